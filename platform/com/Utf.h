@@ -1,0 +1,14 @@
+// Lossless conversions between the platform's UTF-16 text and UTF-8.
+//
+// UTF-8 is this stand-in's 8-bit code page (log files, narrow _bstr_t texts,
+// debug output). An unpaired surrogate becomes U+FFFD; an invalid UTF-8
+// sequence becomes U+FFFD, one per bad byte.
+#pragma once
+
+#include "platform/PlatformApi.h"
+
+#include <string>
+#include <string_view>
+
+DTM_PLATFORM_API std::string Utf16ToUtf8(std::u16string_view text);
+DTM_PLATFORM_API std::u16string Utf8ToUtf16(std::string_view text);
