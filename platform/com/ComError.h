@@ -29,17 +29,20 @@ public:
     _bstr_t Source() const;
     /// The error object's GUID; GUID_NULL without one.
     ::GUID GUID() const;
-    /// A short text for the HRESULT: "IDispatch error #N" for 0x80040200 to 0x8004FFFF,
-    /// "Unknown error 0x..." for codes without a text.
-    const OLECHAR* ErrorMessage() const;
+    /// A short text for the HRESULT, valid while this object lives. HRESULTs
+    /// without a text give "IDispatch error #N" for 0x80040201 to 0x8004FFFF
+    /// (N = low word - 0x200) and "Unknown error 0x" + upper-case hexadecimal otherwise.
+    const OLECHAR* ErrorMessage() const noexcept;
 
 private:
     HRESULT m_hr;
     IErrorInfo* m_info;               // owned reference, may be null
-    mutable _bstr_t m_message;        // made on first ErrorMessage()
+    OLECHAR m_fallbackMessage[32];    // the text for HRESULTs without one, made at construction
 };
 
 /// Throws _com_error(hr).
 [[noreturn]] DTM_PLATFORM_API void _com_issue_error(HRESULT hr);
-/// Throws _com_error(hr, info, true).
+/// Throws _com_error(hr) carrying the thread's error object when `object` says,
+/// through ISupportErrorInfo, that its interface `riid` leaves one; the error
+/// object is then taken out of the thread's slot.
 [[noreturn]] DTM_PLATFORM_API void _com_issue_errorex(HRESULT hr, IUnknown* object, REFIID riid);

@@ -33,6 +33,18 @@ protected:
 };
 DTM_DECLARE_INTERFACE_ID(ICreateErrorInfo, "22F03340-547D-101B-8E65-08002B2BD119")
 
+// Tells whether an object leaves an error object behind when a method of one
+// of its interfaces fails.
+struct ISupportErrorInfo : IUnknown
+{
+    /// S_OK when failures of `riid` leave an error object, S_FALSE otherwise.
+    virtual HRESULT InterfaceSupportsErrorInfo(REFIID riid) = 0;
+
+protected:
+    ~ISupportErrorInfo() = default;
+};
+DTM_DECLARE_INTERFACE_ID(ISupportErrorInfo, "DF0B3D60-548F-101B-8E65-08002B2BD119")
+
 /// A new, empty error object; query it for IErrorInfo to pass it to SetErrorInfo.
 DTM_PLATFORM_API HRESULT CreateErrorInfo(ICreateErrorInfo** created);
 /// Replaces the calling thread's error object (null clears it). `reserved` must be 0.

@@ -1,0 +1,174 @@
+// Composition and output of log entries.
+//
+// The entry text is composed before the lock is taken; the time stamp is read
+// under the lock, so the order of the time stamps is the order of the entries.
+// File output is converted to UTF-8 with CR LF line ends and handed to the
+// system in one write, so entries of concurrent writers stay whole and a
+// failed write is seen by the call that made it.
+#include "framework/foundation/DefaultLogger.h"
+
+#include "framework/foundation/AutoLock.h"
+
+#include "platform/com/Utf.h"
+#include "platform/win32/CrtText.h"
+#include "platform/win32/CurrentThread.h"
+#include "platform/win32/DebugOutput.h"
+#include "platform/win32/LocalTime.h"
+
+#include <string>
+
+namespace {
+
+/// "[yyyy-mm-dd hh:mm:ss.mmm] [TID=id] " for the local time now; the hour is
+/// padded with a blank ("%2d"), every other field with zeros.
+std::u16string EntryHeader()
+{
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    std::u16string header;
+    header += u'[';
+    header += FormatPadded(now.wYear, 4, u'0');
+    header += u'-';
+    header += FormatPadded(now.wMonth, 2, u'0');
+    header += u'-';
+    header += FormatPadded(now.wDay, 2, u'0');
+    header += u' ';
+    header += FormatPadded(now.wHour, 2, u' ');
+    header += u':';
+    header += FormatPadded(now.wMinute, 2, u'0');
+    header += u':';
+    header += FormatPadded(now.wSecond, 2, u'0');
+    header += u'.';
+    header += FormatPadded(now.wMilliseconds, 3, u'0');
+    header += u"] [TID=";
+    header += FormatUInt32(GetCurrentThreadId());
+    header += u"] ";
+    return header;
+}
+
+/// The bytes of the text in the file: UTF-8, every line feed as CR LF.
+std::string FileBytes(std::u16string_view text)
+{
+    const std::string utf8 = Utf16ToUtf8(text);
+    std::string bytes;
+    bytes.reserve(utf8.size() + utf8.size() / 16 + 8);
+    for (char c : utf8)
+    {
+        if (c == '\n')
+            bytes += '\r';
+        bytes += c;
+    }
+    return bytes;
+}
+
+} // namespace
+
+CDefaultLogger::CDefaultLogger()
+{
+    InitializeCriticalSection(&m_cs);
+}
+
+CDefaultLogger::~CDefaultLogger()
+{
+    CloseFileDescriptor(m_file);
+    DeleteCriticalSection(&m_cs);
+}
+
+bool CDefaultLogger::Write(const _bstr_t& text)
+{
+    if (!m_initialized.load())
+        return false;
+    try
+    {
+        std::u16string entry(text.view());
+        entry += u'\n';
+        CAutoLock lock(&m_cs);
+        return WriteEntry(entry);
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+bool CDefaultLogger::Log(int level, const _bstr_t& prefix, const _bstr_t& location, const _bstr_t& message,
+                         const _bstr_t& details)
+{
+    if (!m_initialized.load() || m_level.load() < level)
+        return false;
+    try
+    {
+        std::u16string entry(u"Level: ");
+        entry += FormatInt32(level);
+        if (prefix.length() > 0)
+        {
+            entry += u", ";
+            entry += prefix.view();
+        }
+        entry += u'\n';
+        entry += location.view();
+        entry += u'\n';
+        entry += message.view();
+        entry += u'\n';
+        entry += details.view();
+        entry += u'\n';
+        CAutoLock lock(&m_cs);
+        return WriteEntry(entry);
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+bool CDefaultLogger::Initialize(const _bstr_t& /*configuration*/)
+{
+    CAutoLock lock(&m_cs);
+    return m_initialized.load();
+}
+
+bool CDefaultLogger::OpenFile(int file, int level)
+{
+    CAutoLock lock(&m_cs);
+    if (m_initialized.load())
+    {
+        CloseFileDescriptor(file);
+        return true;
+    }
+    if (file == INVALID_FILE_DESCRIPTOR)
+        return false;
+    m_file = file;
+    m_level.store(level);
+    m_initialized.store(true);
+    return true;
+}
+
+bool CDefaultLogger::OpenDebugOutput(int level)
+{
+    CAutoLock lock(&m_cs);
+    if (!m_initialized.load())
+    {
+        m_level.store(level);
+        m_initialized.store(true);
+    }
+    return true;
+}
+
+void CDefaultLogger::SetLevel(int level)
+{
+    CAutoLock lock(&m_cs);
+    m_level.store(level);
+}
+
+bool CDefaultLogger::WriteEntry(std::u16string_view entry)
+{
+    std::u16string text = EntryHeader();
+    text += entry;
+    if (m_file != INVALID_FILE_DESCRIPTOR)
+    {
+        const std::string bytes = FileBytes(text);
+        return WriteFileBytes(m_file, bytes.data(), static_cast<DWORD>(bytes.size())) != FALSE;
+    }
+    OutputDebugStringW(text.c_str());
+    return true;
+}

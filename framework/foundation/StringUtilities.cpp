@@ -1,0 +1,184 @@
+// CStringUtilities: text comparison, search and replacement, and the String
+// encoding on a stream (DWORD byte count, then UTF-16LE bytes).
+#include "framework/foundation/StringUtilities.h"
+
+#include "framework/foundation/Conversions.h"
+
+#include "platform/com/ComError.h"
+#include "platform/win32/TextCase.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace {
+
+/// The text up to its first NUL, as the search functions see it.
+std::u16string_view UpToNul(const _bstr_t& text)
+{
+    const std::u16string_view view = text.view();
+    return view.substr(0, std::min(view.find(u'\0'), view.size()));
+}
+
+_bstr_t FromView(std::u16string_view text)
+{
+    return _bstr_t(text);
+}
+
+[[noreturn]] void ThrowStreamFailure(const OLECHAR* messageTemplate, HRESULT hr)
+{
+    const _bstr_t message =
+        CStringUtilities::ReplaceFirst(messageTemplate, u"{0}", CConversions::long_to_string(hr));
+    throw std::runtime_error(static_cast<const char*>(message));
+}
+
+constexpr const OLECHAR* kWriteFailed = u"CStringUtilities::WriteToStream: Failed writing to stream. HRESULT={0}";
+constexpr const OLECHAR* kReadFailed = u"CStringUtilities::ReadFromStream: Failed reading from stream. HRESULT={0}";
+
+/// Bytes asked of the stream per read, so that a forged count costs no more memory
+/// than the stream actually delivers.
+constexpr ULONG kReadChunk = 64 * 1024;
+
+} // namespace
+
+bool CStringUtilities::IsEqual(const _bstr_t& a, const _bstr_t& b, bool ignoreCase)
+{
+    if (a.length() != b.length())
+        return false;
+    if (a.length() == 0)
+        return true;
+    if (ignoreCase)
+        return _wcsicmp(a.GetBSTR(), b.GetBSTR()) == 0;
+    return UpToNul(a) == UpToNul(b);
+}
+
+_bstr_t CStringUtilities::ToLower(const _bstr_t& text)
+{
+    if (!text)
+        return text;
+    BSTR lower = SysAllocStringLen(text.GetBSTR(), text.length());
+    if (!lower)
+        _com_issue_error(E_OUTOFMEMORY);
+    CharLowerBuffW(lower, text.length());
+    return _bstr_t(lower, false);
+}
+
+_bstr_t CStringUtilities::SubstringAfterLast(const _bstr_t& text, const _bstr_t& separators)
+{
+    const std::u16string_view view = UpToNul(text);
+    const std::size_t at = view.find_last_of(UpToNul(separators));
+    return at == std::u16string_view::npos ? text : FromView(view.substr(at + 1));
+}
+
+_bstr_t CStringUtilities::SubstringBeforeFirst(const _bstr_t& text, const _bstr_t& separators)
+{
+    const std::u16string_view view = UpToNul(text);
+    const std::size_t at = view.find_first_of(UpToNul(separators));
+    return at == std::u16string_view::npos ? text : FromView(view.substr(0, at));
+}
+
+_bstr_t CStringUtilities::ReplaceFirst(const _bstr_t& textTemplate, const _bstr_t& placeholder, const _bstr_t& value)
+{
+    const std::u16string_view view = UpToNul(textTemplate);
+    const std::u16string_view what = UpToNul(placeholder);
+    const std::size_t at = view.find(what);
+    if (at == std::u16string_view::npos)
+        return textTemplate;
+    std::u16string result(view.substr(0, at));
+    result += UpToNul(value);
+    result += view.substr(at + what.size());
+    return FromView(result);
+}
+
+bool CStringUtilities::Contains(const _bstr_t& text, const _bstr_t& part)
+{
+    return UpToNul(text).find(UpToNul(part)) != std::u16string_view::npos;
+}
+
+bool CStringUtilities::StartsWith(const _bstr_t& text, const _bstr_t& prefix)
+{
+    return UpToNul(text).starts_with(UpToNul(prefix));
+}
+
+bool CStringUtilities::EndsWith(const _bstr_t& text, const _bstr_t& suffix)
+{
+    return UpToNul(text).ends_with(UpToNul(suffix));
+}
+
+void CStringUtilities::WriteToStream(IStream* stream, const _bstr_t& text)
+{
+    if (!stream)
+        throw std::invalid_argument("CStringUtilities::WriteToStream: Stream is null");
+
+    const std::u16string_view view = text.view();
+    const DWORD count = static_cast<DWORD>(view.size() * sizeof(OLECHAR));
+    const BYTE countBytes[4] = {static_cast<BYTE>(count), static_cast<BYTE>(count >> 8),
+                                static_cast<BYTE>(count >> 16), static_cast<BYTE>(count >> 24)};
+    HRESULT hr = stream->Write(countBytes, sizeof countBytes, nullptr);
+    if (hr != S_OK)
+        ThrowStreamFailure(kWriteFailed, hr);
+    if (count == 0)
+        return;
+
+    std::string bytes;
+    bytes.reserve(count);
+    for (const OLECHAR unit : view)
+    {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    hr = stream->Write(bytes.data(), count, nullptr);
+    if (hr != S_OK)
+        ThrowStreamFailure(kWriteFailed, hr);
+}
+
+_bstr_t CStringUtilities::ReadFromStream(IStream* stream)
+{
+    if (!stream)
+        throw std::invalid_argument("CStringUtilities::ReadFromStream: Stream is null");
+
+    // Bytes of the count that a stream reporting success does not deliver read as 0.
+    BYTE countBytes[4] = {};
+    HRESULT hr = stream->Read(countBytes, sizeof countBytes, nullptr);
+    if (hr != S_OK)
+        ThrowStreamFailure(kReadFailed, hr);
+    const DWORD count = static_cast<DWORD>(countBytes[0]) | static_cast<DWORD>(countBytes[1]) << 8 |
+                        static_cast<DWORD>(countBytes[2]) << 16 | static_cast<DWORD>(countBytes[3]) << 24;
+    if (count == 0)
+        return _bstr_t(std::u16string_view());
+
+    // Read in chunks: the buffer grows only with what the stream delivers, and a text
+    // shorter than its count is an error rather than a tail of undefined bytes.
+    std::string bytes;
+    try
+    {
+        while (bytes.size() < count)
+        {
+            const ULONG ask = std::min<ULONG>(kReadChunk, count - static_cast<ULONG>(bytes.size()));
+            const std::size_t at = bytes.size();
+            bytes.resize(at + ask);
+            ULONG got = 0;
+            hr = stream->Read(bytes.data() + at, ask, &got);
+            if (hr != S_OK)
+                ThrowStreamFailure(kReadFailed, hr);
+            bytes.resize(at + std::min(got, ask));
+            if (got == 0)
+                ThrowStreamFailure(kReadFailed, E_FAIL);
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        throw std::runtime_error("CStringUtilities::ReadFromStream: Out of memory");
+    }
+
+    BSTR text = SysAllocStringByteLen(nullptr, count);
+    if (!text)
+        throw std::runtime_error("CStringUtilities::ReadFromStream: Out of memory");
+    for (std::size_t i = 0; i + 1 < count; i += 2)
+        text[i / 2] = static_cast<OLECHAR>(static_cast<BYTE>(bytes[i]) | static_cast<BYTE>(bytes[i + 1]) << 8);
+    if (count % 2 != 0)
+        reinterpret_cast<char*>(text)[count - 1] = bytes[count - 1];
+    return _bstr_t(text, false);
+}

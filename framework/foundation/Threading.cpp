@@ -1,0 +1,80 @@
+// Thread start and the message-pumping waits of namespace Threading.
+#include "framework/foundation/Threading.h"
+
+#include "platform/win32/TickCount.h"
+
+namespace Threading {
+
+unsigned ThreadEntry(void* block)
+{
+    return static_cast<CThreadStart*>(block)->TakeAndRun();
+}
+
+namespace detail {
+
+std::pair<HANDLE, unsigned> StartThreadWith(CThreadStart* block)
+{
+    unsigned id = 0;
+    const uintptr_t thread = _beginthreadex(nullptr, 0, &ThreadEntry, block, 0, &id);
+    if (thread == 0)
+    {
+        // No thread owns the block: it is ours to free.
+        delete block;
+        return {nullptr, 0};
+    }
+    return {reinterpret_cast<HANDLE>(thread), id};
+}
+
+} // namespace detail
+
+namespace {
+
+// Keyboard and mouse messages are user input, which must not act on a window while
+// the thread waits.
+bool IsDroppedInput(UINT message)
+{
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+}
+
+} // namespace
+
+void PumpMessages()
+{
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+        if (IsDroppedInput(msg.message))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+DWORD WaitWithMessagePump(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds)
+{
+    const DWORD start = GetTickCount();
+    DWORD remaining = milliseconds;
+    for (;;)
+    {
+        const DWORD result = MsgWaitForMultipleObjects(count, handles, waitAll, remaining, QS_ALLINPUT);
+        if (result != WAIT_OBJECT_0 + count)
+            return result;
+
+        PumpMessages();
+        if (milliseconds == INFINITE)
+            continue;
+
+        // Unsigned difference: right across the wrap of the 32-bit tick counter.
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= milliseconds)
+            return WAIT_TIMEOUT;
+        remaining = milliseconds - elapsed;
+    }
+}
+
+bool WaitForObjectWithMessagePump(HANDLE handle, DWORD milliseconds)
+{
+    return WaitWithMessagePump(1, &handle, FALSE, milliseconds) == WAIT_OBJECT_0;
+}
+
+} // namespace Threading

@@ -1,0 +1,89 @@
+// Inside the platform library only: the one lock and waiter scheme behind every
+// wait, the per-thread message queues and the thread-end clean-up.
+//
+// Every waitable thing (event, thread, message queue) is a Waitable whose state
+// is guarded by KernelLock(). A waiting thread registers one Waiter with each
+// object it waits for; a change of state wakes the registered waiters, and each
+// re-checks the objects in index order under the lock. That gives "the lowest
+// signalled index wins and only that auto-reset event is consumed" for any mix
+// of objects. Lock order: the window table's lock, then KernelLock().
+#pragma once
+
+#include "platform/win32/MessageQueue.h"
+#include "platform/win32/WinTypes.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+namespace platform_internal {
+
+/// The lock of every kernel object's state, the handle table and the message queues.
+std::mutex& KernelLock();
+
+struct Waiter
+{
+    std::condition_variable wake;
+};
+
+class Waitable
+{
+public:
+    virtual ~Waitable() = default;
+    /// Under KernelLock().
+    virtual bool IsSignalled() const = 0;
+    /// Under KernelLock(), after a wait was satisfied by this object.
+    virtual void Consume() {}
+
+    void AddWaiter(Waiter* waiter) { m_waiters.push_back(waiter); }
+    void RemoveWaiter(Waiter* waiter);
+    /// Under KernelLock(): wakes every registered waiter to re-check.
+    void WakeWaiters();
+
+private:
+    std::vector<Waiter*> m_waiters;   // guarded by KernelLock()
+};
+
+/// A new handle for `object` in the process-wide table.
+HANDLE AddHandle(std::shared_ptr<Waitable> object);
+/// The object of `handle`, null when unknown. Under KernelLock().
+std::shared_ptr<Waitable> FindHandleLocked(HANDLE handle);
+
+/// Under `lock` (of KernelLock()): WAIT_OBJECT_0 + the lowest signalled index of
+/// `objects` (consuming it), WAIT_OBJECT_0 + objects.size() when `input` is signalled,
+/// WAIT_TIMEOUT when `milliseconds` pass first.
+DWORD WaitAnyLocked(std::unique_lock<std::mutex>& lock, std::span<Waitable* const> objects, Waitable* input,
+                    DWORD milliseconds);
+
+/// Resolves the handles for a wait; WAIT_FAILED (with the last error set) when one is
+/// unknown or the arguments are refused, else 0.
+DWORD ResolveHandlesLocked(DWORD count, const HANDLE* handles, BOOL waitAll,
+                           std::vector<std::shared_ptr<Waitable>>& objects);
+
+class MessageQueue;
+
+/// The calling thread's queue, created on first use.
+std::shared_ptr<MessageQueue> CurrentThreadQueue();
+/// The queue as a waitable (signalled while it holds a message).
+Waitable& AsWaitable(MessageQueue& queue);
+/// Appends to thread `threadId`'s queue; false when it has none. Takes KernelLock().
+bool PostToThread(DWORD threadId, const MSG& msg);
+/// Drops the queued messages of `window` from thread `threadId`'s queue. Takes KernelLock().
+void DropWindowMessages(DWORD threadId, HWND window);
+
+/// Calls the procedure of a window owned by the calling thread (0 when it is gone).
+LRESULT CallWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+/// Dispatches a queued window message on the calling thread.
+LRESULT DispatchToWindow(const MSG& msg);
+/// Removes the windows of an ending thread, without messages.
+void RemoveThreadWindows(DWORD threadId);
+
+/// Thread end: closes the thread's apartment (platform/com), then removes its windows
+/// and its queue. Idempotent; also run from thread-local destructors for threads
+/// started elsewhere.
+void EndThreadApartment() noexcept;
+void EndThreadMessaging() noexcept;
+
+} // namespace platform_internal
