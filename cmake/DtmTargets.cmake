@@ -49,3 +49,28 @@ function(dtm_add_test)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
+
+# dtm_add_component(<Name> SOURCES <files...> [DEPS <targets...>])
+#
+# An in-process component library lib<Name>.so (a deliverable, the satellite):
+# hidden visibility, symbols bound inside the library (-Bsymbolic) and a version
+# script that exports only the four entry points and IBaseExceptionAdapter.
+# Framework libraries in DEPS are linked statically; libdtmplatform.so stays
+# shared, so registry, module cache, Global Interface Table and apartments are
+# one per process while every component keeps its own singletons.
+set(DTM_COMPONENT_VERSION_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/DtmComponent.map")
+function(dtm_add_component name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS "${DTM_COMPONENT_VERSION_SCRIPT}")
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} dtmplatform)
+  target_link_options(${name} PRIVATE
+    -Wl,-Bsymbolic
+    -Wl,-z,defs
+    "-Wl,--version-script=${DTM_COMPONENT_VERSION_SCRIPT}")
+  dtm_set_warnings(${name})
+endfunction()

@@ -1,14 +1,94 @@
-// The language text table: lookups, edits and the missing-text form, all
-// under the table's one recursive lock. The loaders are filled in with the
-// language-loading work; until then they raise 531.
+// The language text table: lookups, edits and the missing-text form, and the
+// loaders that fill it from a binary language file, all under the table's one
+// recursive lock.
+//
+// A binary language file is the LCID (32-bit little-endian) followed by
+// records of a key and a text, each a 32-bit count of UTF-16LE code units,
+// the units and a 16-bit terminator. Bounds are checked in 64 bits and a
+// string is never read beyond its count, so a damaged count cannot reach past
+// the buffer; reading stops at the first record that does not fit.
 #include "framework/foundation/LanguageSupportImpl.h"
 
 #include "framework/foundation/AutoLock.h"
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/StandardCatchSet.h"
 
 #include "platform/win32/CrtText.h"
+#include "platform/win32/FileRead.h"
+#include "platform/win32/KernelObjects.h"
+#include "platform/win32/LastError.h"
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
+
+namespace {
+
+/// Closes the handle of an open file when the read is over.
+class ScopedFile
+{
+public:
+    explicit ScopedFile(HANDLE handle) : m_handle(handle) {}
+    ~ScopedFile() { (void)CloseHandle(m_handle); }
+    ScopedFile(const ScopedFile&) = delete;
+    ScopedFile& operator=(const ScopedFile&) = delete;
+
+    HANDLE Get() const { return m_handle; }
+
+private:
+    const HANDLE m_handle;
+};
+
+/// The failure of a file call: the system's last error as the code.
+[[noreturn]] void ThrowLastFileError()
+{
+    throw CBaseException(DTM_LOCATION(u"CLanguageSupportImpl::SetLanguage"), static_cast<WORD>(GetLastError()),
+                         _bstr_t());
+}
+
+/// The whole content of the file at `path`. Raises the system's error code
+/// when the file cannot be opened, sized or read, and 515 for 4 GiB or more.
+std::vector<BYTE> ReadWholeFile(const _bstr_t& path)
+{
+    const HANDLE handle = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        ThrowLastFileError();
+    const ScopedFile file(handle);
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.Get(), &size))
+        ThrowLastFileError();
+    if (size.QuadPart >= (LONGLONG{1} << 32))
+        throw CBaseException(DTM_LOCATION(u"CLanguageSupportImpl::SetLanguage"), ERR_OUT_OF_MEMORY, _bstr_t());
+    std::vector<BYTE> content(static_cast<std::size_t>(size.QuadPart));
+    DWORD read = 0;
+    if (!ReadFile(file.Get(), content.data(), static_cast<DWORD>(content.size()), &read, nullptr))
+        ThrowLastFileError();
+    content.resize(read);   // the file may have shrunk since it was sized
+    return content;
+}
+
+DWORD UInt32At(std::span<const BYTE> bytes, std::uint64_t at)
+{
+    return static_cast<DWORD>(bytes[at]) | static_cast<DWORD>(bytes[at + 1]) << 8 |
+           static_cast<DWORD>(bytes[at + 2]) << 16 | static_cast<DWORD>(bytes[at + 3]) << 24;
+}
+
+/// The `count` UTF-16LE code units at `at`, up to the first NUL among them.
+_bstr_t TextAt(std::span<const BYTE> bytes, std::uint64_t at, std::uint64_t count)
+{
+    std::u16string text;
+    for (std::uint64_t i = 0; i < count; ++i)
+    {
+        const auto unit = static_cast<char16_t>(bytes[at + 2 * i] | bytes[at + 2 * i + 1] << 8);
+        if (unit == u'\0')
+            break;
+        text += unit;
+    }
+    return _bstr_t(std::u16string_view(text));
+}
+
+} // namespace
 
 CLanguageSupportImpl::CLanguageSupportImpl() : m_missingTextPrefix(u"##")
 {
@@ -33,10 +113,48 @@ void CLanguageSupportImpl::SetLanguageFromFile(const _bstr_t& /*path*/, const _b
                          _bstr_t());
 }
 
-void CLanguageSupportImpl::SetLanguageFromBinaryFile(const _bstr_t& /*path*/, bool /*keep*/)
+void CLanguageSupportImpl::SetLanguageFromBinaryFile(const _bstr_t& path, bool keep)
 {
-    throw CBaseException(DTM_LOCATION(u"CLanguageSupportImpl::SetLanguageFromBinaryFile"), ERR_NOT_SUPPORTED,
-                         _bstr_t());
+    CAutoLock lock(&m_cs);
+    StandardCatchSet::Rethrow(DTM_HANDLER_LOCATION(u"CLanguageSupportImpl::SetLanguageFromBinaryFile"), [&] {
+        if (path == m_source)
+            return;
+        // The table changes only once the whole file is in memory.
+        const std::vector<BYTE> content = ReadWholeFile(path);
+        if (!keep)
+            Clear();
+        LoadBinaryRecords(content);
+        m_source = path;
+    });
+}
+
+void CLanguageSupportImpl::LoadBinaryRecords(std::span<const BYTE> bytes)
+{
+    const std::uint64_t end = bytes.size();
+    if (end <= 4)
+        return;
+    m_languageId = _bstr_t(std::u16string_view(FormatUInt32(UInt32At(bytes, 0))));
+    std::uint64_t record = 4;
+    while (record < end)
+    {
+        // Each bound leaves room for at least the first byte of what follows,
+        // so a record whose final terminator is missing is not taken.
+        if (record + 4 >= end)
+            break;
+        const std::uint64_t keyLength = UInt32At(bytes, record);
+        const std::uint64_t key = record + 4;
+        if (key + 2 * keyLength >= end)
+            break;
+        const std::uint64_t textCount = key + 2 * keyLength + 2;
+        if (textCount + 4 >= end)
+            break;
+        const std::uint64_t textLength = UInt32At(bytes, textCount);
+        const std::uint64_t text = textCount + 4;
+        if (text + 2 * textLength >= end)
+            break;
+        AddText(TextAt(bytes, key, keyLength), TextAt(bytes, text, textLength));
+        record = text + 2 * textLength + 2;
+    }
 }
 
 void CLanguageSupportImpl::SetLanguageFromString(const _bstr_t& /*localisation*/, const _bstr_t& /*languageId*/,

@@ -14,6 +14,7 @@
 #include "platform/win32/CriticalSection.h"
 
 #include <map>
+#include <span>
 
 /// Shared by every thread of the process; not copyable.
 class CLanguageSupportImpl : public CLanguageSupport
@@ -38,6 +39,10 @@ public:
     bool TryGetText(const _bstr_t& key, _bstr_t& text) const override;
 
 private:
+    /// Sets the language id and adds the texts of a binary language file's
+    /// content; stops at the first record that does not fit. Under m_cs.
+    void LoadBinaryRecords(std::span<const BYTE> bytes);
+
     _bstr_t m_source;                 // guarded by m_cs
     _bstr_t m_languageId;             // guarded by m_cs
     std::map<_bstr_t, _bstr_t> m_texts; // guarded by m_cs

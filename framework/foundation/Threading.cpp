@@ -15,7 +15,7 @@ namespace detail {
 std::pair<HANDLE, unsigned> StartThreadWith(CThreadStart* block)
 {
     unsigned id = 0;
-    const uintptr_t thread = _beginthreadex(nullptr, 0, &ThreadEntry, block, 0, &id);
+    const std::uintptr_t thread = _beginthreadex(nullptr, 0, &ThreadEntry, block, 0, &id);
     if (thread == 0)
     {
         // No thread owns the block: it is ours to free.

@@ -351,8 +351,7 @@ template <class T, class Item>
 void CWorkerQueue<T, Item>::LogWaitFailure(DWORD result)
 {
     GetLogger()->Log(LOG_LEVEL_ERROR, u"", DTM_LOCATION(u"CWorkerQueue::WorkerProcedure"),
-                    u"CWorkerQueue: Wait failed, the worker ends!",
-                    CConversions::long_to_string(static_cast<LONG>(result)));
+                     u"CWorkerQueue: Wait failed, the worker ends!", CConversions::ulong_to_string(result));
 }
 
 } // namespace Threading

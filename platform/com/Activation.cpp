@@ -1,14 +1,77 @@
-// Creation of the platform's built-in classes, CLSID texts and task memory.
-//
-// Classes are looked up in the built-in table only; no class here supports
-// aggregation and none has a ProgID. Unknown classes, ProgIDs and CLSIDs get
-// the answers the class registry of installed libraries will give once it
-// is consulted at the marked places.
+// Creation of classes (built-in first, then the class registry through the
+// module cache), ProgIDs, CLSID texts and task memory.
 #include "platform/com/Activation.h"
 
 #include "platform/com/BuiltInClasses.h"
+#include "platform/com/ClassFactory.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/InprocServerCache.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+/// The class object of a built-in class: creates through the class's creator.
+class BuiltInClassFactory final : public IClassFactory
+{
+public:
+    explicit BuiltInClassFactory(BuiltInClassCreator create) noexcept : m_create(create) {}
+
+    HRESULT QueryInterface(REFIID riid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        if (riid != IID_IUnknown && riid != IID_IClassFactory)
+            return E_NOINTERFACE;
+        *object = static_cast<IClassFactory*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override
+    {
+        ULONG left = --m_refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        if (outer)
+            return CLASS_E_NOAGGREGATION;
+        HRESULT hr = m_create(riid, object);
+        if (FAILED(hr))
+            *object = nullptr;
+        return hr;
+    }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+
+private:
+    ~BuiltInClassFactory() = default;
+
+    std::atomic<ULONG> m_refs{0};
+    BuiltInClassCreator m_create;
+};
+
+/// A copy of `text` in task memory; null when memory is short.
+LPOLESTR TaskMemoryText(std::u16string_view text)
+{
+    auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(OLECHAR)));
+    if (copy) {
+        std::memcpy(copy, text.data(), text.size() * sizeof(OLECHAR));
+        copy[text.size()] = u'\0';
+    }
+    return copy;
+}
+
+} // namespace
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** object)
 {
@@ -26,8 +89,38 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
             *object = nullptr;
         return hr;
     }
-    // The class registry of installed libraries answers here.
-    return REGDB_E_CLASSNOTREG;
+    IClassFactory* factory = nullptr;
+    HRESULT hr = CoGetClassObject(clsid, context, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    if (FAILED(hr))
+        return hr;
+    hr = factory->CreateInstance(nullptr, riid, object);
+    factory->Release();
+    if (FAILED(hr))
+        *object = nullptr;
+    return hr;
+}
+
+HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (!(context & CLSCTX_INPROC_SERVER))
+        return REGDB_E_CLASSNOTREG;
+    if (const BuiltInClass* builtIn = FindBuiltInClass(clsid)) {
+        auto* factory = new (std::nothrow) BuiltInClassFactory(builtIn->create);
+        if (!factory)
+            return E_OUTOFMEMORY;
+        factory->AddRef();
+        HRESULT hr = factory->QueryInterface(riid, object);
+        factory->Release();
+        return hr;
+    }
+    RegisteredClass registered;
+    HRESULT hr = FindRegisteredClass(clsid, registered);
+    if (FAILED(hr))
+        return hr;
+    return GetInprocServerClassObject(registered.modulePath, clsid, riid, object);
 }
 
 HRESULT OleRun(IUnknown* object)
@@ -35,13 +128,19 @@ HRESULT OleRun(IUnknown* object)
     return object ? S_OK : E_INVALIDARG;
 }
 
-HRESULT ProgIDFromCLSID(REFCLSID, LPOLESTR* progId)
+HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progId)
 {
     if (!progId)
         return E_INVALIDARG;
     *progId = nullptr;
-    // The class registry of installed libraries answers here.
-    return REGDB_E_CLASSNOTREG;
+    RegisteredClass registered;
+    HRESULT hr = FindRegisteredClass(clsid, registered);
+    if (FAILED(hr))
+        return hr;
+    if (registered.registration.progId.empty())
+        return REGDB_E_CLASSNOTREG;
+    *progId = TaskMemoryText(registered.registration.progId);
+    return *progId ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid)
@@ -49,8 +148,7 @@ HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid)
     if (!progId || !clsid)
         return E_INVALIDARG;
     *clsid = CLSID_NULL;
-    // The class registry of installed libraries answers here.
-    return CO_E_CLASSSTRING;
+    return FindProgIdClass(progId, *clsid);
 }
 
 namespace {
@@ -160,6 +258,16 @@ int StringFromGUID2(REFGUID guid, LPOLESTR buffer, int maxChars)
     *at++ = u'}';
     *at = u'\0';
     return kGuidTextLength + 1;
+}
+
+HRESULT StringFromCLSID(REFCLSID clsid, LPOLESTR* text)
+{
+    if (!text)
+        return E_INVALIDARG;
+    OLECHAR buffer[kGuidTextLength + 1];
+    StringFromGUID2(clsid, buffer, kGuidTextLength + 1);
+    *text = TaskMemoryText(buffer);
+    return *text ? S_OK : E_OUTOFMEMORY;
 }
 
 LPVOID CoTaskMemAlloc(std::size_t bytes)

@@ -128,7 +128,7 @@ public:
     ~CApartmentObjectRef();
 
     /// Takes a reference to `object` (AddRef now, on the calling thread) for the calling
-    /// thread's apartment. E_POINTER for null; RPC_E_DISCONNECTED while the apartment closes.
+    /// thread's open apartment (none while it closes). E_POINTER for null.
     [[nodiscard]] static HRESULT Hold(IUnknown* object, CApartmentObjectRef& result);
 
     bool IsNull() const noexcept { return m_object == nullptr; }

@@ -2,12 +2,17 @@
 // one line {CLSID, creator} below and including the header that declares it.
 #include "platform/com/BuiltInClasses.h"
 
+#include "platform/com/GlobalInterfaceTable.h"
+#include "platform/xml/XmlDocument.h"
+
 #include <algorithm>
 #include <initializer_list>
 
 namespace {
 
 constexpr std::initializer_list<BuiltInClass> kBuiltInClasses = {
+    {CLSID_StdGlobalInterfaceTable, &CreateStdGlobalInterfaceTable},
+    {CLSID_DOMDocument30, &CreateDOMDocument30},
 };
 
 } // namespace

@@ -289,6 +289,9 @@ private:
 
 /// Declares `<Interface>Ptr` as the smart pointer of an interface.
 #define DTM_SMARTPTR_TYPEDEF(Interface) using Interface##Ptr = _com_ptr_t<Interface>
+/// The same, in the spelling that also names the id; the id always comes from the
+/// interface type, so the second argument is not used.
+#define _COM_SMARTPTR_TYPEDEF(Interface, ...) DTM_SMARTPTR_TYPEDEF(Interface)
 
 DTM_SMARTPTR_TYPEDEF(IUnknown);
 DTM_SMARTPTR_TYPEDEF(IErrorInfo);

@@ -66,8 +66,6 @@ class MessageQueue;
 
 /// The calling thread's queue, created on first use.
 std::shared_ptr<MessageQueue> CurrentThreadQueue();
-/// The queue as a waitable (signalled while it holds a message).
-Waitable& AsWaitable(MessageQueue& queue);
 /// Appends to thread `threadId`'s queue; false when it has none. Takes KernelLock().
 bool PostToThread(DWORD threadId, const MSG& msg);
 /// Drops the queued messages of `window` from thread `threadId`'s queue. Takes KernelLock().

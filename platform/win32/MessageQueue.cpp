@@ -4,6 +4,7 @@
 
 #include "platform/win32/CurrentThread.h"
 #include "platform/win32/KernelInternal.h"
+#include "platform/win32/KernelObjects.h"
 #include "platform/win32/LastError.h"
 
 #include <deque>
@@ -39,9 +40,17 @@ QueueRegistry& Queues()   // guarded by KernelLock()
 // destructor ends the thread's messaging when a thread started elsewhere ends.
 struct ThreadQueueOwner
 {
-    ~ThreadQueueOwner() { EndThreadMessaging(); }
+    ~ThreadQueueOwner();
 };
 thread_local std::shared_ptr<MessageQueue>* t_queue = nullptr;
+thread_local bool t_queueDestroyed = false;   // the thread-local queue itself is gone
+
+ThreadQueueOwner::~ThreadQueueOwner()
+{
+    EndThreadMessaging();
+    t_queue = nullptr;
+    t_queueDestroyed = true;
+}
 
 bool Matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax)
 {
@@ -78,6 +87,8 @@ std::shared_ptr<MessageQueue> CurrentThreadQueue()
 {
     if (t_queue && *t_queue)
         return *t_queue;
+    if (t_queueDestroyed)   // a late call while the thread ends: a queue nobody can post to
+        return std::make_shared<MessageQueue>(GetCurrentThreadId());
     thread_local std::shared_ptr<MessageQueue> queue;
     thread_local ThreadQueueOwner owner;   // constructed after `queue`, so destroyed before it
     queue = std::make_shared<MessageQueue>(GetCurrentThreadId());
@@ -86,11 +97,6 @@ std::shared_ptr<MessageQueue> CurrentThreadQueue()
         Queues()[queue->ThreadId()] = queue;
     }
     t_queue = &queue;
-    return queue;
-}
-
-Waitable& AsWaitable(MessageQueue& queue)
-{
     return queue;
 }
 

@@ -164,7 +164,9 @@ public:
         return ::CallWindowProcW(m_pfnSuperWindowProc, this->m_hWnd, message, wParam, lParam);
     }
 
-    /// The object of a window, from what the thunk passes as the window handle.
+    /// The object of a window, from what the thunk passes as the window handle. A
+    /// procedure of a derived class (returned by an override of GetWindowProc) gets
+    /// its object with static_cast<Derived*>(FromThunk(self)).
     static CWindowImplBaseT* FromThunk(HWND self) noexcept
     {
         return static_cast<CWindowImplBaseT*>(static_cast<void*>(self));

@@ -81,6 +81,3 @@ private:
 
 /// The built-in class's creator for CLSID_DOMDocument30 (an empty document).
 HRESULT CreateDOMDocument30(REFIID riid, void** object);
-
-/// For tests: makes the next creation of CLSID_DOMDocument30 fail with E_OUTOFMEMORY.
-DTM_PLATFORM_API void FailNextDOMDocumentCreation();

@@ -107,18 +107,15 @@ XmlNode* XmlNode::FromInterface(IUnknown* node) noexcept
 
 std::u16string_view XmlNode::NodeName() const noexcept
 {
-    switch (m_type) {
-    case NODE_TEXT:
+    if (m_type == NODE_TEXT)
         return u"#text";
-    case NODE_CDATA_SECTION:
+    if (m_type == NODE_CDATA_SECTION)
         return u"#cdata-section";
-    case NODE_COMMENT:
+    if (m_type == NODE_COMMENT)
         return u"#comment";
-    case NODE_DOCUMENT:
+    if (m_type == NODE_DOCUMENT)
         return u"#document";
-    default:
-        return m_name;
-    }
+    return m_name;
 }
 
 std::u16string_view XmlNode::Prefix() const noexcept
@@ -204,6 +201,23 @@ const std::u16string* XmlNode::LookupNamespace(std::u16string_view prefix) const
                 return &attribute->m_value;
     }
     return nullptr;
+}
+
+std::u16string XmlNode::LookupPrefix(std::u16string_view uri) const
+{
+    for (const XmlNode* element = this; element; element = element->m_parent) {
+        if (element->m_type != NODE_ELEMENT)
+            continue;
+        for (const XmlNode* attribute : element->m_attributes) {
+            if (!attribute->IsNamespaceDeclaration() || attribute->m_value != uri)
+                continue;
+            std::u16string_view prefix = XmlNames::DeclaredPrefix(attribute->m_name);
+            const std::u16string* bound = prefix.empty() ? nullptr : LookupNamespace(prefix);
+            if (bound && *bound == uri)   // not rebound further in
+                return std::u16string(prefix);
+        }
+    }
+    return {};
 }
 
 // --- Editing ----------------------------------------------------------------
@@ -306,15 +320,14 @@ XmlRef<XmlNode> XmlNode::Detach()
 
 XmlRef<XmlNode> XmlNode::Clone(bool deep, XmlDocument& owner) const
 {
-    switch (m_type) {
-    case NODE_DOCUMENT: {
+    if (m_type == NODE_DOCUMENT) {
         XmlRef<XmlDocument> document = XmlDocument::Create();
         if (deep)
             for (const XmlNode* child : m_children)
                 document->InsertChild(*child->Clone(true, *document), nullptr);
         return document;
     }
-    case NODE_ELEMENT: {
+    if (m_type == NODE_ELEMENT) {
         XmlRef<XmlElement> element = owner.NewElement(m_name, m_namespaceUri);
         element->SetSourcePosition(m_line, m_column);
         for (const XmlNode* attribute : m_attributes)
@@ -324,9 +337,7 @@ XmlRef<XmlNode> XmlNode::Clone(bool deep, XmlDocument& owner) const
                 element->InsertChild(*child->Clone(true, owner), nullptr);
         return element;
     }
-    case NODE_ATTRIBUTE:
+    if (m_type == NODE_ATTRIBUTE)
         return owner.NewAttribute(m_name, m_namespaceUri, m_value);
-    default:
-        return owner.NewLeaf(m_type, m_name, m_value);
-    }
+    return owner.NewLeaf(m_type, m_name, m_value);
 }

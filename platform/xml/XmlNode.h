@@ -105,6 +105,9 @@ public:
     /// The URI the declarations in scope at this element bind `prefix` to ("" is the
     /// default namespace); null when none does. "xml" is always bound.
     const std::u16string* LookupNamespace(std::u16string_view prefix) const noexcept;
+    /// A non-empty prefix that the declarations in scope at this element bind to `uri`
+    /// (the innermost one); empty when there is none.
+    std::u16string LookupPrefix(std::u16string_view uri) const;
 
     // --- Editing (the callers check the DOM rules first) ----------------------
 

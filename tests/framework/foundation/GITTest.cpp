@@ -167,11 +167,12 @@ TEST(CGITCreationTest, ATableMissingAtLoadIsMadeOnceWhenThreadsRaceForIt)
     ASSERT_EQ(made, 0);
 
     Event go;
-    std::vector<std::unique_ptr<TestThread>> threads;
     std::vector<std::unique_ptr<Event>> ready;
     for (int i = 0; i < 4; ++i)
-    {
         ready.push_back(std::make_unique<Event>());
+    std::vector<std::unique_ptr<TestThread>> threads;
+    for (int i = 0; i < 4; ++i)
+    {
         threads.push_back(std::make_unique<TestThread>([&, i] {
             ready[i]->Set();
             go.Wait();

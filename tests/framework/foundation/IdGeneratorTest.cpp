@@ -41,10 +41,9 @@ TEST(CreateGuidStringTest, TextForm)
         for (std::size_t i = 0; i < text.size(); ++i)
         {
             // Hyphens at positions 9, 14, 19 and 24 counted from 1; lower-case hexadecimal elsewhere.
-            if (i == 8 || i == 13 || i == 18 || i == 23)
-                EXPECT_EQ(text[i], u'-') << i;
-            else
-                EXPECT_TRUE((text[i] >= u'0' && text[i] <= u'9') || (text[i] >= u'a' && text[i] <= u'f')) << i;
+            const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+            const bool hexadecimal = (text[i] >= u'0' && text[i] <= u'9') || (text[i] >= u'a' && text[i] <= u'f');
+            EXPECT_TRUE(hyphen ? text[i] == u'-' : hexadecimal) << i;
         }
         EXPECT_EQ(text[14], u'4'); // a random (version 4) UUID
     }

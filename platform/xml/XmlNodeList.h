@@ -1,0 +1,38 @@
+// XmlNodeList: a list of nodes, either the live children of a node
+// (childNodes) or a fixed snapshot (the result of selectNodes).
+//
+// A snapshot holds its nodes, so removing them from their tree while walking
+// the list is safe. Both kinds keep a cursor for nextNode/reset.
+//
+//   IXMLDOMNodeList* list = XmlNodeList::Snapshot(nodes);   // one reference
+#pragma once
+
+#include "platform/xml/MsXml.h"
+#include "platform/xml/XmlComObject.h"
+#include "platform/xml/XmlNode.h"
+
+#include <vector>
+
+class XmlNodeList final : public XmlComObject<IXMLDOMNodeList>
+{
+public:
+    /// The children of `parent` as they are at each call.
+    static IXMLDOMNodeList* Live(XmlNode& parent);
+    /// A fixed list of `nodes`.
+    static IXMLDOMNodeList* Snapshot(const std::vector<XmlNode*>& nodes);
+
+    HRESULT get_length(LONG* length) override;
+    HRESULT get_item(LONG index, IXMLDOMNode** item) override;
+    HRESULT nextNode(IXMLDOMNode** next) override;
+    HRESULT reset() override;
+
+private:
+    XmlNodeList() = default;
+
+    std::size_t Count() const noexcept;
+    XmlNode* At(std::size_t index) const noexcept;
+
+    XmlRef<XmlNode> m_parent;              // live lists: whose children are listed
+    std::vector<XmlRef<XmlNode>> m_nodes;  // snapshots
+    std::size_t m_next = 0;                // the item nextNode gives next
+};

@@ -1,0 +1,247 @@
+// The loaders of the language table: binary language files built byte by
+// byte, including damaged and hostile ones, and the files that cannot be read.
+#include "framework/foundation/LanguageSupportImpl.h"
+
+#include "framework/foundation/BaseException.h"
+#include "tests/framework/foundation/TempDirectory.h"
+
+#include "platform/win32/FileRead.h"
+#include "platform/win32/LastError.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace {
+
+/// The bytes of a binary language file, appended piece by piece.
+class BinaryFile
+{
+public:
+    explicit BinaryFile(uint32_t lcid) { UInt32(lcid); }
+
+    BinaryFile& UInt32(uint32_t value)
+    {
+        for (int shift = 0; shift < 32; shift += 8)
+            m_bytes += static_cast<char>((value >> shift) & 0xFF);
+        return *this;
+    }
+    /// The units of `text` without count or terminator.
+    BinaryFile& Units(std::u16string_view text)
+    {
+        for (char16_t unit : text)
+        {
+            m_bytes += static_cast<char>(unit & 0xFF);
+            m_bytes += static_cast<char>(unit >> 8);
+        }
+        return *this;
+    }
+    BinaryFile& String(std::u16string_view text)
+    {
+        UInt32(static_cast<uint32_t>(text.size()));
+        return Units(text).Units(std::u16string_view(u"\0", 1));
+    }
+    BinaryFile& Record(std::u16string_view key, std::u16string_view text) { return String(key).String(text); }
+    BinaryFile& Cut(std::size_t bytes)
+    {
+        m_bytes.resize(m_bytes.size() - bytes);
+        return *this;
+    }
+
+    const std::string& Bytes() const { return m_bytes; }
+
+private:
+    std::string m_bytes;
+};
+
+/// The code and trace of the CBaseException that `load` raises; none when it completes.
+template <class Load>
+std::optional<CBaseException> FailureOf(Load&& load)
+{
+    try
+    {
+        load();
+    }
+    catch (const CBaseException& e)
+    {
+        return e;
+    }
+    return std::nullopt;
+}
+
+/// A table holding one text before every load, so "unchanged" is visible.
+class BinaryLanguageFileTest : public testing::Test
+{
+protected:
+    BinaryLanguageFileTest() { m_table.AddText(u"old", u"Old"); }
+
+    CLanguageSupportImpl m_table;
+    TempDirectory m_folder;
+};
+
+TEST_F(BinaryLanguageFileTest, WellFormedFileReplacesOrExtendsTheTexts)
+{
+    const _bstr_t german = m_folder.Write(
+        "de.bin", BinaryFile(1031).Record(u"IDS_A", u"Gerät").Record(u"", u"leer").Record(u"IDS_B", u"").Bytes());
+    m_table.SetLanguageFromBinaryFile(german, true);
+    EXPECT_EQ(m_table.GetLanguageId(), _bstr_t(u"1031"));
+    EXPECT_EQ(m_table.GetText(u"IDS_A"), _bstr_t(u"Gerät"));
+    EXPECT_EQ(m_table.GetText(u""), _bstr_t(u"leer"));
+    EXPECT_TRUE(m_table.HasText(u"IDS_B"));
+    EXPECT_EQ(m_table.GetText(u"IDS_B"), _bstr_t(u""));
+    EXPECT_TRUE(m_table.HasText(u"old")) << "keep true";
+
+    const _bstr_t english =
+        m_folder.Write("en.bin", BinaryFile(4294967295u).Record(u"IDS_A", u"Device").Bytes());
+    m_table.SetLanguageFromBinaryFile(english, false);
+    EXPECT_EQ(m_table.GetLanguageId(), _bstr_t(u"4294967295")) << "the LCID as unsigned decimal";
+    EXPECT_EQ(m_table.GetText(u"IDS_A"), _bstr_t(u"Device"));
+    EXPECT_FALSE(m_table.HasText(u"old")) << "keep false";
+    EXPECT_FALSE(m_table.HasText(u"IDS_B"));
+}
+
+TEST_F(BinaryLanguageFileTest, TheSameFileIsNotReadAgain)
+{
+    const _bstr_t path = m_folder.Write("a.bin", BinaryFile(1033).Record(u"k", u"first").Bytes());
+    m_table.SetLanguageFromBinaryFile(path, true);
+    m_folder.Write("a.bin", BinaryFile(1031).Record(u"k", u"second").Bytes());
+    for (bool keep : {false, true})
+    {
+        SCOPED_TRACE(keep);
+        m_table.SetLanguageFromBinaryFile(path, keep);
+        EXPECT_EQ(m_table.GetText(u"k"), _bstr_t(u"first"));
+        EXPECT_EQ(m_table.GetLanguageId(), _bstr_t(u"1033"));
+        EXPECT_TRUE(m_table.HasText(u"old"));
+    }
+}
+
+// Damaged files: the complete records before the damage are loaded, nothing
+// is read beyond the file, and no error is raised.
+TEST_F(BinaryLanguageFileTest, DamagedFilesLoadTheRecordsBeforeTheDamage)
+{
+    const BinaryFile good = BinaryFile(1033).Record(u"a", u"A");
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        bool hasB;
+    } cases[] = {
+        {"complete", BinaryFile(good).Record(u"b", u"B").Bytes(), true},
+        {"last record without its final terminator", BinaryFile(good).Record(u"b", u"B").Cut(2).Bytes(), false},
+        {"last record with half its final terminator", BinaryFile(good).Record(u"b", u"B").Cut(1).Bytes(), true},
+        {"key length 0x80000000", BinaryFile(good).UInt32(0x80000000u).Units(u"bb").Bytes(), false},
+        {"key length 0xFFFFFFFF", BinaryFile(good).UInt32(0xFFFFFFFFu).Units(u"bb").Bytes(), false},
+        {"text length 0x80000000",
+         BinaryFile(good).String(u"b").UInt32(0x80000000u).Units(u"BBBB").Bytes(), false},
+        {"text length 0xFFFFFFFF",
+         BinaryFile(good).String(u"b").UInt32(0xFFFFFFFFu).Units(u"BBBB").Bytes(), false},
+        {"text length 0x7FFFFFFF",
+         BinaryFile(good).String(u"b").UInt32(0x7FFFFFFFu).Units(u"BBBB").Bytes(), false},
+        {"a count cut short", BinaryFile(good).Bytes() + std::string("\x01\x00", 2), false},
+        {"a key without its text", BinaryFile(good).String(u"b").Bytes(), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CLanguageSupportImpl table;
+        table.SetLanguageFromBinaryFile(m_folder.Write("damaged.bin", c.bytes), false);
+        EXPECT_EQ(table.GetLanguageId(), _bstr_t(u"1033"));
+        EXPECT_EQ(table.GetText(u"a"), _bstr_t(u"A"));
+        EXPECT_EQ(table.HasText(u"b"), c.hasB);
+        if (c.hasB)
+        {
+            EXPECT_EQ(table.GetText(u"b"), _bstr_t(u"B"));
+        }
+    }
+}
+
+TEST_F(BinaryLanguageFileTest, AStringEndsAtItsFirstNul)
+{
+    const std::u16string_view key(u"ab\0c", 4);
+    const _bstr_t path = m_folder.Write("nul.bin", BinaryFile(1033).Record(key, u"text").Record(u"next", u"N").Bytes());
+    m_table.SetLanguageFromBinaryFile(path, false);
+    EXPECT_EQ(m_table.GetText(u"ab"), _bstr_t(u"text"));
+    EXPECT_EQ(m_table.GetText(u"next"), _bstr_t(u"N")) << "the count, not the NUL, finds the next record";
+}
+
+TEST_F(BinaryLanguageFileTest, ShortFilesSetNoLanguageButBecomeTheSource)
+{
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char16_t* languageId;
+    } cases[] = {
+        {"0 bytes", "", u""},
+        {"4 bytes", BinaryFile(1031).Bytes(), u""},
+        {"5 bytes", BinaryFile(1031).Bytes() + "x", u"1031"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CLanguageSupportImpl table;
+        table.AddText(u"old", u"Old");
+        const _bstr_t path = m_folder.Write(std::string(c.name) + ".bin", c.bytes);
+        table.SetLanguageFromBinaryFile(path, false);
+        EXPECT_FALSE(table.HasText(u"old"));
+        EXPECT_EQ(table.GetLanguageId(), _bstr_t(c.languageId));
+
+        m_folder.Write(std::string(c.name) + ".bin", BinaryFile(1033).Record(u"k", u"K").Bytes());
+        table.SetLanguageFromBinaryFile(path, false);
+        EXPECT_FALSE(table.HasText(u"k")) << "the file is the source now";
+    }
+}
+
+TEST_F(BinaryLanguageFileTest, UnreadableFilesRaiseTheSystemErrorAndChangeNothing)
+{
+    const _bstr_t loaded = m_folder.Write("loaded.bin", BinaryFile(1031).Record(u"k", u"K").Bytes());
+    m_table.SetLanguageFromBinaryFile(loaded, true);
+
+    const _bstr_t huge = m_folder.Write("huge.bin", "");
+    std::filesystem::resize_file(m_folder.Path() / "huge.bin", uintmax_t{1} << 32);   // sparse
+    const _bstr_t good = m_folder.Write("good.bin", BinaryFile(1033).Record(u"k", u"new").Bytes());
+
+    const struct
+    {
+        const char* name;
+        _bstr_t path;
+        DWORD failRead;
+        WORD code;
+    } cases[] = {
+        {"missing file", m_folder.PathOf("missing.bin"), 0, ERROR_FILE_NOT_FOUND},
+        {"a folder", _bstr_t(Utf8ToUtf16(m_folder.Path().string()).c_str()), 0, ERROR_ACCESS_DENIED},
+        {"4 GiB", huge, 0, ERR_OUT_OF_MEMORY},
+        {"failing read", good, ERROR_GEN_FAILURE, ERROR_GEN_FAILURE},
+        {"failing read, another code", good, 1117, 1117},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FailNextReadFile(c.failRead);
+        const auto failure = FailureOf([&] { m_table.SetLanguageFromBinaryFile(c.path, false); });
+        FailNextReadFile(0);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->GetErrorCode(), c.code);
+        EXPECT_EQ(failure->GetDetails().length(), 0u);
+        const std::u16string trace(failure->GetLocation().view());
+        EXPECT_EQ(trace.rfind(u"CLanguageSupportImpl::SetLanguageFromBinaryFile (LanguageSupportImpl.cpp:", 0), 0u)
+            << testing::PrintToString(trace);
+        EXPECT_NE(trace.find(u"\nCLanguageSupportImpl::SetLanguage (LanguageSupportImpl.cpp:"), std::u16string::npos);
+
+        EXPECT_EQ(m_table.GetText(u"k"), _bstr_t(u"K")) << "texts unchanged";
+        EXPECT_TRUE(m_table.HasText(u"old"));
+        EXPECT_EQ(m_table.GetLanguageId(), _bstr_t(u"1031"));
+    }
+
+    // The failed loads left the source alone: the good file loads now, the
+    // loaded one is still recognised.
+    m_table.SetLanguageFromBinaryFile(good, true);
+    EXPECT_EQ(m_table.GetText(u"k"), _bstr_t(u"new"));
+    m_table.SetLanguageFromBinaryFile(good, false);
+    EXPECT_TRUE(m_table.HasText(u"old")) << "same path: nothing done";
+}
+
+} // namespace
