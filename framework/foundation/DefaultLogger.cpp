@@ -1,4 +1,9 @@
-// Composition and output of log entries.
+// Composition and output of log entries, and the configuration that switches
+// the logger on.
+//
+// The configuration text is parsed by a loader of the logger's own: the
+// process-wide loader may log, and logging waits for the lock that a
+// configuration holds.
 //
 // The entry text is composed before the lock is taken; the time stamp is read
 // under the lock, so the order of the time stamps is the order of the entries.
@@ -8,13 +13,20 @@
 #include "framework/foundation/DefaultLogger.h"
 
 #include "framework/foundation/AutoLock.h"
+#include "framework/foundation/Conversions.h"
+#include "framework/foundation/FdtEnums.h"
+#include "framework/foundation/NamespaceManager.h"
+#include "framework/foundation/XMLLoaderImpl.h"
+#include "framework/foundation/XMLUtilities.h"
 
+#include "platform/com/ComError.h"
 #include "platform/com/Utf.h"
 #include "platform/win32/CrtText.h"
 #include "platform/win32/CurrentThread.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/LocalTime.h"
 
+#include <exception>
 #include <string>
 
 namespace {
@@ -59,6 +71,26 @@ std::string FileBytes(std::u16string_view text)
         bytes += c;
     }
     return bytes;
+}
+
+/// The first node `xpath` selects in `document`; null when none.
+IXMLDOMNodePtr SelectSingle(IXMLDOMDocument2* document, const OLECHAR* xpath)
+{
+    IXMLDOMNode* found = nullptr;
+    const HRESULT hr = document->selectSingleNode(_bstr_t(xpath), &found);
+    IXMLDOMNodePtr node(found, false);
+    if (FAILED(hr))
+        _com_issue_error(hr);
+    return node;
+}
+
+_bstr_t TextOf(IXMLDOMNode* node)
+{
+    _bstr_t text;
+    const HRESULT hr = node->get_text(text.GetAddress());
+    if (FAILED(hr))
+        _com_issue_error(hr);
+    return text;
 }
 
 } // namespace
@@ -121,10 +153,56 @@ bool CDefaultLogger::Log(int level, const _bstr_t& prefix, const _bstr_t& locati
     }
 }
 
-bool CDefaultLogger::Initialize(const _bstr_t& /*configuration*/)
+bool CDefaultLogger::Initialize(const _bstr_t& configuration)
 {
     CAutoLock lock(&m_cs);
+    if (m_initialized.load())
+        return true;
+    try
+    {
+        CXMLLoaderImpl loader;
+        IXMLDOMDocument2Ptr document;
+        loader.LoadFromString(document, configuration, false, CNullNamespaceManager());
+        const IXMLDOMNodePtr outFile = SelectSingle(document, u"//Configuration/@outFile");
+        if (!outFile)
+        {
+            (void)OpenDebugOutput(m_level.load());
+        }
+        else
+        {
+            const bool truncate = CXMLUtilities::GetNodeValue(document, u"//@truncate", false) == _bstr_t(u"1");
+            (void)OpenFile(OpenFileForWriting(TextOf(outFile), truncate), m_level.load());
+        }
+        ReadLogLevel(document);
+    }
+    catch (...)
+    {
+        // An unusable configuration is no error of the caller's: the logger
+        // stays as far as it got, and the next call tries again if it is off.
+    }
     return m_initialized.load();
+}
+
+void CDefaultLogger::ReadLogLevel(IXMLDOMDocument2* configuration)
+{
+    CAutoLock lock(&m_cs);
+    const IXMLDOMNodePtr attribute = SelectSingle(configuration, u"//Configuration/@logLevel");
+    if (!attribute)
+        return;
+    const _bstr_t value = TextOf(attribute);
+    LogLevel named = LOG_LEVEL_ERROR;
+    LogLevelFromString(value, named);
+    SetLevel(named);
+    try
+    {
+        const BYTE number = CConversions::to_byte(value, 10);
+        if (number >= LOG_LEVEL_ERROR && number <= LOG_LEVEL_LIBRARY_TRACE)
+            SetLevel(number);
+    }
+    catch (const std::exception&)
+    {
+        // Not a number: the name decides.
+    }
 }
 
 bool CDefaultLogger::OpenFile(int file, int level)

@@ -7,6 +7,8 @@
 // system in one write; without a file each entry is one debug-output text.
 // Off until it is opened; once on, it stays on with the same output.
 //
+//   GetLogger()->Initialize(u"<Configuration outFile='/opt/dtm/log.txt' logLevel='LOG_LEVEL_LIBRARY_TRACE' />");
+//
 //   CDefaultLogger logger;
 //   logger.OpenFile(OpenFileForWriting(u"log.txt", false), LOG_LEVEL_TRACE);
 //   logger.Log(LOG_LEVEL_ERROR, u"TMX330", location, u"COM exception", report);
@@ -16,6 +18,7 @@
 
 #include "platform/win32/CriticalSection.h"
 #include "platform/win32/FileWrite.h"
+#include "platform/xml/MsXml.h"
 
 #include <atomic>
 #include <string_view>
@@ -34,8 +37,21 @@ public:
     bool Write(const _bstr_t& text) override;
     bool Log(int level, const _bstr_t& prefix, const _bstr_t& location, const _bstr_t& message,
              const _bstr_t& details) override;
-    /// For now only answers whether the logger is on.
+    /// Configures the logger from a text "<Configuration outFile='path'
+    /// logLevel='LOG_LEVEL_TRACE' truncate='1'/>" unless it is on already
+    /// (then true and nothing changes). Without outFile the entries go to the
+    /// debug output; a file that cannot be opened, or a text that does not
+    /// parse, leaves the logger off, and a later call tries again. truncate
+    /// "1" empties the file, anything else appends. The level is read also
+    /// when the file could not be opened. Never throws; answers whether the
+    /// logger is on.
     bool Initialize(const _bstr_t& configuration) override;
+
+    /// Sets the level from "//Configuration/@logLevel" of `configuration`: a
+    /// level name (exact case; any other text gives LOG_LEVEL_ERROR), replaced
+    /// by the value as a decimal number when that is 1 to 5. Without the
+    /// attribute the level stays. DOM failures raise _com_error.
+    void ReadLogLevel(IXMLDOMDocument2* configuration);
 
     /// Switches the logger on with `level`, writing to `file`, an open
     /// descriptor that the logger takes over and closes at its destruction.

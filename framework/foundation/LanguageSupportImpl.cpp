@@ -1,6 +1,13 @@
 // The language text table: lookups, edits and the missing-text form, and the
-// loaders that fill it from a binary language file, all under the table's one
-// recursive lock.
+// loaders that fill it from a localisation document or a binary language
+// file, all under the table's one recursive lock.
+//
+// A localisation document lists its languages as language elements (lcid,
+// code) below languages, and holds each text as a locale element (code) whose
+// parent carries the key. It is parsed by a private loader: the process-wide
+// one writes log entries while it holds its own lock, and their error texts
+// wait for this table's lock.
+// Everything that can fail is read before the table changes.
 //
 // A binary language file is the LCID (32-bit little-endian) followed by
 // records of a key and a text, each a 32-bit count of UTF-16LE code units,
@@ -11,16 +18,21 @@
 
 #include "framework/foundation/AutoLock.h"
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/NamespaceManager.h"
 #include "framework/foundation/StandardCatchSet.h"
+#include "framework/foundation/XMLLoaderImpl.h"
 
+#include "platform/com/ComError.h"
 #include "platform/win32/CrtText.h"
 #include "platform/win32/FileRead.h"
 #include "platform/win32/KernelObjects.h"
 #include "platform/win32/LastError.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,6 +100,71 @@ _bstr_t TextAt(std::span<const BYTE> bytes, std::uint64_t at, std::uint64_t coun
     return _bstr_t(std::u16string_view(text));
 }
 
+void Check(HRESULT hr)
+{
+    if (FAILED(hr))
+        _com_issue_error(hr);
+}
+
+/// The first node `xpath` selects below `node`; null when none.
+IXMLDOMNodePtr SelectSingle(IXMLDOMNode* node, const _bstr_t& xpath)
+{
+    IXMLDOMNode* found = nullptr;
+    const HRESULT hr = node->selectSingleNode(xpath, &found);
+    IXMLDOMNodePtr result(found, false);
+    Check(hr);
+    return result;
+}
+
+_bstr_t TextOf(IXMLDOMNode* node)
+{
+    _bstr_t text;
+    Check(node->get_text(text.GetAddress()));
+    return text;
+}
+
+/// An LCID is a decimal number. Anything else (an apostrophe would break the
+/// queries built from it) is a language no document lists.
+void CheckLanguageId(const _bstr_t& languageId, const _bstr_t& location)
+{
+    const std::u16string_view digits = languageId.view();
+    const bool decimal =
+        !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+    if (!decimal)
+        throw CBaseException(location, ERR_LANGUAGE_NOT_SUPPORTED, languageId);
+}
+
+/// The key and text of every locale element of the language `languageId`, in
+/// document order; a locale whose parent has no key is left out. 520 with
+/// the LCID as details when the document does not list the language.
+std::vector<std::pair<_bstr_t, _bstr_t>> ReadLocalisation(IXMLDOMDocument2* document, const _bstr_t& languageId,
+                                                          const _bstr_t& location)
+{
+    const IXMLDOMNodePtr code = SelectSingle(document, u"//languages/language[@lcid='" + languageId + u"']/@code");
+    if (!code)
+        throw CBaseException(location, ERR_LANGUAGE_NOT_SUPPORTED, languageId);
+    IXMLDOMNodeList* selected = nullptr;
+    const HRESULT hr = document->selectNodes(u"//locale[@code='" + TextOf(code) + u"']", &selected);
+    const IXMLDOMNodeListPtr locales(selected, false);
+    Check(hr);
+    std::vector<std::pair<_bstr_t, _bstr_t>> texts;
+    LONG count = 0;
+    if (locales)
+        Check(locales->get_length(&count));
+    for (LONG i = 0; i < count; ++i)
+    {
+        IXMLDOMNode* item = nullptr;
+        Check(locales->get_item(i, &item));
+        const IXMLDOMNodePtr locale(item, false);
+        if (!locale)
+            continue;
+        const IXMLDOMNodePtr key = SelectSingle(locale, u"../@key");
+        if (key)
+            texts.emplace_back(TextOf(key), TextOf(locale));
+    }
+    return texts;
+}
+
 } // namespace
 
 CLanguageSupportImpl::CLanguageSupportImpl() : m_missingTextPrefix(u"##")
@@ -106,11 +183,21 @@ bool CLanguageSupportImpl::HasText(const _bstr_t& key) const
     return m_texts.find(key) != m_texts.end();
 }
 
-void CLanguageSupportImpl::SetLanguageFromFile(const _bstr_t& /*path*/, const _bstr_t& /*languageId*/,
-                                               bool /*keep*/)
+void CLanguageSupportImpl::SetLanguageFromFile(const _bstr_t& path, const _bstr_t& languageId, bool keep)
 {
-    throw CBaseException(DTM_LOCATION(u"CLanguageSupportImpl::SetLanguageFromFile"), ERR_NOT_SUPPORTED,
-                         _bstr_t());
+    CAutoLock lock(&m_cs);
+    StandardCatchSet::Rethrow(DTM_HANDLER_LOCATION(u"CLanguageSupportImpl::SetLanguageFromFile"), [&] {
+        if (path == m_source && languageId == m_languageId)
+            return;
+        const _bstr_t location = DTM_LOCATION(u"CLanguageSupportImpl::SetLanguage");
+        CheckLanguageId(languageId, location);
+        CXMLLoaderImpl loader;
+        loader.SetResolveExternals(true);
+        IXMLDOMDocument2Ptr document;
+        loader.LoadFromFile(document, path, false, CNullNamespaceManager());
+        ApplyLocalisation(ReadLocalisation(document, languageId, location), languageId, keep);
+        m_source = path;
+    });
 }
 
 void CLanguageSupportImpl::SetLanguageFromBinaryFile(const _bstr_t& path, bool keep)
@@ -157,11 +244,28 @@ void CLanguageSupportImpl::LoadBinaryRecords(std::span<const BYTE> bytes)
     }
 }
 
-void CLanguageSupportImpl::SetLanguageFromString(const _bstr_t& /*localisation*/, const _bstr_t& /*languageId*/,
-                                                 bool /*keep*/)
+void CLanguageSupportImpl::SetLanguageFromString(const _bstr_t& localisation, const _bstr_t& languageId, bool keep)
 {
-    throw CBaseException(DTM_LOCATION(u"CLanguageSupportImpl::SetLanguageFromString"), ERR_NOT_SUPPORTED,
-                         _bstr_t());
+    CAutoLock lock(&m_cs);
+    StandardCatchSet::Rethrow(DTM_HANDLER_LOCATION(u"CLanguageSupportImpl::SetLanguageFromString"), [&] {
+        const _bstr_t location = DTM_LOCATION(u"CLanguageSupportImpl::SetLanguageFromString");
+        CheckLanguageId(languageId, location);
+        CXMLLoaderImpl loader;
+        IXMLDOMDocument2Ptr document;
+        loader.LoadFromString(document, localisation, false, CNullNamespaceManager());
+        ApplyLocalisation(ReadLocalisation(document, languageId, location), languageId, keep);
+        m_source = _bstr_t();
+    });
+}
+
+void CLanguageSupportImpl::ApplyLocalisation(const std::vector<std::pair<_bstr_t, _bstr_t>>& texts,
+                                             const _bstr_t& languageId, bool keep)
+{
+    if (!keep)
+        Clear();
+    for (const auto& [key, text] : texts)
+        AddText(key, text);   // a later text of the same key wins
+    m_languageId = languageId;
 }
 
 _bstr_t CLanguageSupportImpl::GetText(const _bstr_t& key) const

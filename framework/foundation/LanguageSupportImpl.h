@@ -15,6 +15,8 @@
 
 #include <map>
 #include <span>
+#include <utility>
+#include <vector>
 
 /// Shared by every thread of the process; not copyable.
 class CLanguageSupportImpl : public CLanguageSupport
@@ -39,6 +41,10 @@ public:
     bool TryGetText(const _bstr_t& key, _bstr_t& text) const override;
 
 private:
+    /// Stores the texts read from a localisation document (after clearing the
+    /// table unless `keep`) and makes `languageId` current. Under m_cs.
+    void ApplyLocalisation(const std::vector<std::pair<_bstr_t, _bstr_t>>& texts, const _bstr_t& languageId,
+                           bool keep);
     /// Sets the language id and adds the texts of a binary language file's
     /// content; stops at the first record that does not fit. Under m_cs.
     void LoadBinaryRecords(std::span<const BYTE> bytes);

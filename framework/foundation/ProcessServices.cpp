@@ -1,5 +1,8 @@
 // The process-wide objects of a business-object library, defined in one unit
 // in the order the library relies on:
+//   XML loader (no schema cache),
+//   null namespace manager,
+//   FDT-common namespace manager (its five declarations),
 //   language support (empty table, prefix "##"),
 //   logger (off, level 2),
 //   default error texts (the 74 English texts),
@@ -17,6 +20,8 @@
 #include "framework/foundation/GIT.h"
 #include "framework/foundation/LanguageSupportImpl.h"
 #include "framework/foundation/Logger.h"
+#include "framework/foundation/NamespaceManager.h"
+#include "framework/foundation/XMLLoaderImpl.h"
 
 #include <array>
 #include <atomic>
@@ -63,6 +68,10 @@ private:
 
 #define DTM_PROCESS_OBJECT [[gnu::init_priority(DTM_PROCESS_SERVICES_INIT_PRIORITY)]]
 
+DTM_PROCESS_OBJECT ProcessObject<CXMLLoaderImpl> g_xmlLoader(u"XML loader");
+DTM_PROCESS_OBJECT ProcessObject<CNullNamespaceManager> g_nullNamespaceManager(u"null namespace manager");
+DTM_PROCESS_OBJECT ProcessObject<CFdtCommonNamespaceManager> g_fdtCommonNamespaceManager(
+    u"FDT-common namespace manager");
 DTM_PROCESS_OBJECT ProcessObject<CLanguageSupportImpl> g_languageSupport(u"language support");
 DTM_PROCESS_OBJECT ProcessObject<CDefaultLogger> g_logger(u"logger");
 DTM_PROCESS_OBJECT ProcessObject<CDefaultErrorTextsImpl> g_defaultErrorTexts(u"default error texts");
@@ -73,6 +82,21 @@ DTM_PROCESS_OBJECT ProcessObject<BusInformationPrototypeMap> g_busInformationPro
 } // namespace
 
 constinit const _bstr_t g_emptyText;
+
+CXMLLoader* GetXMLLoader()
+{
+    return &g_xmlLoader.Get();
+}
+
+const CNullNamespaceManager& GetNullNamespaceManager()
+{
+    return g_nullNamespaceManager.Get();
+}
+
+const CFdtCommonNamespaceManager& GetFdtCommonNamespaceManager()
+{
+    return g_fdtCommonNamespaceManager.Get();
+}
 
 CLanguageSupport* GetLanguageSupport()
 {

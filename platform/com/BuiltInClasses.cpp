@@ -3,6 +3,7 @@
 #include "platform/com/BuiltInClasses.h"
 
 #include "platform/com/GlobalInterfaceTable.h"
+#include "platform/xml/XMLSchemaCache.h"
 #include "platform/xml/XmlDocument.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@ namespace {
 constexpr std::initializer_list<BuiltInClass> kBuiltInClasses = {
     {CLSID_StdGlobalInterfaceTable, &CreateStdGlobalInterfaceTable},
     {CLSID_DOMDocument30, &CreateDOMDocument30},
+    {CLSID_XMLSchemaCache30, &CreateXMLSchemaCache30},
 };
 
 } // namespace

@@ -218,8 +218,8 @@ public:
             return "no [library] section";
         if (m_file.data.moduleName.empty())
             return "the library has no Name";
-        if (m_file.data.modulePath.empty() || m_file.data.modulePath.front() != u'/')
-            return "the library has no absolute Path";
+        if (m_file.data.modulePath.empty())
+            return "the library has no Path";
         for (const ProgIdRegistration& progId : m_file.progIds)
             if (progId.clsid == GUID_NULL && progId.curVer.empty())
                 return "the ProgID " + Utf16ToUtf8(progId.progId) + " names neither CLSID nor CurVer";

@@ -8,7 +8,8 @@
 // per type library (Name, HelpString, Version "major.minor", LCID). Blank
 // lines and lines starting with '#' or ';' are ignored. A file with anything
 // else (an unknown section or key, a repeated section or key, a malformed id or
-// number, no library path) is malformed and is read as nothing at all.
+// number, no library path) is malformed and is read as nothing at all. The
+// library path is checked when the library is loaded, not here.
 //
 //   [class {9D995912-0A36-46D4-9E87-5B65F4BD34DB}]
 //   Name = Counter Class

@@ -8,7 +8,7 @@
 // every library counts its own locks. Being a function, it lets the library's
 // list of process-wide objects construct the module first.
 //
-//   // TMX330Module.h
+//   // TMX330Module.h (CDllModule: DllModule.h)
 //   class CTMX330Module : public CDllModule<CTMX330Module>
 //   {
 //   public:

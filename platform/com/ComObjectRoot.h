@@ -19,11 +19,9 @@
 #pragma once
 
 #include "platform/com/ComTypes.h"
+#include "platform/win32/WinTypes.h"
 
 #include <atomic>
-#include <cstdint>
-
-using DWORD_PTR = std::uintptr_t;
 
 /// Counting for objects that live in one apartment. The count is still
 /// changed atomically, so a Release from another thread is safe.
@@ -40,10 +38,17 @@ public:
 /// `self` is the object (the class of the map), `data` the entry's value.
 using ComMapFunction = HRESULT (*)(void* self, REFIID riid, void** object, DWORD_PTR data);
 
-/// One entry of an interface map. A plain entry has `cast`; a function entry
-/// has `function` and, unless it is blind, `iid`. The last entry is all null.
+enum class ComMapEntryKind
+{
+    End,        ///< the last entry
+    Plain,      ///< `iid` answered with `cast`
+    Function,   ///< `function` decides; for any id when `iid` is null
+};
+
+/// One entry of an interface map.
 struct ComMapEntry
 {
+    ComMapEntryKind kind;
     const IID* iid;
     IUnknown* (*cast)(void* self);
     ComMapFunction function;
@@ -97,8 +102,8 @@ public:
             *object = unknown;
             return S_OK;
         }
-        for (const ComMapEntry* entry = entries; entry->cast || entry->function; ++entry) {
-            if (entry->cast) {
+        for (const ComMapEntry* entry = entries; entry->kind != ComMapEntryKind::End; ++entry) {
+            if (entry->kind == ComMapEntryKind::Plain) {
                 if (*entry->iid == iid) {
                     IUnknown* found = entry->cast(self);
                     found->AddRef();
@@ -145,22 +150,24 @@ public:                                                                         
         static constexpr ComMapEntry entries[] = {
 
 /// Answers uuidof<Interface>() with the object's Interface pointer.
-#define COM_INTERFACE_ENTRY(Interface) {&uuidof<Interface>(), &ComMapCast<_ComMapClass, Interface>, nullptr, 0},
+#define COM_INTERFACE_ENTRY(Interface)                                                                                 \
+    {ComMapEntryKind::Plain, &uuidof<Interface>(), &ComMapCast<_ComMapClass, Interface>, nullptr, 0},
 
 /// Answers uuidof<Interface>() with the Interface pointer of the base Via
 /// (IDispatch of an object with several dual interfaces).
-#define COM_INTERFACE_ENTRY2(Interface, Via) {&uuidof<Interface>(), &ComMapCast<_ComMapClass, Interface, Via>, nullptr, 0},
+#define COM_INTERFACE_ENTRY2(Interface, Via)                                                                           \
+    {ComMapEntryKind::Plain, &uuidof<Interface>(), &ComMapCast<_ComMapClass, Interface, Via>, nullptr, 0},
 
 /// Lets `function` (a ComMapFunction) decide on each query for `iid`.
-#define COM_INTERFACE_ENTRY_FUNC(iid, data, function) {&(iid), nullptr, (function), (data)},
+#define COM_INTERFACE_ENTRY_FUNC(iid, data, function) {ComMapEntryKind::Function, &(iid), nullptr, (function), (data)},
 
 /// Lets `function` decide on a query for any id not answered before it.
-#define COM_INTERFACE_ENTRY_FUNC_BLIND(data, function) {nullptr, nullptr, (function), (data)},
+#define COM_INTERFACE_ENTRY_FUNC_BLIND(data, function) {ComMapEntryKind::Function, nullptr, nullptr, (function), (data)},
 
 #define END_COM_MAP()                                                                                                  \
-    {nullptr, nullptr, nullptr, 0}                                                                                     \
+    {ComMapEntryKind::End, nullptr, nullptr, nullptr, 0}                                                               \
     }                                                                                                                  \
     ;                                                                                                                  \
-    static_assert(entries[0].cast != nullptr, "the first entry of an interface map must be a plain entry");           \
+    static_assert(entries[0].kind == ComMapEntryKind::Plain, "the first entry of an interface map must be plain");    \
     return entries;                                                                                                    \
     }

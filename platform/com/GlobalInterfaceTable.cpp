@@ -1,8 +1,9 @@
 // The one process-wide Global Interface Table.
 //
 // Each registration keeps its object through a CApartmentObjectRef of the
-// registering apartment, so the object is released on that apartment's thread
-// (by a revoke, or when the apartment closes, which drops the registration).
+// apartment the object belongs to (the registering one, or a proxy's owner), so
+// the object is released on that apartment's thread (by a revoke, or when the
+// apartment closes, which drops the registration).
 #include "platform/com/GlobalInterfaceTable.h"
 
 #include "platform/com/Apartment.h"
@@ -42,7 +43,7 @@ public:
             return E_INVALIDARG;
         auto entry = std::make_shared<Entry>();
         entry->iid = riid;
-        const HRESULT hr = CApartmentObjectRef::Hold(object, entry->object);
+        const HRESULT hr = HoldInOwnApartment(object, entry->object);
         if (FAILED(hr))
             return hr;
         std::lock_guard lock(m_mutex);

@@ -1,9 +1,11 @@
 // The Global Interface Table: one process-wide table through which interface
 // pointers cross apartments.
 //
-// The registering thread's apartment owns the registration. Getting the
-// interface on that apartment gives the object itself; on any other thread it
-// gives a proxy (InterfaceProxy.h) whose calls run on the owner's thread. An
+// The registering thread's apartment owns the registration; a proxy registered
+// is unwrapped to its real object, whose owner then owns the registration, so a
+// call never passes through the apartment that registered the proxy. Getting the
+// interface on the owner's apartment gives the object itself; on any other thread
+// it gives a proxy (InterfaceProxy.h) whose calls run on the owner's thread. An
 // object registered outside any apartment is handed out as itself everywhere.
 // Cookies start at 1 and are never reused. When the owner apartment closes its
 // registrations are dropped. The table is internally locked and never destroyed.
@@ -20,7 +22,8 @@
 struct IGlobalInterfaceTable : IUnknown
 {
     /// AddRefs `object`, an interface pointer of `riid`, and answers a new cookie.
-    /// E_INVALIDARG for a null object or cookie.
+    /// E_INVALIDARG for a null object or cookie; RPC_E_DISCONNECTED for a proxy
+    /// whose owner is gone.
     virtual HRESULT RegisterInterfaceInGlobal(IUnknown* object, REFIID riid, DWORD* cookie) = 0;
     /// Removes the registration and releases the object on the owner's thread.
     /// E_INVALIDARG for an unknown cookie.

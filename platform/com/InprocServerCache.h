@@ -10,7 +10,9 @@
 // library's constructors or final construction may create classes of other
 // libraries. A second thread asking for a library that is being loaded waits
 // for the first; the loading thread itself asking for it again gets
-// CO_E_ERRORINDLL instead of waiting for itself.
+// CO_E_ERRORINDLL instead of waiting for itself. Static constructors should
+// create built-in classes only: one that waits here for a library another
+// thread is loading would hold the system loader's lock that thread needs.
 //
 //   void* factory = nullptr;
 //   HRESULT hr = GetInprocServerClassObject(u"/opt/dtm/lib/libTMX330.so", clsid, IID_IClassFactory, &factory);

@@ -2,6 +2,8 @@
 // apartment and the QueryInterface of a proxy's real object.
 #include "platform/com/InterfaceProxy.h"
 
+#include "platform/fdt/FdtProxies.h"
+
 #include <algorithm>
 #include <array>
 #include <mutex>
@@ -9,8 +11,8 @@
 
 namespace {
 
-// The proxies the platform itself provides. The interfaces that cross
-// apartments join here with one line each.
+// The proxies the platform itself provides; those of the FDT interfaces are
+// listed in their own table (FdtProxies.cpp).
 const std::array<InterfaceProxyClass, 1> kInterfaceProxies = {{
     {IID_IUnknown, &CreateInterfaceProxy<CUnknownProxy>},
 }};
@@ -41,6 +43,9 @@ bool IsProxy(IUnknown* object)
 InterfaceProxyFactory FindInterfaceProxy(REFIID iid)
 {
     for (const InterfaceProxyClass& proxy : kInterfaceProxies)
+        if (proxy.iid == iid)
+            return proxy.create;
+    for (const InterfaceProxyClass& proxy : FdtInterfaceProxies())
         if (proxy.iid == iid)
             return proxy.create;
     RegisteredProxies& registered = Registered();
@@ -110,4 +115,16 @@ HRESULT QueryInterfaceInApartment(const CApartmentObjectRef& target, REFIID iid,
         static_cast<IUnknown*>(found)->Release();
         return hr;
     });
+}
+
+CInterfaceProxyTarget::~CInterfaceProxyTarget() = default;
+
+HRESULT HoldInOwnApartment(IUnknown* object, CApartmentObjectRef& result)
+{
+    result.Release();
+    if (!object)
+        return E_POINTER;
+    if (const auto* proxy = dynamic_cast<const CInterfaceProxyTarget*>(object))
+        return proxy->HoldTarget(result);
+    return CApartmentObjectRef::Hold(object, result);
 }

@@ -6,7 +6,9 @@
 // in a proxy of the interface asked for; the final Release releases the real
 // object on the owner's thread. Interface pointers passed into a call are wrapped
 // for the owner, interface pointers passed out are wrapped for the caller, both
-// by WrapInterfaceForApartment.
+// by WrapInterfaceForApartment. A proxy passed on stays the same proxy, so its
+// calls still go straight to its owner; the Global Interface Table keeps a
+// registered proxy's real object instead (HoldInOwnApartment).
 //
 // A proxy for a new interface is declared with one line per method and
 // registered by IID:
@@ -18,7 +20,7 @@
 //       HRESULT GetName(BSTR* name) override { return Forward(&IThing::GetName, name); }
 //       HRESULT Attach(IOther* other) override { return Forward(&IThing::Attach, other); }
 //   };
-//   {IID_IThing, &CreateInterfaceProxy<CThingProxy>},                    // InterfaceProxies.cpp
+//   {IID_IThing, &CreateInterfaceProxy<CThingProxy>},                    // a table of proxies
 //   RegisterInterfaceProxy(IID_IThing, &CreateInterfaceProxy<CThingProxy>);  // or at run time
 //
 // Forward passes `I*` arguments (I an interface) in and `I**` arguments out, each
@@ -73,6 +75,26 @@ DTM_PLATFORM_API InterfaceProxyFactory RegisterInterfaceProxy(REFIID iid, Interf
 /// call, when no proxy exists for `iid` and the caller is not in the object's apartment.
 [[nodiscard]] DTM_PLATFORM_API HRESULT QueryInterfaceInApartment(const CApartmentObjectRef& target, REFIID iid,
                                                                  void** object);
+
+/// Takes a reference to `object` for the apartment it belongs to, as the Global
+/// Interface Table keeps it: a proxy is unwrapped to its real object, held for the
+/// proxy's owner (a call there takes the reference), so that no call made through
+/// the result passes through the apartment that held the proxy; any other object
+/// is held for the calling thread's apartment (CApartmentObjectRef::Hold). E_POINTER
+/// for null; RPC_E_DISCONNECTED when the proxy's owner is gone.
+[[nodiscard]] DTM_PLATFORM_API HRESULT HoldInOwnApartment(IUnknown* object, CApartmentObjectRef& result);
+
+/// What every proxy tells about the object it stands for, reached from an interface
+/// pointer of a proxy by dynamic_cast.
+class DTM_PLATFORM_API CInterfaceProxyTarget
+{
+public:
+    /// A new reference to the real object, taken on its owner's thread for the owner.
+    [[nodiscard]] virtual HRESULT HoldTarget(CApartmentObjectRef& result) const = 0;
+
+protected:
+    virtual ~CInterfaceProxyTarget();
+};
 
 namespace proxy_detail {
 
@@ -169,7 +191,7 @@ private:
 
 /// The base of every proxy of `Interface`: the count, the owner and the real object.
 template <class Interface>
-class CInterfaceProxy : public Interface
+class CInterfaceProxy : public Interface, public CInterfaceProxyTarget
 {
 public:
     using InterfaceType = Interface;
@@ -205,6 +227,11 @@ public:
 
     /// The apartment whose thread runs the calls.
     const CApartmentRef& OwnerApartment() const noexcept { return m_target.Apartment(); }
+
+    HRESULT HoldTarget(CApartmentObjectRef& result) const override
+    {
+        return m_target.Call([&result](IUnknown* real) { return CApartmentObjectRef::Hold(real, result); });
+    }
 
 protected:
     /// Releases the real object on the owner's thread.

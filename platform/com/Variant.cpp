@@ -604,10 +604,15 @@ HRESULT Convert(const VARIANT& src, VARTYPE vt, VARIANT& out)
         return DISP_E_TYPEMISMATCH;
     if (src.vt == vt)
         return CopyValue(src, out);
+    // Any value converts to VT_EMPTY by being emptied; a stored empty value reads back that way.
+    if (vt == VT_EMPTY) {
+        out.vt = VT_EMPTY;
+        return S_OK;
+    }
     const auto isObject = [](VARTYPE t) { return t == VT_UNKNOWN || t == VT_DISPATCH; };
     if (isObject(src.vt) || isObject(vt))
         return isObject(src.vt) && isObject(vt) ? ConvertObject(src, vt, out) : DISP_E_TYPEMISMATCH;
-    if (src.vt == VT_NULL || src.vt == VT_ERROR || vt == VT_NULL || vt == VT_ERROR || vt == VT_EMPTY)
+    if (src.vt == VT_NULL || src.vt == VT_ERROR || vt == VT_NULL || vt == VT_ERROR)
         return DISP_E_TYPEMISMATCH;
     if (vt == VT_BSTR)
         return ToText(src, out);

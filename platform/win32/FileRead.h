@@ -4,10 +4,11 @@
 // CloseHandle closes (KernelObjects.h); GetFileSizeEx and ReadFile work on it.
 // Paths are UTF-16 and reach the system as UTF-8. A failing call answers
 // INVALID_HANDLE_VALUE or FALSE and sets the calling thread's last error from
-// the system's error: a missing file ERROR_FILE_NOT_FOUND, a missing folder
-// ERROR_PATH_NOT_FOUND, no descriptors left ERROR_TOO_MANY_OPEN_FILES, no
-// permission or a directory ERROR_ACCESS_DENIED, anything else
-// ERROR_GEN_FAILURE. Share modes are accepted and not enforced.
+// the system's error: a missing file or folder ERROR_FILE_NOT_FOUND, a file
+// used as a folder ERROR_PATH_NOT_FOUND, no descriptors left
+// ERROR_TOO_MANY_OPEN_FILES, no permission or a directory
+// ERROR_ACCESS_DENIED, anything else ERROR_GEN_FAILURE. Share modes are
+// accepted and not enforced.
 //
 //   HANDLE file = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 //   if (file == INVALID_HANDLE_VALUE) return GetLastError();

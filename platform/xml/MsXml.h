@@ -29,6 +29,9 @@ struct IXMLDOMSchemaCollection;
 /// The document class (the loader's documents, the builders' empty documents).
 inline constexpr CLSID CLSID_DOMDocument30 = MakeGuid("F5078F32-C551-11D3-89B9-0000F81FE221");
 
+/// The XDR schema cache class: an IXMLDOMSchemaCollection a document takes as its `schemas`.
+inline constexpr CLSID CLSID_XMLSchemaCache30 = MakeGuid("F5078F34-C551-11D3-89B9-0000F81FE221");
+
 /// For tests: makes the next creation of CLSID_DOMDocument30 fail with E_OUTOFMEMORY.
 DTM_PLATFORM_API void FailNextDOMDocumentCreation();
 

@@ -111,7 +111,7 @@ TEST_F(DefaultLoggerTest, NothingIsWrittenWhileOffOrFilteredOut)
 {
     DebugOutputCapture capture;
     CDefaultLogger logger;
-    EXPECT_FALSE(logger.Initialize(u"<Configuration/>"));
+    EXPECT_FALSE(logger.Initialize(u"<Configuration")); // not XML: stays off
     EXPECT_FALSE(logger.Log(LOG_LEVEL_ERROR, u"", u"loc", u"before opening", u""));
     EXPECT_FALSE(logger.Write(u"before opening"));
     EXPECT_FALSE(logger.OpenFile(INVALID_FILE_DESCRIPTOR, LOG_LEVEL_ERROR)); // a file that did not open

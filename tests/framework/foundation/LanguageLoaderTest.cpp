@@ -1,10 +1,12 @@
-// The loaders of the language table: binary language files built byte by
-// byte, including damaged and hostile ones, and the files that cannot be read.
+// The loaders of the language table: localisation documents of the device
+// parts' shape as text and as file, and binary language files built byte by
+// byte, including damaged and hostile ones and files that cannot be read.
 #include "framework/foundation/LanguageSupportImpl.h"
 
 #include "framework/foundation/BaseException.h"
 #include "tests/framework/foundation/TempDirectory.h"
 
+#include "platform/com/Utf.h"
 #include "platform/win32/FileRead.h"
 #include "platform/win32/LastError.h"
 
@@ -70,6 +72,163 @@ std::optional<CBaseException> FailureOf(Load&& load)
         return e;
     }
     return std::nullopt;
+}
+
+/// A localisation document of the device parts' shape: English and German,
+/// a key given twice, and a German locale whose parent has no key.
+constexpr const char16_t* kLocalisation = uR"(<?xml version="1.0" encoding="utf-8"?>
+<localization>
+  <metadata>
+    <version number="1.0"><date>2024-05-01</date></version>
+    <languages>
+      <language lcid="1033" code="en">English</language>
+      <language lcid="1031" code="de">Deutsch</language>
+      <language lcid="1036" code="fr">Français</language>
+    </languages>
+  </metadata>
+  <descriptions>
+    <string key="IDS_DEVICE"><locale code="en">Device</locale><locale code="de">Gerät</locale></string>
+    <string key="IDS_RANGE"><locale code="en">Range</locale><locale code="de">Bereich</locale></string>
+    <string key="IDS_RANGE"><locale code="de">Messbereich</locale></string>
+    <locale code="de">without key</locale>
+  </descriptions>
+</localization>)";
+
+/// Each XML load starts from a table holding "old" and an English IDS_DEVICE.
+class LocalisationTest : public testing::Test
+{
+protected:
+    LocalisationTest()
+    {
+        m_table.AddText(u"old", u"Old");
+        m_table.AddText(u"IDS_DEVICE", u"Device");
+    }
+
+    /// The failure of loading `languageId` from kLocalisation.
+    std::optional<CBaseException> LoadFails(const _bstr_t& text, const _bstr_t& languageId, bool keep)
+    {
+        return FailureOf([&] { m_table.SetLanguageFromString(text, languageId, keep); });
+    }
+
+    CLanguageSupportImpl m_table;
+    TempDirectory m_folder;
+};
+
+TEST_F(LocalisationTest, KeepFalseLeavesOnlyTheNewLanguage)
+{
+    m_table.SetLanguageFromString(kLocalisation, u"1031", false);
+    EXPECT_EQ(m_table.GetLanguageId(), _bstr_t(u"1031"));
+    EXPECT_EQ(m_table.GetText(u"IDS_DEVICE"), _bstr_t(u"Gerät"));
+    EXPECT_EQ(m_table.GetText(u"IDS_RANGE"), _bstr_t(u"Messbereich")) << "a later locale of the same key wins";
+    EXPECT_FALSE(m_table.HasText(u"old"));
+    EXPECT_FALSE(m_table.HasText(u"")) << "a locale without keyed parent adds nothing";
+}
+
+TEST_F(LocalisationTest, KeepTrueAddsAndReplaces)
+{
+    m_table.SetLanguageFromString(kLocalisation, u"1031", true);
+    EXPECT_EQ(m_table.GetLanguageId(), _bstr_t(u"1031"));
+    EXPECT_EQ(m_table.GetText(u"IDS_DEVICE"), _bstr_t(u"Gerät"));
+    EXPECT_EQ(m_table.GetText(u"IDS_RANGE"), _bstr_t(u"Messbereich"));
+    EXPECT_EQ(m_table.GetText(u"old"), _bstr_t(u"Old"));
+}
+
+TEST_F(LocalisationTest, LocalesWithoutKeyedParentLoadNothingButSetTheLanguage)
+{
+    m_table.SetLanguageFromString(kLocalisation, u"1036", false);
+    EXPECT_EQ(m_table.GetLanguageId(), _bstr_t(u"1036"));
+    EXPECT_FALSE(m_table.HasText(u"IDS_DEVICE"));
+    EXPECT_FALSE(m_table.HasText(u"old"));
+}
+
+TEST_F(LocalisationTest, RefusedLoadsLeaveTheTextsUnchanged)
+{
+    const struct
+    {
+        const char* name;
+        const char16_t* text;
+        const char16_t* languageId;
+        WORD code;
+        const char16_t* details;   // null: not compared
+    } cases[] = {
+        {"unlisted LCID", kLocalisation, u"1040", ERR_LANGUAGE_NOT_SUPPORTED, u"1040"},
+        {"LCID with an apostrophe", kLocalisation, u"10'33", ERR_LANGUAGE_NOT_SUPPORTED, u"10'33"},
+        {"LCID with a blank", kLocalisation, u" 1033", ERR_LANGUAGE_NOT_SUPPORTED, u" 1033"},
+        {"empty LCID", kLocalisation, u"", ERR_LANGUAGE_NOT_SUPPORTED, u""},
+        {"text that is not XML", u"<localization>", u"1033", ERR_INVALID_XML_FORMAT, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto failure = LoadFails(c.text, c.languageId, false);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->GetErrorCode(), c.code);
+        if (c.details)
+        {
+            EXPECT_EQ(failure->GetDetails(), _bstr_t(c.details));
+        }
+        const std::u16string trace(failure->GetLocation().view());
+        EXPECT_EQ(trace.rfind(u"CLanguageSupportImpl::SetLanguageFromString (LanguageSupportImpl.cpp:", 0), 0u)
+            << testing::PrintToString(trace);
+        EXPECT_EQ(m_table.GetText(u"IDS_DEVICE"), _bstr_t(u"Device"));
+        EXPECT_TRUE(m_table.HasText(u"old"));
+        EXPECT_EQ(m_table.GetLanguageId().length(), 0u);
+    }
+}
+
+TEST_F(LocalisationTest, TheSameFileAndLanguageAreNotReadAgain)
+{
+    const std::string english = Utf16ToUtf8(kLocalisation);
+    const _bstr_t path = m_folder.Write("localisation.xml", english);
+    m_table.SetLanguageFromFile(path, u"1033", false);
+    EXPECT_EQ(m_table.GetText(u"IDS_RANGE"), _bstr_t(u"Range"));
+
+    std::string changed = english;
+    changed.replace(changed.find(">Range<"), 7, ">Span<");
+    m_folder.Write("localisation.xml", changed);
+    m_table.SetLanguageFromFile(path, u"1033", false);
+    EXPECT_EQ(m_table.GetText(u"IDS_RANGE"), _bstr_t(u"Range")) << "same path and LCID: not reread";
+
+    m_table.SetLanguageFromFile(path, u"1031", true);
+    EXPECT_EQ(m_table.GetLanguageId(), _bstr_t(u"1031"));
+    m_table.SetLanguageFromFile(path, u"1033", true);
+    EXPECT_EQ(m_table.GetText(u"IDS_RANGE"), _bstr_t(u"Span")) << "another LCID rereads";
+
+    m_table.SetLanguageFromString(kLocalisation, u"1033", true);
+    m_table.SetLanguageFromFile(path, u"1033", true);
+    EXPECT_EQ(m_table.GetText(u"IDS_RANGE"), _bstr_t(u"Span")) << "a text load forgets the file";
+}
+
+TEST_F(LocalisationTest, FileFailuresCarryTheLoaderTrace)
+{
+    const _bstr_t path = m_folder.Write("localisation.xml", Utf16ToUtf8(kLocalisation));
+    const struct
+    {
+        const char* name;
+        _bstr_t path;
+        const char16_t* languageId;
+        WORD code;
+    } cases[] = {
+        {"missing file", m_folder.PathOf("missing.xml"), u"1033", ERR_INVALID_XML_FORMAT},
+        {"unlisted LCID", path, u"1040", ERR_LANGUAGE_NOT_SUPPORTED},
+        {"LCID with an apostrophe", path, u"10'33", ERR_LANGUAGE_NOT_SUPPORTED},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto failure = FailureOf([&] { m_table.SetLanguageFromFile(c.path, c.languageId, false); });
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->GetErrorCode(), c.code);
+        const std::u16string trace(failure->GetLocation().view());
+        EXPECT_EQ(trace.rfind(u"CLanguageSupportImpl::SetLanguageFromFile (LanguageSupportImpl.cpp:", 0), 0u)
+            << testing::PrintToString(trace);
+        if (c.code == ERR_LANGUAGE_NOT_SUPPORTED)
+        {
+            EXPECT_NE(trace.find(u"\nCLanguageSupportImpl::SetLanguage (LanguageSupportImpl.cpp:"), std::u16string::npos);
+        }
+        EXPECT_EQ(m_table.GetText(u"IDS_DEVICE"), _bstr_t(u"Device"));
+        EXPECT_TRUE(m_table.HasText(u"old"));
+    }
 }
 
 /// A table holding one text before every load, so "unchanged" is visible.

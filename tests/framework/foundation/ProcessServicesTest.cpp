@@ -9,12 +9,15 @@
 #include "framework/foundation/ErrorCode.h"
 #include "framework/foundation/GIT.h"
 #include "framework/foundation/LanguageSupportImpl.h"
+#include "framework/foundation/NamespaceManager.h"
+#include "framework/foundation/XMLLoaderImpl.h"
 
 #include "platform/com/Utf.h"
 #include "platform/win32/DebugOutput.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,6 +26,9 @@
 namespace {
 
 const std::vector<std::u16string> kLoadOrder = {
+    u"XML loader",
+    u"null namespace manager",
+    u"FDT-common namespace manager",
     u"language support",
     u"logger",
     u"default error texts",
@@ -32,6 +38,11 @@ const std::vector<std::u16string> kLoadOrder = {
 
 TEST(ProcessServicesTest, EachAccessorAnswersTheOneObjectOfTheLibrary)
 {
+    EXPECT_NE(dynamic_cast<CXMLLoaderImpl*>(GetXMLLoader()), nullptr);
+    EXPECT_EQ(GetXMLLoader(), GetXMLLoader());
+    EXPECT_EQ(&GetNullNamespaceManager(), &GetNullNamespaceManager());
+    EXPECT_EQ(GetFdtCommonNamespaceManager().GetDeclarations().view().substr(0, 44),
+              u"xmlns:fdt='x-schema:FDTDataTypesSchema.xml' ");
     EXPECT_NE(dynamic_cast<CLanguageSupportImpl*>(GetLanguageSupport()), nullptr);
     EXPECT_NE(dynamic_cast<CDefaultLogger*>(GetLogger()), nullptr);
     EXPECT_NE(dynamic_cast<CDefaultErrorTextsImpl*>(GetDefaultErrorTexts()), nullptr);
@@ -47,6 +58,48 @@ TEST(ProcessServicesTest, EachAccessorAnswersTheOneObjectOfTheLibrary)
 TEST(ProcessServicesTest, ObjectsAreConstructedAtLoadInTheFixedOrder)
 {
     EXPECT_EQ(ProcessServicesTesting::ConstructionOrder(), kLoadOrder);
+}
+
+/// Stands in for a bus-information prototype: the map only stores, finds and
+/// deletes the pointers it is given.
+struct FakePrototype
+{
+    int id;
+};
+std::vector<int> g_deletedPrototypes;
+
+CBusInformation* AsPrototype(FakePrototype* fake)
+{
+    return reinterpret_cast<CBusInformation*>(fake);
+}
+
+void DeletePrototype(CBusInformation* prototype)
+{
+    auto* fake = reinterpret_cast<FakePrototype*>(prototype);
+    g_deletedPrototypes.push_back(fake->id);
+    delete fake;
+}
+
+TEST(BusInformationPrototypeMapTest, OwnsItsPrototypesAndFindsExactIds)
+{
+    g_deletedPrototypes.clear();
+    {
+        BusInformationPrototypeMap map;
+        auto* first = new FakePrototype{1};
+        map.Add(u"036D1499-AAAA", AsPrototype(first), &DeletePrototype);
+        map.Add(u"036D1499-BBBB", AsPrototype(new FakePrototype{2}), &DeletePrototype);
+        FakePrototype unowned{9};
+        map.Add(u"036D1499-CCCC", AsPrototype(&unowned), nullptr);
+
+        EXPECT_EQ(map.Find(u"036D1499-AAAA"), AsPrototype(first));
+        EXPECT_EQ(map.Find(u"036d1499-aaaa"), nullptr) << "ids compare exactly";
+        EXPECT_EQ(map.Find(u"036D1499-CCCC"), nullptr) << "nothing added without a deleter";
+
+        map.Add(u"036D1499-AAAA", AsPrototype(new FakePrototype{3}), &DeletePrototype);
+        EXPECT_EQ(g_deletedPrototypes, std::vector<int>{1}) << "a replaced prototype is deleted";
+    }
+    std::sort(g_deletedPrototypes.begin(), g_deletedPrototypes.end());
+    EXPECT_EQ(g_deletedPrototypes, (std::vector<int>{1, 2, 3})) << "the map deletes the rest";
 }
 
 /// Writes one line per object that goes: whether the logger still wrote an

@@ -130,6 +130,8 @@ TEST(VariantTest, ChangeTypeFollowsTheInvariantRules)
         {"null to text", Typed(VT_NULL), VT_BSTR, DISP_E_TYPEMISMATCH, {}},
         {"null to I4", Typed(VT_NULL), VT_I4, DISP_E_TYPEMISMATCH, {}},
         {"I4 to null", LONG{1}, VT_NULL, DISP_E_TYPEMISMATCH, {}},
+        {"text to empty", Bstr(u""), VT_EMPTY, S_OK, _variant_t()},
+        {"I4 to empty", LONG{7}, VT_EMPTY, S_OK, _variant_t()},
         // Booleans
         {"true to text", true, VT_BSTR, S_OK, Bstr(u"-1")},
         {"false to text", false, VT_BSTR, S_OK, Bstr(u"0")},

@@ -1,0 +1,66 @@
+// XMLDomCalls: the checked DOM calls that the XML classes of the foundation
+// share.
+//
+// Each raises the COM error of a failing HRESULT (callers' catch sets report
+// it as 549), so the classes read as the steps they take.
+//
+//   XMLDomCalls::Check(node->selectSingleNode(query, &found));
+//   if (XMLDomCalls::NodeType(child) == NODE_ELEMENT) ...
+#pragma once
+
+#include "platform/com/Bstr.h"
+#include "platform/com/ComError.h"
+#include "platform/xml/MsXml.h"
+
+namespace XMLDomCalls {
+
+/// Raises the COM error of a failing HRESULT.
+inline void Check(HRESULT hr)
+{
+    if (FAILED(hr))
+        _com_issue_error(hr);
+}
+
+inline _bstr_t NodeName(IXMLDOMNode* node)
+{
+    _bstr_t name;
+    Check(node->get_nodeName(name.GetAddress()));
+    return name;
+}
+
+inline _bstr_t BaseName(IXMLDOMNode* node)
+{
+    _bstr_t name;
+    Check(node->get_baseName(name.GetAddress()));
+    return name;
+}
+
+inline DOMNodeType NodeType(IXMLDOMNode* node)
+{
+    DOMNodeType type = NODE_INVALID;
+    Check(node->get_nodeType(&type));
+    return type;
+}
+
+/// The attributes of `node`; null for a node that has none (no element).
+inline IXMLDOMNamedNodeMapPtr Attributes(IXMLDOMNode* node)
+{
+    IXMLDOMNamedNodeMapPtr attributes;
+    Check(node->get_attributes(&attributes));
+    return attributes;
+}
+
+/// A new object of `clsid` created for IUnknown, run and queried for I, as
+/// the documents and schema caches are made; null when any step fails.
+template <class I>
+_com_ptr_t<I> CreateRunningObject(REFCLSID clsid)
+{
+    _com_ptr_t<I> object;
+    if (FAILED(object.CreateInstance(clsid, nullptr,
+                                     CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER |
+                                         CLSCTX_REMOTE_SERVER)))
+        return nullptr;
+    return object;
+}
+
+} // namespace XMLDomCalls

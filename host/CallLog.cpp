@@ -1,0 +1,138 @@
+// The call log: recording, reading and waiting.
+#include "host/CallLog.h"
+
+#include "platform/win32/CurrentThread.h"
+#include "platform/win32/TickCount.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+std::atomic<std::uint64_t> g_nextOrder{1};
+
+} // namespace
+
+CCallArgument CCallArgument::Text(BSTR text)
+{
+    CCallArgument argument;
+    argument.m_type = VT_BSTR;
+    argument.m_null = text == nullptr;
+    argument.m_text = std::u16string(BstrView(text));
+    return argument;
+}
+
+CCallArgument CCallArgument::Number(LONG value)
+{
+    CCallArgument argument;
+    argument.m_type = VT_I4;
+    argument.m_null = false;
+    argument.m_number = value;
+    return argument;
+}
+
+CCallArgument CCallArgument::Object(IUnknown* object)
+{
+    CCallArgument argument;
+    argument.m_type = VT_UNKNOWN;
+    if (!object)
+        return argument;
+    IUnknown* identity = nullptr;
+    if (SUCCEEDED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity))) && identity)
+    {
+        argument.m_identity = identity;
+        identity->Release();
+    }
+    argument.m_null = argument.m_identity == nullptr;
+    return argument;
+}
+
+CCallArgument CCallArgument::Variant(const VARIANT& value)
+{
+    CCallArgument argument;
+    argument.m_type = value.vt;
+    if (value.vt == VT_BSTR)
+    {
+        argument.m_null = value.bstrVal == nullptr;
+        argument.m_text = std::u16string(BstrView(value.bstrVal));
+    }
+    return argument;
+}
+
+CCall::CCall(std::string name, std::vector<CCallArgument> arguments, DWORD threadId, std::uint64_t order)
+    : m_name(std::move(name)), m_arguments(std::move(arguments)), m_threadId(threadId), m_order(order)
+{
+}
+
+std::uint64_t CCallLog::NextOrder() noexcept
+{
+    return g_nextOrder.load();
+}
+
+CCall CCallLog::Record(std::string_view name, std::vector<CCallArgument> arguments)
+{
+    std::lock_guard lock(m_lock);
+    m_calls.emplace_back(std::string(name), std::move(arguments), GetCurrentThreadId(), g_nextOrder.fetch_add(1));
+    for (HANDLE waiter : m_waiters)
+        SetEvent(waiter);
+    return m_calls.back();
+}
+
+std::vector<CCall> CCallLog::Calls() const
+{
+    std::lock_guard lock(m_lock);
+    return m_calls;
+}
+
+std::vector<CCall> CCallLog::Calls(std::string_view name) const
+{
+    std::lock_guard lock(m_lock);
+    std::vector<CCall> calls;
+    for (const CCall& call : m_calls)
+        if (call.Name() == name)
+            calls.push_back(call);
+    return calls;
+}
+
+size_t CCallLog::CountLocked(std::string_view name) const
+{
+    return static_cast<size_t>(
+        std::count_if(m_calls.begin(), m_calls.end(), [name](const CCall& call) { return call.Name() == name; }));
+}
+
+bool CCallLog::WaitForCalls(std::string_view name, size_t count, DWORD milliseconds) const
+{
+    HANDLE changed = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    {
+        std::lock_guard lock(m_lock);
+        if (CountLocked(name) >= count)
+        {
+            CloseHandle(changed);
+            return true;
+        }
+        m_waiters.push_back(changed);
+    }
+    const DWORD start = GetTickCount();
+    bool reached = false;
+    for (;;)
+    {
+        const DWORD spent = GetTickCount() - start;
+        const DWORD left = milliseconds == INFINITE ? INFINITE : (spent >= milliseconds ? 0 : milliseconds - spent);
+        const bool woken = WaitPumping(changed, left);
+        std::lock_guard lock(m_lock);
+        reached = CountLocked(name) >= count;
+        if (reached || !woken)
+        {
+            m_waiters.erase(std::find(m_waiters.begin(), m_waiters.end(), changed));
+            break;
+        }
+    }
+    CloseHandle(changed);
+    return reached;
+}
+
+void CCallLog::Clear()
+{
+    std::lock_guard lock(m_lock);
+    m_calls.clear();
+}
