@@ -16,6 +16,7 @@
 //   }
 #pragma once
 
+#include "platform/win32/LastError.h"
 #include "platform/win32/WinTypes.h"
 
 struct MSG
@@ -56,7 +57,6 @@ inline constexpr UINT PM_NOYIELD = 0x0002;
 inline constexpr DWORD QS_ALLINPUT = 0x04FF;
 
 /// ERROR_INVALID_THREAD_ID: the thread has no message queue.
-inline constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
 
 /// Appends a thread message (hwnd null) to the queue of thread `threadId`. FALSE and
 /// ERROR_INVALID_THREAD_ID when that thread has no queue.

@@ -11,12 +11,10 @@
 //   std::u16string path = GetModuleFilePath(self);   // "/opt/dtm/lib/libTMX330.so"
 #pragma once
 
+#include "platform/win32/LastError.h"
 #include "platform/win32/WinTypes.h"
 
 #include <string>
-
-inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
-inline constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 
 inline constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_PIN = 0x1;
 inline constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x2;

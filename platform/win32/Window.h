@@ -16,6 +16,7 @@
 //   PostMessageW(window, WM_APP, 0, 0);
 #pragma once
 
+#include "platform/win32/LastError.h"
 #include "platform/win32/MessageQueue.h"
 #include "platform/win32/WinTypes.h"
 
@@ -80,11 +81,6 @@ inline constexpr DWORD WS_CLIPCHILDREN = 0x02000000u;
 
 inline constexpr int GWLP_WNDPROC = -4;
 inline constexpr int GWLP_USERDATA = -21;
-
-inline constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
-inline constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
-inline constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
-inline constexpr DWORD ERROR_CLASS_DOES_NOT_EXIST = 1411;
 
 /// Registers a process-wide class by name (case-insensitive). 0 and
 /// ERROR_CLASS_ALREADY_EXISTS for a name in use; 0 and ERROR_INVALID_PARAMETER for a
