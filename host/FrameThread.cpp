@@ -116,28 +116,27 @@ void CFrameThread::Post(std::function<void()> function)
 void CFrameThread::PostDelayed(DWORD milliseconds, std::function<void()> function)
 {
     Post([milliseconds, function = std::move(function)] {
+        // Serves what is queued first, then whatever arrives until the time is up.
         const DWORD start = GetTickCount();
-        bool quit = false;
-        while (!quit && GetTickCount() - start < milliseconds)
+        for (;;)
         {
             MSG msg;
-            const DWORD left = milliseconds - (GetTickCount() - start);
-            if (MsgWaitForMultipleObjects(0, nullptr, FALSE, left, QS_ALLINPUT) != WAIT_OBJECT_0)
-                continue;
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
             {
                 if (msg.message == WM_QUIT)
                 {
                     PostQuitMessage(static_cast<int>(msg.wParam));
-                    quit = true;
-                    break;
+                    return;   // the thread ends: the function is dropped
                 }
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
             }
+            const DWORD spent = GetTickCount() - start;
+            if (spent >= milliseconds)
+                break;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - spent, QS_ALLINPUT);
         }
-        if (!quit)
-            function();
+        function();
     });
 }
 

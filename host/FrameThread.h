@@ -49,7 +49,9 @@ public:
     /// has ended the function is destroyed at once, on the calling thread, unrun.
     void Post(std::function<void()> function);
     /// Runs `function` on the thread once `milliseconds` have passed; the thread
-    /// keeps serving its queue meanwhile (nested in the posted function).
+    /// serves its queue meanwhile (nested in the posted function), and what was
+    /// queued before the wait began runs before `function`. Dropped unrun when the
+    /// thread's loop ends first.
     void PostDelayed(DWORD milliseconds, std::function<void()> function);
     /// Dispatches, on the thread, every message queued there (posted functions,
     /// window messages, calls) and those they queue in turn, until no posted function

@@ -141,7 +141,10 @@ public:
     /// The object's interface `iid` usable on the calling thread: the object itself on
     /// its home thread, a proxy elsewhere. The object's QueryInterface result when it
     /// fails; E_NOINTERFACE when no proxy exists for `iid`.
-    HRESULT Query(REFIID iid, void** result) const { return QueryInterfaceInApartment(m_ref, iid, result); }
+    [[nodiscard]] HRESULT Query(REFIID iid, void** result) const
+    {
+        return QueryInterfaceInApartment(m_ref, iid, result);
+    }
     template <class I>
     _com_ptr_t<I> Query() const
     {

@@ -34,16 +34,20 @@ HRESULT CStandInChildDtm::SetParameters(BSTR parameterPath, BSTR parameterDocume
         std::lock_guard lock(m_lock);
         mode = m_mode;
     }
+    const VARIANT_BOOL own = mode == ParameterWrite::Refuse ? VARIANT_FALSE : VARIANT_TRUE;
     const CAnswer answer = m_calls.Handle("IDtmParameter::SetParameters",
                                           {CCallArgument::Text(parameterPath), CCallArgument::Text(parameterDocument)},
-                                          CAnswer{.flag = mode == ParameterWrite::Refuse ? VARIANT_FALSE : VARIANT_TRUE});
+                                          CAnswer{.flag = own});
     if (SUCCEEDED(answer.hr) && answer.flag == VARIANT_TRUE)
     {
         std::lock_guard lock(m_lock);
         switch (mode)
         {
         case ParameterWrite::Accept:
-            m_document = parameterDocument ? std::optional<std::u16string>(BstrView(parameterDocument)) : std::nullopt;
+            if (parameterDocument)
+                m_document = std::u16string(BstrView(parameterDocument));
+            else
+                m_document = std::nullopt;
             break;
         case ParameterWrite::Rewrite:
             m_document = m_rewrite;

@@ -131,7 +131,8 @@ HRESULT CStandInFrame::OnPrint(BSTR systemTag, BSTR functionCallDocument)
 HRESULT CStandInFrame::OnProgress(BSTR systemTag, BSTR title, SHORT percent, VARIANT_BOOL show)
 {
     return m_calls
-        .Handle("IDtmEvents::OnProgress", {Arg::Text(systemTag), Arg::Text(title), Arg::Number(percent), Arg::Number(show)})
+        .Handle("IDtmEvents::OnProgress",
+                {Arg::Text(systemTag), Arg::Text(title), Arg::Number(percent), Arg::Number(show)})
         .hr;
 }
 

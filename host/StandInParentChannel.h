@@ -109,10 +109,10 @@ public:
     bool HasCallback() const;
     /// Calls the kept callback's OnAbort on the parent's thread; its HRESULT, E_FAIL
     /// when no callback is kept.
-    HRESULT SendAbort(const std::u16string& communicationReference);
+    [[nodiscard]] HRESULT SendAbort(const std::u16string& communicationReference);
     /// Sends one answer through the kept callback on the parent's thread; its
     /// HRESULT, E_FAIL when no callback is kept.
-    HRESULT SendResponse(ParentEvent event, const std::u16string& invokeId, const std::u16string& text);
+    [[nodiscard]] HRESULT SendResponse(ParentEvent event, const std::u16string& invokeId, const std::u16string& text);
     /// Releases the kept callback on the parent's thread.
     void ReleaseCallback();
 
@@ -131,9 +131,10 @@ private:
     /// The answers of an accepted request, through `callback`.
     void Respond(IFdtCommunicationEvents* callback, const CParentRequest& request);
     /// One answer; runs on the parent's thread.
-    HRESULT Deliver(IFdtCommunicationEvents* callback, ParentEvent event, const std::u16string& invokeId,
-                    const std::u16string& text);
-    HRESULT Request(const char* method, ParentRequest kind, BSTR invokeId, BSTR document, VARIANT_BOOL* accepted);
+    [[nodiscard]] HRESULT Deliver(IFdtCommunicationEvents* callback, ParentEvent event,
+                                  const std::u16string& invokeId, const std::u16string& text);
+    [[nodiscard]] HRESULT Request(const char* method, ParentRequest kind, BSTR invokeId, BSTR document,
+                                  VARIANT_BOOL* accepted);
     /// Runs `function` on the parent's thread (at once when already there).
     void OnHome(const std::function<void()>& function);
 

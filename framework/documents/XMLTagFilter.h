@@ -1,13 +1,11 @@
 // Tag filters: reduce the DTM's outgoing parameter, information and
 // functions documents to what the frame's FDT version knows.
 //
-// The DTM writes its documents in the form of FDT 1.2.1. The FDT 1.2 filter
-// loads such a text, removes or converts what FDT 1.2 does not know, writes
-// the text back and hands it on to the filter of the next FDT version; the
-// FDT 1.2.1 filter changes nothing. Every edit writes one log entry with the
-// DTM's tag as prefix; a failure is logged at level 1 and never leaves a
-// filter. Filters keep no state between calls, so one filter may serve any
-// thread.
+// The FDT 1.2 filter loads a document written for FDT 1.2.1, removes or
+// converts what FDT 1.2 does not know and hands the text on to the FDT 1.2.1
+// filter, which changes nothing. Every edit is logged with the DTM's tag as
+// prefix; a failure is logged at level 1 and never leaves a filter. Filters
+// keep no state between calls, so one filter may serve any thread.
 //
 //   CXMLTagFilter_1_2 filter(status);
 //   _bstr_t text = parameterDocument;

@@ -1,5 +1,6 @@
 // The proxy registry, the wrapping of interface pointers for a receiving
-// apartment and the QueryInterface of a proxy's real object.
+// apartment, the QueryInterface of a proxy's real object and the unwrapping of
+// a proxy for the Global Interface Table.
 #include "platform/com/InterfaceProxy.h"
 
 #include "platform/fdt/FdtProxies.h"

@@ -9,6 +9,7 @@
 
 #include "platform/com/ComError.h"
 #include "platform/win32/CrtText.h"
+#include "platform/win32/LocalTime.h"
 
 #include <charconv>
 #include <cmath>
@@ -530,8 +531,82 @@ HRESULT ParseReal(std::u16string_view text, Real& out)
     return S_OK;
 }
 
+// ---------------------------------------------------------------------------
+// Dates
+// ---------------------------------------------------------------------------
+
+constexpr double kFirstDate = -657434.0;    // 1 January 100
+constexpr double kEndOfDates = 2958466.0;   // 1 January 10000
+constexpr double kSecondsPerDay = 86400.0;
+
+/// Days from 1 January 1970 of a proleptic Gregorian date.
+std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+}
+
+/// The date of a day count from 1 January 1970.
+void CivilFromDays(std::int64_t days, int& year, unsigned& month, unsigned& day)
+{
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned monthIndex = (5 * dayOfYear + 2) / 153;
+    day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+    month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+    year = static_cast<int>(static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+/// 30 December 1899, day 0 of VT_DATE, counted from 1 January 1970.
+constexpr std::int64_t kDateEpoch = -25569;
+
+bool ReadDigits(std::u16string_view text, std::size_t at, std::size_t count, unsigned& value)
+{
+    value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (!IsDigit(text[i]))
+            return false;
+        value = value * 10 + static_cast<unsigned>(text[i] - u'0');
+    }
+    return true;
+}
+
+/// A stored date text, "yyyy-mm-dd" or "yyyy-mm-ddThh:mm:ss", as VT_DATE.
+HRESULT ParseStoredDate(std::u16string_view text, VARIANT& out)
+{
+    const bool withTime = text.size() == 19;
+    if (text.size() != 10 && !withTime)
+        return DISP_E_TYPEMISMATCH;
+    unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!ReadDigits(text, 0, 4, year) || text[4] != u'-' || !ReadDigits(text, 5, 2, month) || text[7] != u'-' ||
+        !ReadDigits(text, 8, 2, day))
+        return DISP_E_TYPEMISMATCH;
+    if (withTime && (text[10] != u'T' || !ReadDigits(text, 11, 2, hour) || text[13] != u':' ||
+                     !ReadDigits(text, 14, 2, minute) || text[16] != u':' || !ReadDigits(text, 17, 2, second)))
+        return DISP_E_TYPEMISMATCH;
+    static constexpr unsigned kMonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (year < 100 || month < 1 || month > 12 || day < 1 || day > kMonthDays[month - 1] ||
+        (month == 2 && day == 29 && !leap) || hour > 23 || minute > 59 || second > 59)
+        return DISP_E_TYPEMISMATCH;
+    const auto days = static_cast<double>(DaysFromCivil(year, month, day) - kDateEpoch);
+    const double time = (hour * 3600.0 + minute * 60.0 + second) / kSecondsPerDay;
+    out.vt = VT_DATE;
+    out.date = days >= 0 ? days + time : days - time;   // before day 0 the time counts from the negative day
+    return S_OK;
+}
+
 HRESULT FromText(BSTR source, VARTYPE vt, VARIANT& out)
 {
+    if (vt == VT_DATE)
+        return ParseStoredDate(BstrView(source), out);
     const std::u16string_view text = TrimSpace(BstrView(source));
     if (vt == VT_R8 || vt == VT_R4) {
         out.vt = vt;
@@ -543,7 +618,7 @@ HRESULT FromText(BSTR source, VARTYPE vt, VARIANT& out)
         return S_OK;
     }
     if (!IsIntegerType(vt) && vt != VT_BOOL && vt != VT_CY)
-        return DISP_E_TYPEMISMATCH; // VT_DATE, VT_DECIMAL and the non-numeric types
+        return DISP_E_TYPEMISMATCH; // VT_DECIMAL and the non-numeric types
     Exact value;
     if (!ParseExact(text, IsIntegerType(vt), value))
         return DISP_E_TYPEMISMATCH;
@@ -711,6 +786,33 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTY
     }
     *dest = result;
     return S_OK;
+}
+
+INT VariantTimeToSystemTime(DATE variantTime, SYSTEMTIME* systemTime)
+{
+    if (!systemTime || !(variantTime >= kFirstDate && variantTime < kEndOfDates))
+        return FALSE;
+    const double wholeDays = std::trunc(variantTime);
+    std::int64_t days = static_cast<std::int64_t>(wholeDays);
+    auto seconds = static_cast<std::int64_t>(std::llround(std::fabs(variantTime - wholeDays) * kSecondsPerDay));
+    if (seconds >= 86400) {   // rounded up to the next midnight
+        seconds -= 86400;
+        ++days;
+    }
+    int year = 0;
+    unsigned month = 0, day = 0;
+    CivilFromDays(days + kDateEpoch, year, month, day);
+    if (year > 9999)
+        return FALSE;
+    systemTime->wYear = static_cast<WORD>(year);
+    systemTime->wMonth = static_cast<WORD>(month);
+    systemTime->wDay = static_cast<WORD>(day);
+    systemTime->wDayOfWeek = static_cast<WORD>(((days + kDateEpoch) % 7 + 7 + 4) % 7);   // 1 January 1970 was a Thursday
+    systemTime->wHour = static_cast<WORD>(seconds / 3600);
+    systemTime->wMinute = static_cast<WORD>(seconds / 60 % 60);
+    systemTime->wSecond = static_cast<WORD>(seconds % 60);
+    systemTime->wMilliseconds = 0;
+    return TRUE;
 }
 
 // ---------------------------------------------------------------------------

@@ -133,11 +133,24 @@ DTM_PLATFORM_API HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 ///   target's range; VT_EMPTY converts as 0.
 /// - VT_UNKNOWN <-> VT_DISPATCH by QueryInterface (DISP_E_TYPEMISMATCH when
 ///   the object lacks it); objects convert to nothing else.
+/// - VT_BSTR to VT_DATE: exactly the stored forms "yyyy-mm-dd" and
+///   "yyyy-mm-ddThh:mm:ss" (years 100 to 9999, a real day of the month,
+///   hours 0 to 23); any other text, white space included, is
+///   DISP_E_TYPEMISMATCH.
 /// - DISP_E_TYPEMISMATCH for VT_NULL, VT_ERROR, arrays and by-reference
-///   values, and for VT_DATE and VT_DECIMAL to or from text. DISP_E_BADVARTYPE
+///   values, for VT_DATE to text, and for VT_DECIMAL to or from text. DISP_E_BADVARTYPE
 ///   for unknown type codes, E_INVALIDARG for null arguments.
 /// `flags` accepts VARIANT_NOVALUEPROP (and 0); it changes nothing here.
 DTM_PLATFORM_API HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
+
+struct SYSTEMTIME;
+
+/// The calendar date and time of a VT_DATE value (days from 30 December 1899,
+/// the fraction the time of day; before that day the fraction counts forward
+/// from the negative day), rounded to the second; milliseconds are 0 and the
+/// day of the week is filled in. FALSE for a value outside the years 100 to
+/// 9999, a non-finite value or a null `systemTime`.
+DTM_PLATFORM_API INT VariantTimeToSystemTime(DATE variantTime, SYSTEMTIME* systemTime);
 
 // The compiler-support value class. Owns its value; copies are deep (see
 // VariantCopy). Used by one thread at a time, like any VARIANT.

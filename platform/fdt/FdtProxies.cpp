@@ -25,7 +25,10 @@ class CFdtContainerProxy final : public CDispatchProxy<IFdtContainer>
 {
 public:
     using CDispatchProxy::CDispatchProxy;
-    HRESULT GetXMLSchemaPath(BSTR* schemaPath) override { return Forward(&IFdtContainer::GetXMLSchemaPath, schemaPath); }
+    HRESULT GetXMLSchemaPath(BSTR* schemaPath) override
+    {
+        return Forward(&IFdtContainer::GetXMLSchemaPath, schemaPath);
+    }
     HRESULT LockDataSet(BSTR systemTag, VARIANT_BOOL* granted) override
     {
         return Forward(&IFdtContainer::LockDataSet, systemTag, granted);
@@ -66,7 +69,10 @@ public:
     {
         return Forward(&IDtmEvents::OnParameterChanged, systemTag, parameterText);
     }
-    HRESULT OnPreparedToRelease(BSTR systemTag) override { return Forward(&IDtmEvents::OnPreparedToRelease, systemTag); }
+    HRESULT OnPreparedToRelease(BSTR systemTag) override
+    {
+        return Forward(&IDtmEvents::OnPreparedToRelease, systemTag);
+    }
     HRESULT OnPreparedToReleaseCommunication(BSTR systemTag) override
     {
         return Forward(&IDtmEvents::OnPreparedToReleaseCommunication, systemTag);
@@ -181,10 +187,22 @@ class CFrameViewEventsProxy final : public CDispatchProxy<IFrameViewEvents>
 {
 public:
     using CDispatchProxy::CDispatchProxy;
-    HRESULT ViewEvent1(BSTR first, BSTR second) override { return Forward(&IFrameViewEvents::ViewEvent1, first, second); }
-    HRESULT ViewEvent2(BSTR first, BSTR second) override { return Forward(&IFrameViewEvents::ViewEvent2, first, second); }
-    HRESULT ViewEvent3(BSTR first, BSTR second) override { return Forward(&IFrameViewEvents::ViewEvent3, first, second); }
-    HRESULT ViewEvent4(BSTR first, BSTR second) override { return Forward(&IFrameViewEvents::ViewEvent4, first, second); }
+    HRESULT ViewEvent1(BSTR first, BSTR second) override
+    {
+        return Forward(&IFrameViewEvents::ViewEvent1, first, second);
+    }
+    HRESULT ViewEvent2(BSTR first, BSTR second) override
+    {
+        return Forward(&IFrameViewEvents::ViewEvent2, first, second);
+    }
+    HRESULT ViewEvent3(BSTR first, BSTR second) override
+    {
+        return Forward(&IFrameViewEvents::ViewEvent3, first, second);
+    }
+    HRESULT ViewEvent4(BSTR first, BSTR second) override
+    {
+        return Forward(&IFrameViewEvents::ViewEvent4, first, second);
+    }
 };
 
 // ---------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // phase events when a test leaves early, and short names for texts.
 //
 //   CFrameThread frame;
-//   ReleaseOnExit guard{{&frame}, {&started}};
+//   ReleaseOnExit guard({&frame}, {&started});
 //   frame.HoldWithoutPumping();
 #pragma once
 
@@ -19,7 +19,7 @@
 class ReleaseOnExit
 {
 public:
-    ReleaseOnExit(std::initializer_list<CFrameThread*> frames, std::initializer_list<CKitEvent*> events = {})
+    ReleaseOnExit(std::initializer_list<CFrameThread*> frames, std::initializer_list<CKitEvent*> events)
         : m_frames(frames), m_events(events)
     {
     }

@@ -37,12 +37,15 @@ TEST_F(StandInFrame, TheThreadRunsInvokedAndPostedFunctionsInOrder)
     ASSERT_TRUE(m_frameThread.Invoke([&] { ranOn = GetCurrentThreadId(); }));
     EXPECT_EQ(ranOn, m_frameThread.ThreadId());
 
-    m_frameThread.Post([&] {
-        order.push_back(1);
-        m_frameThread.Post([&] { order.push_back(3); });   // queued by a posted function
+    // Posted from the thread itself, so that none runs before all are queued.
+    m_frameThread.Invoke([&] {
+        m_frameThread.Post([&] {
+            order.push_back(1);
+            m_frameThread.Post([&] { order.push_back(3); });   // queued behind the delayed one
+        });
+        m_frameThread.Post([&] { order.push_back(2); });
+        m_frameThread.PostDelayed(1, [&] { order.push_back(4); });
     });
-    m_frameThread.Post([&] { order.push_back(2); });
-    m_frameThread.PostDelayed(1, [&] { order.push_back(4); });
     m_frameThread.Drain();
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
 }
@@ -111,9 +114,13 @@ TEST_F(StandInFrame, AnActionRunsInsideTheCallOrAfterItReturned)
         EXPECT_EQ(calls[0].Number(1), VARIANT_TRUE);
         EXPECT_EQ(calls[0].ThreadId(), m_frameThread.ThreadId());
         if (timing == ActionTiming::InsideCall)
+        {
             EXPECT_LT(calls[0].Order(), returned);
+        }
         else
+        {
             EXPECT_GE(calls[0].Order(), returned);
+        }
     }
     m_frame->Script().ClearAction("IFdtActiveX::CloseActiveXControlRequest");
     m_frameThread.Invoke([&] { dtm.Reset(); });

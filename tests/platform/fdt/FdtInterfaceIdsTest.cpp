@@ -148,7 +148,8 @@ TEST(FdtInterfaceIds, NoTwoIdsOfThePlatformAreEqual)
     };
     for (size_t i = 0; i < std::size(ids); ++i)
         for (size_t j = i + 1; j < std::size(ids); ++j)
-            EXPECT_FALSE(ids[i].id == ids[j].id) << ids[i].name << " and " << ids[j].name << " share " << Text(ids[i].id);
+            EXPECT_FALSE(ids[i].id == ids[j].id)
+                << ids[i].name << " and " << ids[j].name << " share " << Text(ids[i].id);
 }
 
 } // namespace
