@@ -408,11 +408,12 @@ void CDeviceType::SetDeviceTypeInformationFromFile(const _bstr_t& path)
     StandardCatchSet::Log(DTM_HANDLER_LOCATION(u""), u"", [&] {
         // The whole UTF-16 path reaches the system (as UTF-8), so no character
         // of it is lost on the way.
-        const FileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file.get() == INVALID_HANDLE_VALUE)
+        const HANDLE opened = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (opened == INVALID_HANDLE_VALUE)
             throw CBaseException(DTM_LOCATION(u"CDeviceType::SetDeviceTypeInformationFromFile"), ERR_MISSING_FILE,
                                  path);
+        const FileHandle file(opened);
         _bstr_t information;
         if (ReadWindows1252Text(file.get(), information))
             SetOwnAttribute(u"deviceTypeInformation", information);

@@ -29,7 +29,8 @@ using Names = std::vector<std::string>;
 
 const char16_t kTemplate[] = uR"(<?xml version='1.0' ?>
 <?xml-stylesheet type='text/xsl' href='DTMStyleSheet.xsl' ?>
-<FDT xmlns='x-schema:DTMInformationSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml' xmlns:fdtappid='x-schema:FDTApplicationIdSchema.xml'>
+<FDT xmlns='x-schema:DTMInformationSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'
+     xmlns:fdtappid='x-schema:FDTApplicationIdSchema.xml'>
   <DtmInfo>
     <FDTVersion major='1' minor='2'/>
     <fdt:VersionInformation name='' version='' vendor='' date=''/>
@@ -148,9 +149,10 @@ TEST_F(DTMInformationDocumentTest, TemplateIsFilledAsTheDevicePartsFillIt)
         EXPECT_EQ(TopLevel(filled), (Names{"xml", "xml-stylesheet type='text/xsl' href='DTMStyleSheet.xsl'", "FDT"}));
         const IXMLDOMElementPtr root = doctest::Root(filled);
         EXPECT_EQ(doctest::Name(root), "FDT");
-        EXPECT_EQ(doctest::Attributes(root), (AttributeList{{"xmlns", kInformationNamespace},
-                                                            {"xmlns:fdt", kDataTypesNamespace},
-                                                            {"xmlns:fdtappid", "x-schema:FDTApplicationIdSchema.xml"}}));
+        EXPECT_EQ(doctest::Attributes(root),
+                  (AttributeList{{"xmlns", kInformationNamespace},
+                                 {"xmlns:fdt", kDataTypesNamespace},
+                                 {"xmlns:fdtappid", "x-schema:FDTApplicationIdSchema.xml"}}));
         EXPECT_EQ(doctest::ChildNames(Single(filled, u"//DtmInfo")),
                   (Names{"FDTVersion", "fdt:VersionInformation", "DtmDeviceTypes"}));
         EXPECT_EQ(doctest::Attributes(Single(filled, u"//FDTVersion")), c.fdtVersionAttributes);
@@ -204,7 +206,8 @@ TEST_F(DTMInformationDocumentTest, FdtVersionIsReadAsTheFrameRunsIt)
 
     m_info.LoadTemplate(Information(u"<FDTVersion major='1'/>"));
     unsigned int major = 9, minor = 9, release = 9, build = 9;
-    const std::optional<CBaseException> e = xmltest::Raised([&] { m_info.GetFdtVersion(major, minor, release, build); });
+    const std::optional<CBaseException> e =
+        xmltest::Raised([&] { m_info.GetFdtVersion(major, minor, release, build); });
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->GetErrorCode(), ERR_STD_EXCEPTION);
     EXPECT_EQ(Text(e->GetDetails()), "Input is empty");
@@ -285,8 +288,8 @@ TEST_F(DTMInformationDocumentTest, DeviceTypeIsBoundIntoTheDocument)
     own.SetVersionInfo(u"Bound", kVendor, u"1.00", u"2016-03-14");
     const IXMLDOMDocument2Ptr filled = doctest::Reparse(m_info.GetXML());
     ASSERT_NE(filled, nullptr);
-    EXPECT_EQ(Text(CXMLUtilities::GetNodeValue(filled, u"//DtmDeviceTypes/fdt:DtmDeviceType/fdt:VersionInformation/@name",
-                                               true)),
+    EXPECT_EQ(Text(CXMLUtilities::GetNodeValue(
+                  filled, u"//DtmDeviceTypes/fdt:DtmDeviceType/fdt:VersionInformation/@name", true)),
               "Bound");
     EXPECT_EQ(Text(CXMLUtilities::GetNodeValue(filled, u"//DtmInfo/fdt:VersionInformation/@name", true)), "");
 }
@@ -363,7 +366,7 @@ TEST(DTMInformationDocumentFailureTest, MissingTemplateOrStatusIsReported)
 {
     CDTMInformationDocumentImpl info;
     ExpectFailure([&] { info.GetXML(); }, ERR_CLASS_NOT_INITIALIZED, "CDTMInformationDocumentImpl::GetXML");
-    EXPECT_EQ(Text(xmltest::Raised([&] { info.GetXML(); })->GetDetails()), "");
+    EXPECT_EQ(Text(xmltest::Raised([&] { info.GetXML(); }).value().GetDetails()), "");
 
     info.LoadTemplate(kTemplate);
     ExpectFailure([&] { info.SetFdtVersion(1, 2, 0, 0); }, ERR_CLASS_NOT_INITIALIZED,

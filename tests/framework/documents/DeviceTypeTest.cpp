@@ -267,13 +267,15 @@ TEST(DeviceTypeLoadTest, TextWithoutDeviceTypeRaises526AndKeepsTheBoundElement)
         const auto error = devtest::Raised([&] { deviceType.LoadFromXML(c.text); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->GetErrorCode(), ERR_INVALID_XML_FORMAT);
-        if (c.details)
+        if (c.details) {
             EXPECT_EQ(U8(error->GetDetails()), *c.details);
+        }
         const std::string trace = U8(error->GetLocation());
         const auto first = trace.find("CDeviceType::ReadFromXML");
         ASSERT_NE(first, std::string::npos) << trace;
-        if (c.details)
+        if (c.details) {
             EXPECT_NE(trace.find("CDeviceType::ReadFromXML", first + 1), std::string::npos) << trace;
+        }
         EXPECT_EQ(deviceType.GetElement(), before);
         EXPECT_FALSE(deviceType.IsDirty());
         EXPECT_EQ(U8(deviceType.GetDtmDevTypeID()), "T");
@@ -395,10 +397,12 @@ TEST_F(DeviceTypeDateTest, LocalizedDateIsTheShortDateOfTheStoredDate)
         Load(deviceType, DeviceType(u"", c.children));
         std::string actual;
         const HRESULT hr = devtest::RaisedComError([&] { actual = U8(deviceType.GetVerInfo_Date(c.localized)); });
-        if (c.expected == "error")
+        if (c.expected == "error") {
             EXPECT_EQ(hr, DISP_E_TYPEMISMATCH);
-        else
+        } else {
+            EXPECT_EQ(hr, S_OK);
             EXPECT_EQ(actual, c.expected);
+        }
     }
 }
 
@@ -434,8 +438,8 @@ TEST_F(DeviceTypeFileTest, MissingFileIsLoggedAndChangesNothing)
     LogCapture log;
     m_deviceType.SetDeviceTypeInformationFromFile(m_folder.PathOf("missing.xml"));
     ASSERT_EQ(log.CountContaining(u"Missing File"), 1u);
-    EXPECT_EQ(log.CountContaining(u"CDeviceType::SetDeviceTypeInformationFromFile (DeviceType.cpp:"), 1u);
-    EXPECT_EQ(log.CountContaining(u"\n (DeviceType.cpp:"), 1u);   // the handler's place has no name
+    // No prefix after the level.
+    EXPECT_EQ(log.CountContaining(u"Level: 1\nCDeviceType::SetDeviceTypeInformationFromFile (DeviceType.cpp:"), 1u);
     EXPECT_FALSE(Information());
     EXPECT_FALSE(Path());
     EXPECT_FALSE(m_deviceType.IsDirty());
