@@ -8,6 +8,7 @@
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/NamespaceManager.h"
 #include "framework/foundation/StandardCatchSet.h"
+#include "framework/foundation/XMLDomCalls.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
 
@@ -20,6 +21,9 @@
 #include <vector>
 
 namespace {
+
+using XMLDomCalls::Check;
+using XMLDomCalls::NodeName;
 
 constexpr const OLECHAR* kParameterLabel = u"ParameterDocument";
 constexpr const OLECHAR* kInformationLabel = u"InformationDocument";
@@ -54,12 +58,6 @@ bool IsOneOf(const _bstr_t& text, const std::array<std::u16string_view, N>& word
     return std::find(words.begin(), words.end(), text.view()) != words.end();
 }
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
-
 /// The nodes `xpath` selects below `context`, in document order.
 std::vector<IXMLDOMNodePtr> SelectAll(IXMLDOMNode* context, const _bstr_t& xpath)
 {
@@ -90,13 +88,6 @@ IXMLDOMNodePtr SelectFirst(IXMLDOMNode* context, const _bstr_t& xpath)
     IXMLDOMNodePtr node;
     Check(context->selectSingleNode(xpath, &node));
     return node;
-}
-
-_bstr_t NodeName(IXMLDOMNode* node)
-{
-    _bstr_t name;
-    Check(node->get_nodeName(name.GetAddress()));
-    return name;
 }
 
 _bstr_t NodeText(IXMLDOMNode* node)

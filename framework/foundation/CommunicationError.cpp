@@ -2,10 +2,10 @@
 #include "framework/foundation/CommunicationError.h"
 
 #include "framework/foundation/NamespaceManager.h"
+#include "framework/foundation/XMLDomCalls.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLWriter.h"
 
-#include "platform/com/ComError.h"
 #include "platform/com/Variant.h"
 
 namespace {
@@ -43,7 +43,6 @@ bool ContainsCommunicationError(const _bstr_t& xml)
     IXMLDOMNode* found = nullptr;
     const HRESULT hr = document->selectSingleNode(_bstr_t(u"//fdt:CommunicationError"), &found);
     const IXMLDOMNodePtr node(found, false);
-    if (FAILED(hr))
-        _com_issue_error(hr);
+    XMLDomCalls::Check(hr);
     return node != nullptr;
 }

@@ -20,9 +20,9 @@
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/NamespaceManager.h"
 #include "framework/foundation/StandardCatchSet.h"
+#include "framework/foundation/XMLDomCalls.h"
 #include "framework/foundation/XMLLoaderImpl.h"
 
-#include "platform/com/ComError.h"
 #include "platform/win32/CrtText.h"
 #include "platform/win32/FileRead.h"
 #include "platform/win32/KernelObjects.h"
@@ -36,6 +36,8 @@
 #include <vector>
 
 namespace {
+
+using XMLDomCalls::Check;
 
 /// Closes the handle of an open file when the read is over.
 class ScopedFile
@@ -98,12 +100,6 @@ _bstr_t TextAt(std::span<const BYTE> bytes, std::uint64_t at, std::uint64_t coun
         text += unit;
     }
     return _bstr_t(std::u16string_view(text));
-}
-
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
 }
 
 /// The first node `xpath` selects below `node`; null when none.

@@ -4,19 +4,11 @@
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/LanguageSupport.h"
 
-#include "platform/com/ComError.h"
+#include "framework/foundation/XMLDomCalls.h"
 
 #include <string_view>
 
-namespace {
-
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
-
-} // namespace
+using XMLDomCalls::Check;
 
 void CTranslator::TranslateAttributeValues(IXMLDOMNode* node) const
 {

@@ -1,3 +1,6 @@
+// BSTR allocation and _bstr_t: length-prefixed UTF-16 blocks and the shared,
+// reference-counted record that _bstr_t copies point at. A text or record
+// that _bstr_t cannot allocate is thrown as _com_error(E_OUTOFMEMORY).
 #include "platform/com/Bstr.h"
 
 #include "platform/com/ComError.h"
@@ -112,6 +115,18 @@ struct _bstr_t::Data
     explicit Data(BSTR owned) noexcept : text(owned) {}
     ~Data() { SysFreeString(text); }
 
+    /// A new shared record that owns `owned`. When memory is short, `owned`
+    /// is freed and _com_error(E_OUTOFMEMORY) thrown, as for the text itself.
+    static Data* New(BSTR owned)
+    {
+        Data* data = new (std::nothrow) Data(owned);
+        if (!data) {
+            SysFreeString(owned);
+            _com_issue_error(E_OUTOFMEMORY);
+        }
+        return data;
+    }
+
     std::atomic<ULONG> refs{1};
     BSTR text;                 // owned, may be null; never changed while shared
     std::once_flag utf8Once;
@@ -151,30 +166,30 @@ _bstr_t::_bstr_t(_bstr_t&& other) noexcept : m_data(other.m_data)
 _bstr_t::_bstr_t(const OLECHAR* text)
 {
     if (text)
-        m_data = new Data(CheckedAlloc(text, Length(text)));
+        m_data = Data::New(CheckedAlloc(text, Length(text)));
 }
 
 _bstr_t::_bstr_t(const char* text)
 {
     if (text) {
         const std::u16string wide = Utf8ToUtf16(text);
-        m_data = new Data(CheckedAlloc(wide.data(), wide.size()));
+        m_data = Data::New(CheckedAlloc(wide.data(), wide.size()));
     }
 }
 
-_bstr_t::_bstr_t(std::u16string_view text) : m_data(new Data(CheckedAlloc(text.data(), text.size())))
+_bstr_t::_bstr_t(std::u16string_view text) : m_data(Data::New(CheckedAlloc(text.data(), text.size())))
 {
 }
 
 _bstr_t::_bstr_t(BSTR text, bool copy)
 {
     if (!copy) {
-        m_data = new Data(text);
+        m_data = Data::New(text);
     } else if (text) {
         BSTR b = SysAllocStringByteLen(reinterpret_cast<const char*>(text), SysStringByteLen(text));
         if (!b)
             ThrowOutOfMemory();
-        m_data = new Data(b);
+        m_data = Data::New(b);
     }
 }
 
@@ -299,7 +314,7 @@ BSTR _bstr_t::copy(bool copy) const
 
 void _bstr_t::Attach(BSTR text)
 {
-    Data* fresh = new Data(text);
+    Data* fresh = Data::New(text);
     Release();
     m_data = fresh;
 }
@@ -322,7 +337,7 @@ BSTR _bstr_t::GetBSTR() const noexcept
 
 BSTR* _bstr_t::GetAddress()
 {
-    Data* fresh = new Data(nullptr);
+    Data* fresh = Data::New(nullptr);
     Release();
     m_data = fresh;
     return &m_data->text;
@@ -338,7 +353,7 @@ _bstr_t::Data* _bstr_t::Unshare()
     if (m_data->refs.load(std::memory_order_acquire) == 1)
         return m_data;
     BSTR b = copy(true);
-    Data* own = new Data(b);
+    Data* own = Data::New(b);
     Release();
     m_data = own;
     return m_data;

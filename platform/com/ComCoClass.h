@@ -13,7 +13,8 @@
 //   public:
 //       DECLARE_REGISTRY_DATA(u"DTMCore Class", u"TMX330.DTMCore.1", u"TMX330.DTMCore", u"Apartment")
 //       BEGIN_CATEGORY_MAP(CDTMCore)
-//           IMPLEMENTED_CATEGORY(CATID_FdtDtm)
+//           IMPLEMENTED_CATEGORY(CATID_FdtDtmFirst)
+//           IMPLEMENTED_CATEGORY(CATID_FdtDtmSecond)
 //       END_CATEGORY_MAP()
 //       BEGIN_COM_MAP(CDTMCore) ... END_COM_MAP()
 //   };

@@ -1,3 +1,6 @@
+// UTF-16 <-> UTF-8 by code point, without the process locale. Anything that
+// is not a valid sequence in its source becomes U+FFFD, so no input is
+// rejected and valid text always round-trips.
 #include "platform/com/Utf.h"
 
 #include <cstdint>

@@ -7,6 +7,8 @@
 //   if (SUCCEEDED(channel->GetChannelPath(&path))) { ... SysFreeString(path); }
 #pragma once
 
+#include "platform/fdt/FdtInterfaceIds.h"
+
 #include "platform/com/ComPtr.h"
 #include "platform/com/Dispatch.h"
 
@@ -22,5 +24,4 @@ struct IFdtChannel : IDispatch
 protected:
     ~IFdtChannel() = default;
 };
-DTM_DECLARE_INTERFACE_ID(IFdtChannel, "0813203A-75A0-4101-A689-D3B264343C19")
 DTM_SMARTPTR_TYPEDEF(IFdtChannel);

@@ -1,5 +1,5 @@
-// The interfaces of the frame-side satellite library PelvaneSatellite_01 and
-// the ids of its channel dictionary class and type library.
+// The interfaces of the frame-side satellite library PelvaneSatellite_01 (their
+// ids, those of its channel dictionary class and type library: FdtInterfaceIds.h).
 //
 // The channel dictionary keeps a DTM's channels under their names, in the
 // order they were added. Its main interface looks up and counts; the second,
@@ -11,14 +11,12 @@
 //   admin->Add(name, channel);
 #pragma once
 
+#include "platform/fdt/FdtChannel.h"
+#include "platform/fdt/FdtInterfaceIds.h"
+
 #include "platform/com/ComPtr.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/Variant.h"
-#include "platform/fdt/FdtChannel.h"
-
-inline constexpr CLSID CLSID_ChannelDictionary = MakeGuid("D1F401E9-DB44-4CFF-B1BA-011CBC890104");
-/// The satellite's type library PELVANESATELLITE_01Lib, version 1.0.
-inline constexpr GUID LIBID_PELVANESATELLITE_01Lib = MakeGuid("E664FF54-9619-4D02-B8F2-BBAC5EB0134E");
 
 struct IChannelDictionary : IDispatch
 {
@@ -32,7 +30,6 @@ struct IChannelDictionary : IDispatch
 protected:
     ~IChannelDictionary() = default;
 };
-DTM_DECLARE_INTERFACE_ID(IChannelDictionary, "A72046F9-57A4-495B-8B51-0D8FF51D5F36")
 
 struct IChannelDictionaryAdmin : IDispatch
 {
@@ -45,7 +42,6 @@ struct IChannelDictionaryAdmin : IDispatch
 protected:
     ~IChannelDictionaryAdmin() = default;
 };
-DTM_DECLARE_INTERFACE_ID(IChannelDictionaryAdmin, "B2521987-D0F3-42CF-806A-9A60AAFE7F04")
 
 DTM_SMARTPTR_TYPEDEF(IChannelDictionary);
 DTM_SMARTPTR_TYPEDEF(IChannelDictionaryAdmin);

@@ -5,7 +5,7 @@
 // 0x9F the code page's typographic characters (0x80 is the euro sign); the
 // five bytes the code page leaves unassigned map to the control characters of
 // the same value, so every byte converts and nothing is lost. Device-type
-// files of the original's US-English build are written in it.
+// information files are written in it.
 //
 //   int needed = MultiByteToWideChar(CP_WINDOWS_1252, 0, bytes, -1, nullptr, 0);   // with the terminator
 //   std::u16string text(needed, u'\0');

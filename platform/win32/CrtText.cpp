@@ -36,6 +36,17 @@ std::u16string NonFiniteText(double value)
     return {};
 }
 
+/// The shortest text that reads back as the same value of its own type.
+template <class Real>
+std::u16string FormatShortest(Real value)
+{
+    if (std::u16string special = NonFiniteText(value); !special.empty())
+        return special;
+    char buffer[kBufferSize];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + kBufferSize, value);
+    return Widen(buffer, r.ptr);
+}
+
 bool IsSpace(char16_t c)
 {
     return c == u' ' || (c >= u'\t' && c <= u'\r');
@@ -167,20 +178,12 @@ std::u16string FormatDoubleG18(double value)
 
 std::u16string FormatDoubleShortest(double value)
 {
-    if (std::u16string special = NonFiniteText(value); !special.empty())
-        return special;
-    char buffer[kBufferSize];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + kBufferSize, value);
-    return Widen(buffer, r.ptr);
+    return FormatShortest(value);
 }
 
 std::u16string FormatFloatShortest(float value)
 {
-    if (std::u16string special = NonFiniteText(value); !special.empty())
-        return special;
-    char buffer[kBufferSize];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + kBufferSize, value);
-    return Widen(buffer, r.ptr);
+    return FormatShortest(value);
 }
 
 ParsedNumber<std::int32_t> ParseLong(std::u16string_view text, int base)

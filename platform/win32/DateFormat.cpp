@@ -6,7 +6,6 @@
 #include "platform/com/Utf.h"
 #include "platform/win32/LastError.h"
 
-#include <clocale>
 #include <cstring>
 #include <ctime>
 #include <langinfo.h>

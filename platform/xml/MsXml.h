@@ -112,7 +112,7 @@ struct IXMLDOMNode : IUnknown
 protected:
     ~IXMLDOMNode() = default;
 };
-DTM_DECLARE_INTERFACE_ID(IXMLDOMNode, "2933BF80-7B36-11D2-B20E-00C04F983E60")
+DTM_DECLARE_INTERFACE_ID(IXMLDOMNode, "6A43296E-EA70-451A-936E-CB6326C898C9")
 
 struct IXMLDOMElement : IXMLDOMNode
 {
@@ -126,14 +126,14 @@ struct IXMLDOMElement : IXMLDOMNode
 protected:
     ~IXMLDOMElement() = default;
 };
-DTM_DECLARE_INTERFACE_ID(IXMLDOMElement, "2933BF86-7B36-11D2-B20E-00C04F983E60")
+DTM_DECLARE_INTERFACE_ID(IXMLDOMElement, "016B0F29-5C14-41F3-BE1A-05327DCB927C")
 
 struct IXMLDOMAttribute : IXMLDOMNode
 {
 protected:
     ~IXMLDOMAttribute() = default;
 };
-DTM_DECLARE_INTERFACE_ID(IXMLDOMAttribute, "2933BF85-7B36-11D2-B20E-00C04F983E60")
+DTM_DECLARE_INTERFACE_ID(IXMLDOMAttribute, "2BC2794F-D9C4-413F-A18D-1E018F79D5DE")
 
 // ---------------------------------------------------------------------------
 // Collections
@@ -152,7 +152,7 @@ struct IXMLDOMNodeList : IUnknown
 protected:
     ~IXMLDOMNodeList() = default;
 };
-DTM_DECLARE_INTERFACE_ID(IXMLDOMNodeList, "2933BF82-7B36-11D2-B20E-00C04F983E60")
+DTM_DECLARE_INTERFACE_ID(IXMLDOMNodeList, "B4D558FF-8D6D-4EDB-A968-2C5F0B2A31CD")
 
 /// The attributes of one element, in document order, then insertion order.
 /// Namespace declarations are entries like any other attribute.
@@ -172,7 +172,7 @@ struct IXMLDOMNamedNodeMap : IUnknown
 protected:
     ~IXMLDOMNamedNodeMap() = default;
 };
-DTM_DECLARE_INTERFACE_ID(IXMLDOMNamedNodeMap, "2933BF83-7B36-11D2-B20E-00C04F983E60")
+DTM_DECLARE_INTERFACE_ID(IXMLDOMNamedNodeMap, "EC1EDBCE-9C0E-4163-9FDE-9720FD41675F")
 
 /// A set of namespace URIs: the schema cache, or a document's `namespaces`.
 struct IXMLDOMSchemaCollection : IUnknown
@@ -188,7 +188,7 @@ struct IXMLDOMSchemaCollection : IUnknown
 protected:
     ~IXMLDOMSchemaCollection() = default;
 };
-DTM_DECLARE_INTERFACE_ID(IXMLDOMSchemaCollection, "373984C8-B845-449B-91E7-45AC83036ADE")
+DTM_DECLARE_INTERFACE_ID(IXMLDOMSchemaCollection, "9A66A68B-8018-4058-8BCA-211B5C7F1A39")
 
 // ---------------------------------------------------------------------------
 // Parse errors and documents
@@ -215,7 +215,7 @@ struct IXMLDOMParseError : IUnknown
 protected:
     ~IXMLDOMParseError() = default;
 };
-DTM_DECLARE_INTERFACE_ID(IXMLDOMParseError, "3EFAA426-272F-11D2-836F-0000F87A7782")
+DTM_DECLARE_INTERFACE_ID(IXMLDOMParseError, "9F5B01CF-0A3C-40C0-8B22-B292629F1E78")
 
 struct IXMLDOMDocument2 : IXMLDOMNode
 {
@@ -259,12 +259,12 @@ struct IXMLDOMDocument2 : IXMLDOMNode
 protected:
     ~IXMLDOMDocument2() = default;
 };
-DTM_DECLARE_INTERFACE_ID(IXMLDOMDocument2, "2933BF95-7B36-11D2-B20E-00C04F983E60")
+DTM_DECLARE_INTERFACE_ID(IXMLDOMDocument2, "ED3E59B9-705E-4509-A43C-4F401F58919E")
 
 /// The older document interface is folded into IXMLDOMDocument2: the document answers
 /// this id too, with the same interface.
 using IXMLDOMDocument = IXMLDOMDocument2;
-inline constexpr IID IID_IXMLDOMDocument = MakeGuid("2933BF81-7B36-11D2-B20E-00C04F983E60");
+inline constexpr IID IID_IXMLDOMDocument = MakeGuid("B9B6C47B-31B6-49B4-8C39-F2365DE49B23");
 
 DTM_SMARTPTR_TYPEDEF(IXMLDOMNode);
 DTM_SMARTPTR_TYPEDEF(IXMLDOMElement);

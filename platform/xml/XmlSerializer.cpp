@@ -24,6 +24,14 @@ const std::u16string* Lookup(const Bindings& scope, std::u16string_view prefix)
     return nullptr;
 }
 
+/// An "xmlns:p" declaration with an empty URI is never written: XML cannot hold
+/// it, so the text would not reload. The fix-up treats it as absent.
+bool IsUnwritable(const XmlNode& attribute)
+{
+    return attribute.IsNamespaceDeclaration() && attribute.Value().empty() &&
+           !XmlNames::DeclaredPrefix(attribute.Name()).empty();
+}
+
 /// Binds the element's own declaration attributes in `scope`, then works out the
 /// declarations it needs besides them: `carried` ones first, then those its own
 /// name and attribute names need. These are bound in `scope` too and returned.
@@ -31,7 +39,7 @@ Bindings BindElement(const XmlNode& element, Bindings& scope, const Bindings& ca
 {
     std::vector<std::u16string_view> declaredHere;
     for (const XmlNode* attribute : element.Attributes())
-        if (attribute->IsNamespaceDeclaration()) {
+        if (attribute->IsNamespaceDeclaration() && !IsUnwritable(*attribute)) {
             std::u16string_view prefix = XmlNames::DeclaredPrefix(attribute->Name());
             declaredHere.push_back(prefix);
             scope.emplace_back(prefix, attribute->Value());
@@ -193,6 +201,8 @@ public:
             Attribute(prefix.empty() ? u"xmlns" : u"xmlns:" + prefix, uri);
         }
         for (const XmlNode* attribute : element.Attributes()) {
+            if (IsUnwritable(*attribute))
+                continue;
             m_out += u' ';
             Attribute(attribute->Name(), attribute->Value());
         }

@@ -3,12 +3,41 @@
 #include "framework/foundation/LanguageSupportImpl.h"
 
 #include "framework/foundation/BaseException.h"
+#include "tests/framework/foundation/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <latch>
+#include <string>
 #include <thread>
 #include <vector>
+
+namespace {
+
+/// A binary language file of one LCID and one record.
+std::string LanguageFile(std::uint32_t lcid, std::u16string_view key, std::u16string_view text)
+{
+    std::string bytes;
+    const auto add32 = [&](std::uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes += static_cast<char>((value >> shift) & 0xFF);
+    };
+    const auto addString = [&](std::u16string_view units) {
+        add32(static_cast<std::uint32_t>(units.size()));
+        for (char16_t unit : units) {
+            bytes += static_cast<char>(unit & 0xFF);
+            bytes += static_cast<char>(unit >> 8);
+        }
+        bytes.append(2, '\0');
+    };
+    add32(lcid);
+    addString(key);
+    addString(text);
+    return bytes;
+}
+
+} // namespace
 
 TEST(LanguageSupportTest, LookupsOfPresentAndMissingKeys)
 {
@@ -42,23 +71,36 @@ TEST(LanguageSupportTest, ErrorTextKeys)
     EXPECT_EQ(table.GetErrorTextKey(0), _bstr_t(u"ERROR_TEXT_0"));
 }
 
-TEST(LanguageSupportTest, ClearEmptiesTextsAndLanguageId)
+TEST(LanguageSupportTest, ClearEmptiesTextsSourceAndLanguageId)
 {
+    TempDirectory folder;
+    const _bstr_t path = folder.Write("texts.bin", LanguageFile(1031, u"a", u"A-de"));
     CLanguageSupportImpl table;
-    table.AddText(u"a", u"A");
+    table.SetLanguageFromBinaryFile(path, false);
     table.AddText(u"b", u"B");
+    ASSERT_EQ(table.GetLanguageId(), _bstr_t(u"1031"));
+
     table.Clear();
     EXPECT_FALSE(table.HasText(u"a"));
     EXPECT_FALSE(table.HasText(u"b"));
     EXPECT_EQ(table.GetText(u"a"), _bstr_t(u"##a"));
     EXPECT_EQ(table.GetLanguageId().length(), 0u);
+
+    // The source is forgotten too: the same path is read again, not skipped.
+    folder.Write("texts.bin", LanguageFile(1033, u"a", u"A-en"));
+    table.SetLanguageFromBinaryFile(path, false);
+    EXPECT_EQ(table.GetText(u"a"), _bstr_t(u"A-en"));
+    EXPECT_EQ(table.GetLanguageId(), _bstr_t(u"1033"));
 }
 
-// Lookups race a thread that keeps adding and clearing texts: every answer is
-// either the text or the missing form, and an error text is either the
-// language's or the default one, never "##ERROR_TEXT_526".
+// Lookups race a thread that keeps adding, loading and clearing texts: every
+// answer is either the text or the missing form, an error text is either the
+// language's or the default one, never "##ERROR_TEXT_526", and the language id
+// is the loaded one or empty.
 TEST(LanguageSupportTest, LookupsRacingClearAndAddTextSeeTextOrMissingForm)
 {
+    TempDirectory folder;
+    const _bstr_t path = folder.Write("texts.bin", LanguageFile(1031, u"key", u"text"));
     CLanguageSupport* table = GetLanguageSupport();
     table->Clear();
     constexpr int kRounds = 2000;
@@ -70,6 +112,8 @@ TEST(LanguageSupportTest, LookupsRacingClearAndAddTextSeeTextOrMissingForm)
         for (int i = 0; i < kRounds; ++i) {
             table->AddText(u"key", u"text");
             table->AddText(u"ERROR_TEXT_526", u"XML ungültig");
+            if (i % 8 == 0)
+                table->SetLanguageFromBinaryFile(path, true);
             table->Clear();
         }
     });
@@ -85,7 +129,8 @@ TEST(LanguageSupportTest, LookupsRacingClearAndAddTextSeeTextOrMissingForm)
                 const _bstr_t errorText = error.GetErrorText();
                 if (errorText != _bstr_t(u"XML ungültig") && errorText != _bstr_t(u"Invalid XML format"))
                     ++wrong[r];
-                if (table->GetLanguageId().length() != 0)
+                const _bstr_t languageId = table->GetLanguageId();
+                if (languageId.length() != 0 && languageId != _bstr_t(u"1031"))
                     ++wrong[r];
             }
         });

@@ -566,6 +566,88 @@ TEST_F(ApartmentTest, UninitializeFailsQueuedCallsAndDropsTheRegistrations)
     owner.Join();
 }
 
+TEST_F(ApartmentTest, AThreadsEndClosesItsApartment)
+{
+    std::atomic<DWORD> destroyedOn{0};
+    std::atomic<DWORD> ownerId{0};
+    DWORD cookie = 0;
+    std::thread([&] {
+        ownerId = GetCurrentThreadId();
+        EXPECT_EQ(CoInitialize(nullptr), S_OK);
+        cookie = RegisterNew(&destroyedOn);
+        // Ends without CoUninitialize.
+    }).join();
+    EXPECT_EQ(destroyedOn.load(), ownerId.load()) << "released on the ending thread";
+    Get(cookie, E_INVALIDARG);
+}
+
+TEST_F(ApartmentTest, ARegisteredProxyIsKeptAsItsOwnersObject)
+{
+    std::atomic<DWORD> destroyedOn{0};
+    std::atomic<bool> registrarTimedOut{false};
+    Phases phases(2);   // 0 the registering apartment is busy, 1 it may go on
+    {
+        DWORD original = 0;
+        DWORD viaProxy = 0;
+        CTestObject* object = nullptr;
+        ApartmentThread a;
+        ApartmentThread b;
+        a.Run([&] { original = RegisterNew(&destroyedOn, &object); });
+        b.Run([&] {
+            const ITestObjectPtr proxy = Get(original);
+            ASSERT_NE(proxy, nullptr);
+            ASSERT_TRUE(IsProxy(proxy));
+            EXPECT_EQ(m_git->RegisterInterfaceInGlobal(proxy, IID_ITestObject, &viaProxy), S_OK);
+        });
+        ASSERT_NE(viaProxy, 0u);
+        a.Run([&] {
+            EXPECT_EQ(Get(viaProxy).GetInterfacePtr(), static_cast<ITestObject*>(object))
+                << "on the owner: the object itself, not a proxy through B";
+        });
+
+        // B is busy without pumping; getting and calling through the second cookie does not need it.
+        b.Post([&] {
+            phases.Set(0);
+            registrarTimedOut = !phases.Reached(1);
+        });
+        ASSERT_TRUE(phases.Reached(0));
+        ITestObjectPtr proxy = Get(viaProxy);
+        ASSERT_NE(proxy, nullptr);
+        DWORD id = 0;
+        EXPECT_EQ(proxy->GetThreadId(&id), S_OK);
+        EXPECT_EQ(id, a.Id());
+        proxy = nullptr;
+        phases.Set(1);
+        b.Run([] {});   // B has finished its busy task
+        EXPECT_FALSE(registrarTimedOut) << "a call waited for the apartment that registered the proxy";
+
+        EXPECT_EQ(m_git->RevokeInterfaceFromGlobal(viaProxy), S_OK);
+        EXPECT_EQ(destroyedOn.load(), 0u) << "the first registration still holds the object";
+        EXPECT_EQ(m_git->RevokeInterfaceFromGlobal(original), S_OK);
+        EXPECT_EQ(destroyedOn.load(), a.Id());
+    }
+}
+
+TEST_F(ApartmentTest, AnObjectRegisteredOutsideAnyApartmentIsHandedOutAsItself)
+{
+    DWORD cookie = 0;
+    CTestObject* object = nullptr;
+    std::thread([&] { cookie = RegisterNew(nullptr, &object); }).join();
+    ASSERT_NE(cookie, 0u);
+    {
+        ApartmentThread apartment;
+        apartment.Run([&] {
+            const ITestObjectPtr got = Get(cookie);
+            EXPECT_EQ(got.GetInterfacePtr(), static_cast<ITestObject*>(object)) << "in an apartment";
+        });
+        std::thread([&] {
+            const ITestObjectPtr got = Get(cookie);
+            EXPECT_EQ(got.GetInterfacePtr(), static_cast<ITestObject*>(object)) << "outside any apartment";
+        }).join();
+    }
+    EXPECT_EQ(m_git->RevokeInterfaceFromGlobal(cookie), S_OK);
+}
+
 TEST_F(ApartmentTest, DisconnectingAnApartmentEndsADeadLock)
 {
     std::atomic<DWORD> ownerId{0};

@@ -1,3 +1,6 @@
+// BSTR and _bstr_t: null versus empty texts, odd byte counts, UTF-8 round
+// trips, concatenation and order, buffer sharing, and copies that cross
+// threads inside thrown texts.
 #include "platform/com/Bstr.h"
 #include "platform/com/ComError.h"
 

@@ -1,7 +1,7 @@
-// The interface ids: those the frame, the satellite library and the services
-// library fix must read exactly as they are published, and no two ids of the
-// platform may be equal (a copied line would make one interface answer for
-// another).
+// The interface, class and category ids: those the frame, the satellite library,
+// the services library and the platform's classes fix must read exactly as they
+// are published, and no two ids of the platform may be equal (a copied line
+// would make one interface answer for another).
 #include "platform/fdt/FdtChannelInterfaces.h"
 #include "platform/fdt/FdtCommunicationInterfaces.h"
 #include "platform/fdt/FdtControlInterfaces.h"
@@ -70,6 +70,9 @@ TEST(FdtInterfaceIds, PublishedIdsReadAsPublished)
         {"IGlobalInterfaceTable", IID_IGlobalInterfaceTable, "00000146-0000-0000-C000-000000000046"},
         {"CLSID_StdGlobalInterfaceTable", CLSID_StdGlobalInterfaceTable, "00000323-0000-0000-C000-000000000046"},
         {"CLSID_DOMDocument30", CLSID_DOMDocument30, "F5078F32-C551-11D3-89B9-0000F81FE221"},
+        {"CLSID_XMLSchemaCache30", CLSID_XMLSchemaCache30, "F5078F34-C551-11D3-89B9-0000F81FE221"},
+        {"CATID_FdtDtmFirst", CATID_FdtDtmFirst, "036D1490-387B-11D4-86E1-00E0987270B9"},
+        {"CATID_FdtDtmSecond", CATID_FdtDtmSecond, "036D1491-387B-11D4-86E1-00E0987270B9"},
     };
     for (const Row& row : rows)
     {
@@ -145,6 +148,8 @@ TEST(FdtInterfaceIds, NoTwoIdsOfThePlatformAreEqual)
         {"LIBID_PELVANESATELLITE_01Lib", LIBID_PELVANESATELLITE_01Lib},
         {"LIBID_Fdt100", LIBID_Fdt100},
         {"LIBID_ZandorDTMServicesLib", LIBID_ZandorDTMServicesLib},
+        {"CATID_FdtDtmFirst", CATID_FdtDtmFirst},
+        {"CATID_FdtDtmSecond", CATID_FdtDtmSecond},
     };
     for (size_t i = 0; i < std::size(ids); ++i)
         for (size_t j = i + 1; j < std::size(ids); ++j)

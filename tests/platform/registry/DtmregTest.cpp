@@ -1,16 +1,19 @@
 // The dtmreg tool: registering and unregistering copies of the test libraries,
-// replacing a registration, refusing claims and unsafe files; and what the
-// component libraries export.
+// what a library's registration holds, replacing a registration, refusing
+// claims and unsafe files; and what the component libraries export.
 #include "platform/com/Activation.h"
 
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/ClassRegistryFile.h"
 #include "platform/com/Utf.h"
+#include "platform/fdt/FdtInterfaceIds.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/platform/registry/fixture/RegTestInterfaces.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -75,6 +78,47 @@ TEST_F(Dtmreg, RegistersAndUnregistersEachLibraryOnItsOwn)
     EXPECT_EQ(listed.status, 0);
     EXPECT_NE(listed.output.find("RegTestB.classes: " + m_libraryB), std::string::npos) << listed.output;
     EXPECT_EQ(listed.output.find("RegTestA.classes"), std::string::npos) << listed.output;
+}
+
+TEST_F(Dtmreg, TheFileHoldsWhatTheLibraryAndItsClassesRegister)
+{
+    // Named through a symbolic link: the file names the library's canonical path.
+    const std::string linked = m_dir.Path("linked.so");
+    std::filesystem::create_symlink(m_libraryA, linked);
+    CommandResult registered = Run("register", {linked});
+    ASSERT_EQ(registered.status, 0) << registered.output;
+
+    ClassRegistryFile file;
+    std::string problem;
+    ASSERT_TRUE(ParseClassRegistryFile(ReadFile(FileOf("RegTestA")), file, problem)) << problem;
+    const RegistrationData& data = file.data;
+    EXPECT_EQ(data.moduleName, u"RegTestA");
+    EXPECT_EQ(Utf16ToUtf8(data.modulePath), m_libraryA);
+    EXPECT_EQ(data.appId, APPID_RegTestA);
+    EXPECT_EQ(data.appIdName, u"RegTestA");
+    EXPECT_EQ(data.appIdModuleKey, u"RegTestA.DLL");
+    ASSERT_EQ(data.typeLibraries.size(), 1u);
+    EXPECT_EQ(data.typeLibraries[0].libId, LIBID_RegTestA);
+    EXPECT_EQ(data.typeLibraries[0].name, u"RegTestALib");
+    EXPECT_EQ(data.typeLibraries[0].helpString, u"RegTestA 1.0 Type Library");
+    EXPECT_EQ(data.typeLibraries[0].locale, 1033u);
+
+    ASSERT_EQ(data.classes.size(), 3u) << "one section per class of the object map";
+    const ClassRegistration& counter = data.classes[0];
+    EXPECT_EQ(counter.clsid, CLSID_RegTestCounterA);
+    EXPECT_EQ(counter.name, u"Counter Class");
+    EXPECT_EQ(counter.progId, u"RegTestA.Counter.1");
+    EXPECT_EQ(counter.versionIndependentProgId, u"RegTestA.Counter");
+    EXPECT_EQ(counter.threadingModel, u"Apartment");
+    EXPECT_TRUE(counter.programmable);
+    EXPECT_EQ(counter.appId, APPID_RegTestA) << "a class gets the library's AppID";
+    EXPECT_EQ(counter.typeLibId, LIBID_RegTestA) << "and its type library";
+    EXPECT_EQ(counter.implementedCategories, (std::vector<CATID>{CATID_FdtDtmFirst, CATID_FdtDtmSecond}));
+    EXPECT_TRUE(data.classes[1].implementedCategories.empty()) << "a class without category map has none";
+
+    ASSERT_EQ(file.progIds.size(), 2u) << "classes without ProgIDs give no ProgID sections";
+    EXPECT_EQ(file.progIds[1].progId, u"RegTestA.Counter");
+    EXPECT_EQ(file.progIds[1].curVer, u"RegTestA.Counter.1");
 }
 
 TEST_F(Dtmreg, RegisteringAgainReplacesTheLibrarysOwnFile)

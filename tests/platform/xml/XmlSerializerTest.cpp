@@ -114,4 +114,13 @@ TEST(XmlSerializerTest, ANodesOwnTextCarriesTheDeclarationsItNeeds)
     IXMLDOMElementPtr reloaded = Reload(Xml(bound));
     EXPECT_EQ(Dump(reloaded), Dump(DocumentElement(bound))) << Xml(bound);
     EXPECT_EQ(NamespaceUri(Find(reloaded, u"p:o")), "urn:b");
+
+    // A prefix declared with an empty URI cannot be written (it would not reload); an
+    // empty default declaration can, and keeps its subtree out of the default namespace.
+    IXMLDOMDocument2Ptr undeclared = Parse(u"<r xmlns='urn:d'><c xmlns=''><e/></c></r>");
+    IXMLDOMElementPtr c = Find(undeclared, u"//c");
+    ASSERT_EQ(c->setAttribute(_bstr_t(u"xmlns:p"), _variant_t(u"")), S_OK);
+    EXPECT_EQ(Xml(undeclared), "<r xmlns=\"urn:d\"><c xmlns=\"\"><e/></c></r>");
+    reloaded = Reload(Xml(undeclared));
+    EXPECT_EQ(NamespaceUri(Find(reloaded, u"//e")), "");
 }

@@ -55,12 +55,25 @@ std::u16string InformationWithPrefixX()
     return text;
 }
 
+/// `<a><b/></a>` built from createElement, in no document's tree; the context is `a`.
+IXMLDOMNodePtr DetachedTree()
+{
+    IXMLDOMDocument2Ptr document = NewDocument();
+    IXMLDOMElementPtr a;
+    IXMLDOMElementPtr b;
+    EXPECT_EQ(document->createElement(_bstr_t(u"a"), &a), S_OK);
+    EXPECT_EQ(document->createElement(_bstr_t(u"b"), &b), S_OK);
+    EXPECT_EQ(a->appendChild(b, nullptr), S_OK);
+    return a;
+}
+
 struct QueryCase
 {
     std::u16string document;
     std::u16string context;   // a query from the document that gives the context node; "" = the document
     std::u16string query;
     std::vector<std::string> expected;
+    IXMLDOMNodePtr (*build)() = nullptr;   // when set, the context instead of document and context
 };
 
 } // namespace
@@ -114,13 +127,20 @@ TEST(XslPatternQueryTest, SelectsWhatTheSystemsQueriesNeed)
         // A literal compares with the node's text; it ends at its own quote.
         {u"<r><v id='1'>on</v><v id='2'>off</v><v id='3' x=\"it's\"/></r>", u"", u"//v[.='off']", {"v#2"}},
         {u"<r><v id='1'>on</v><v id='2'>off</v><v id='3' x=\"it's\"/></r>", u"", u"//v[@x=\"it's\"]", {"v#3"}},
+        // A detached tree is searched from its own top.
+        {u"", u"", u".//b", {"b"}, DetachedTree},
         // Blanks between tokens.
         {information, u"", u" // DtmDeviceTypes / fdt:DtmDeviceType [ 1 ] ", {"fdt:DtmDeviceType#B"}},
     };
     for (const QueryCase& c : cases) {
         SCOPED_TRACE(Utf16ToUtf8(c.query) + " from " + (c.context.empty() ? "the document" : Utf16ToUtf8(c.context)));
-        IXMLDOMDocument2Ptr document = Parse(c.document);
-        IXMLDOMNodePtr context = c.context.empty() ? IXMLDOMNodePtr(document) : Find(document, c.context);
+        IXMLDOMNodePtr context;
+        if (c.build) {
+            context = c.build();
+        } else {
+            IXMLDOMDocument2Ptr document = Parse(c.document);
+            context = c.context.empty() ? IXMLDOMNodePtr(document) : Find(document, c.context);
+        }
         ASSERT_TRUE(context);
         std::vector<std::string> selected;
         ASSERT_EQ(Select(context, c.query, selected), S_OK);
