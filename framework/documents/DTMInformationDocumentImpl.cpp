@@ -24,15 +24,6 @@ namespace {
 /// The FdtVersion number from which the frame runs FDT 1.2.1.
 constexpr LONG FdtVersion_1_2_1 = 1;
 
-/// The first node `xpath` selects; null when none. Without a document: the
-/// COM error E_POINTER.
-IXMLDOMNodePtr SelectFirst(const IXMLDOMDocument2Ptr& document, const _bstr_t& xpath)
-{
-    IXMLDOMNodePtr found;
-    Check(document->selectSingleNode(xpath, &found));
-    return found;
-}
-
 /// The decimal number of the attribute `xpath` selects; missing reads as the
 /// empty text, which the conversion refuses.
 unsigned int ReadNumber(IXMLDOMDocument2* document, const _bstr_t& xpath)
@@ -125,12 +116,12 @@ IXMLDOMNodePtr CDTMInformationDocumentImpl::CreateRootNamespaceElement(const _bs
 void CDTMInformationDocumentImpl::AddSchemaPath(const _bstr_t& busCategory, const _bstr_t& path)
 {
     StandardCatchSet::Rethrow(DTM_HANDLER_LOCATION(u"CDTMInformationDocumentImpl::AddSchemaPath"), [&] {
-        IXMLDOMNodePtr paths = SelectFirst(m_document, u"//DtmSchemaPaths");
+        IXMLDOMNodePtr paths = XMLDomCalls::SelectFirst(m_document, u"//DtmSchemaPaths");
         if (!paths) {
-            const IXMLDOMNodePtr dtmInfo = SelectFirst(m_document, u"//DtmInfo");
+            const IXMLDOMNodePtr dtmInfo = XMLDomCalls::SelectFirst(m_document, u"//DtmInfo");
             CXMLUtilities::InsertChildBefore(dtmInfo, CreateRootNamespaceElement(u"DtmSchemaPaths"),
                                              {u"FDTVersion", u"fdt:VersionInformation"});
-            paths = SelectFirst(m_document, u"//DtmSchemaPaths");
+            paths = XMLDomCalls::SelectFirst(m_document, u"//DtmSchemaPaths");
             if (!paths)
                 throw CBaseException(DTM_LOCATION(u"CDTMInformationDocumentImpl::AddSchemaPath"),
                                      ERR_INVALID_XML_FORMAT, u"");
@@ -208,7 +199,7 @@ bool CDTMInformationDocumentImpl::GetDeviceType(int index, CDeviceType* out)
                                  u"");
         if (index < 0 || index >= CountDeviceTypes())
             return false;
-        const IXMLDOMNodePtr element = SelectFirst(
+        const IXMLDOMNodePtr element = XMLDomCalls::SelectFirst(
             m_document, u"//DtmDeviceTypes/fdt:DtmDeviceType[" + CConversions::int_to_string(index) + u"]");
         if (!element)
             return false;

@@ -120,13 +120,6 @@ IXMLDOMNodePtr Item(IXMLDOMNodeList* list, LONG index)
     return item;
 }
 
-IXMLDOMNodePtr SelectFirst(IXMLDOMNode* node, const _bstr_t& xpath)
-{
-    IXMLDOMNodePtr found;
-    Check(node->selectSingleNode(xpath, &found));
-    return found;
-}
-
 /// The attribute `name` of `node` itself; empty when missing.
 _bstr_t AttributeOf(IXMLDOMNode* node, const OLECHAR* name)
 {
@@ -208,7 +201,7 @@ void CDeviceType::LoadFromXML(const _bstr_t& xml)
         GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, u"", DTM_LOCATION(u"CDeviceType::LoadFromXML"), u"", u"");
         IXMLDOMDocument2Ptr document;
         GetXMLLoader()->LoadFromString(document, xml, false, GetFdtCommonNamespaceManager());
-        IXMLDOMNodePtr element = SelectFirst(document, u"//fdt:DtmDeviceType");
+        IXMLDOMNodePtr element = XMLDomCalls::SelectFirst(document, u"//fdt:DtmDeviceType");
         if (!element)
             throw CBaseException(DTM_LOCATION(u"CDeviceType::ReadFromXML"), ERR_INVALID_XML_FORMAT, xml);
         m_element = element;
@@ -274,7 +267,7 @@ IXMLDOMNodePtr CDeviceType::GetElement() const
 _bstr_t CDeviceType::GetVerInfo_Date(bool localized) const
 {
     CheckInitialized(u"CDeviceType::GetVerInfo_Date", __LINE__);
-    const IXMLDOMNodePtr date = SelectFirst(m_element, u"fdt:VersionInformation/@date");
+    const IXMLDOMNodePtr date = XMLDomCalls::SelectFirst(m_element, u"fdt:VersionInformation/@date");
     if (!date)
         return _bstr_t(u"");
     _variant_t value;
@@ -386,11 +379,11 @@ void CDeviceType::SetVersionInfo(const _bstr_t& name, const _bstr_t& vendor, con
 {
     CheckInitialized(u"CDeviceType::SetVersionInfo", __LINE__);
     StandardCatchSet::Rethrow(DTM_HANDLER_LOCATION(u"CDeviceType::SetVersionInfo"), [&] {
-        IXMLDOMNodePtr information = SelectFirst(m_element, u"./fdt:VersionInformation");
+        IXMLDOMNodePtr information = XMLDomCalls::SelectFirst(m_element, u"./fdt:VersionInformation");
         if (!information) {
             CXMLUtilities::InsertChildBefore(m_element, CreateElement(VersionInformation, u"CDeviceType::SetVersionInfo"),
                                              {});
-            information = SelectFirst(m_element, u"./fdt:VersionInformation");
+            information = XMLDomCalls::SelectFirst(m_element, u"./fdt:VersionInformation");
             if (!information)
                 throw CBaseException(DTM_LOCATION(u"CDeviceType::SetVersionInfo"), ERR_OUT_OF_MEMORY, u"");
         }
@@ -501,7 +494,7 @@ void CDeviceType::AddDeviceIcon(FdtDeviceGraphicState state, const _bstr_t& path
 {
     CheckInitialized(u"CDeviceType::AddDeviceIcon", __LINE__);
     if (state == DeviceGraphicStateNone) {
-        if (const IXMLDOMNodePtr stateless = SelectFirst(m_element, u".//fdt:DeviceIcon[not(@deviceGraphicState)]")) {
+        if (const IXMLDOMNodePtr stateless = XMLDomCalls::SelectFirst(m_element, u".//fdt:DeviceIcon[not(@deviceGraphicState)]")) {
             SetAttribute(stateless, u"path", path);
             m_dirty = true;
             return;
@@ -618,23 +611,23 @@ bool CDeviceType::GetDtmDocument(FdtDocumentType classification, ULONG languageI
         std::u16string xpath(u".//fdt:DtmDocument[@documentClassification='");
         xpath += FdtEnums::DocumentTypeToString(classification).view();
         xpath += u'\'';
-        if (languageId != 0 && SelectFirst(m_element, u".//fdt:DtmDocument[@documentLanguageId]")) {
+        if (languageId != 0 && XMLDomCalls::SelectFirst(m_element, u".//fdt:DtmDocument[@documentLanguageId]")) {
             xpath += u" and @documentLanguageId='";
             xpath += CConversions::ulong_to_string(languageId).view();
             xpath += u'\'';
         }
         xpath += u']';
-        const IXMLDOMNodePtr document = SelectFirst(m_element, _bstr_t(xpath.c_str()));
+        const IXMLDOMNodePtr document = XMLDomCalls::SelectFirst(m_element, _bstr_t(xpath.c_str()));
         if (!document)
             return;
         label = AttributeOf(document, u"label");
-        if (const IXMLDOMNodePtr file = SelectFirst(document, u"fdt:DocumentFile")) {
+        if (const IXMLDOMNodePtr file = XMLDomCalls::SelectFirst(document, u"fdt:DocumentFile")) {
             kind = DtmDocumentLocation::File;
             location = AttributeOf(file, u"file");
-        } else if (const IXMLDOMNodePtr url = SelectFirst(document, u"fdt:DocumentUrl")) {
+        } else if (const IXMLDOMNodePtr url = XMLDomCalls::SelectFirst(document, u"fdt:DocumentUrl")) {
             kind = DtmDocumentLocation::Url;
             location = AttributeOf(url, u"url");
-        } else if (const IXMLDOMNodePtr program = SelectFirst(document, u"fdt:DocumentExe")) {
+        } else if (const IXMLDOMNodePtr program = XMLDomCalls::SelectFirst(document, u"fdt:DocumentExe")) {
             kind = DtmDocumentLocation::Program;
             location = AttributeOf(program, u"file");
             parameters = AttributeOf(program, u"parameters");
@@ -653,9 +646,9 @@ bool CDeviceType::GetDtmDocument(FdtDocumentType classification, ULONG languageI
 void CDeviceType::AddCurrentDataSetFormat(const _bstr_t& dataSetId, const _bstr_t& description)
 {
     CheckInitialized(u"CDeviceType::AddCurrentDataSetFormat", __LINE__);
-    IXMLDOMNodePtr formats = SelectFirst(m_element, u".//fdt:DataSetFormats");
+    IXMLDOMNodePtr formats = XMLDomCalls::SelectFirst(m_element, u".//fdt:DataSetFormats");
     if (formats) {
-        if (const IXMLDOMNodePtr current = SelectFirst(m_element, u".//fdt:Current")) {
+        if (const IXMLDOMNodePtr current = XMLDomCalls::SelectFirst(m_element, u".//fdt:Current")) {
             SetAttribute(current, u"dataSetID", dataSetId);
             SetAttribute(current, u"description", description);
             m_dirty = true;
@@ -677,7 +670,7 @@ void CDeviceType::AddSupportedDataSetFormat(const _bstr_t& dataSetId, FdtLevelOf
                                             const _bstr_t& description)
 {
     CheckInitialized(u"CDeviceType::AddSupportedDataSetFormat", __LINE__);
-    const IXMLDOMNodePtr formats = SelectFirst(m_element, u".//fdt:DataSetFormats");
+    const IXMLDOMNodePtr formats = XMLDomCalls::SelectFirst(m_element, u".//fdt:DataSetFormats");
     if (!formats) {
         GetLogger()->Log(LOG_LEVEL_ERROR, u"", DTM_LOCATION(u"CDeviceType::AddSupportedDataSetFormat"),
                          u"You should call CDeviceType::AddCurrentDataSetFormat first.", u"");
@@ -724,10 +717,10 @@ IXMLDOMNodePtr CDeviceType::CreateElement(const OLECHAR* qualifiedName, const OL
 IXMLDOMNodePtr CDeviceType::EnsureContainer(const OLECHAR* xpath, const OLECHAR* qualifiedName,
                                             const std::vector<_bstr_t>& precedingNames, const OLECHAR* operation)
 {
-    if (IXMLDOMNodePtr container = SelectFirst(m_element, xpath))
+    if (IXMLDOMNodePtr container = XMLDomCalls::SelectFirst(m_element, xpath))
         return container;
     CXMLUtilities::InsertChildBefore(m_element, CreateElement(qualifiedName, operation), precedingNames);
-    IXMLDOMNodePtr container = SelectFirst(m_element, xpath);
+    IXMLDOMNodePtr container = XMLDomCalls::SelectFirst(m_element, xpath);
     if (!container)
         throw CBaseException(DTM_LOCATION(operation), ERR_OUT_OF_MEMORY, u"");
     return container;

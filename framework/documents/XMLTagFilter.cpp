@@ -80,23 +80,6 @@ std::vector<IXMLDOMNodePtr> SelectAll(IXMLDOMNode* context, const _bstr_t& xpath
     return nodes;
 }
 
-/// The first node `xpath` selects below `context`; null when none.
-IXMLDOMNodePtr SelectFirst(IXMLDOMNode* context, const _bstr_t& xpath)
-{
-    if (!context)
-        _com_issue_error(E_POINTER);
-    IXMLDOMNodePtr node;
-    Check(context->selectSingleNode(xpath, &node));
-    return node;
-}
-
-_bstr_t NodeText(IXMLDOMNode* node)
-{
-    _bstr_t text;
-    Check(node->get_text(text.GetAddress()));
-    return text;
-}
-
 _bstr_t Quoted(const _bstr_t& text)
 {
     return u"\"" + text + u"\"";
@@ -239,15 +222,15 @@ void CXMLTagFilter_1_2::RemoveEach(IXMLDOMNode* context, const _bstr_t& xpath, c
 void CXMLTagFilter_1_2::RemoveFirst(IXMLDOMNode* context, const _bstr_t& xpath, const _bstr_t& label,
                                     int level) const
 {
-    if (const IXMLDOMNodePtr node = SelectFirst(context, xpath))
+    if (const IXMLDOMNodePtr node = XMLDomCalls::SelectFirst(context, xpath))
         RemoveXMLElement(node, label, level);
 }
 
 void CXMLTagFilter_1_2::ApplyParameterRules(IXMLDOMDocument2* document) const
 {
     const _bstr_t label(kParameterLabel);
-    RemoveXMLAttribute(SelectFirst(document, u"//FDT"), u"fdt:modifiedInDevice", label, LOG_LEVEL_INFO);
-    FilterDeviceType(SelectFirst(document, u"//FDT/fdt:DtmDeviceType"));
+    RemoveXMLAttribute(XMLDomCalls::SelectFirst(document, u"//FDT"), u"fdt:modifiedInDevice", label, LOG_LEVEL_INFO);
+    FilterDeviceType(XMLDomCalls::SelectFirst(document, u"//FDT/fdt:DtmDeviceType"));
     RemoveEach(document, u"//fdt:ChannelInformation", label, LOG_LEVEL_INFO);
     KeepFirst(document, u"//DtmDevice/BusInformation", label, LOG_LEVEL_WARNING);
     for (const IXMLDOMNodePtr& bus : SelectAll(document, u"//BusInformation")) {
@@ -267,7 +250,7 @@ void CXMLTagFilter_1_2::ApplyInformationRules(IXMLDOMDocument2* document) const
 {
     const _bstr_t label(kInformationLabel);
     RemoveFirst(document, u"//DtmSchemaPaths", label, LOG_LEVEL_INFO);
-    const IXMLDOMNodePtr version = SelectFirst(document, u"//FDTVersion");
+    const IXMLDOMNodePtr version = XMLDomCalls::SelectFirst(document, u"//FDTVersion");
     RemoveXMLAttribute(version, u"release", label, LOG_LEVEL_INFO);
     RemoveXMLAttribute(version, u"build", label, LOG_LEVEL_INFO);
     for (const IXMLDOMNodePtr& deviceType : SelectAll(document, u"//DtmDeviceTypes/fdt:DtmDeviceType"))
@@ -286,22 +269,22 @@ void CXMLTagFilter_1_2::ApplyFunctionsRules(IXMLDOMDocument2* document) const
             return;
         const IXMLDOMNodePtr copy = CXMLUtilities::CloneNode(standard, newName);
         CXMLUtilities::SetAttributeValue(copy, u".", u"label", id);
-        RemoveXMLElement(SelectFirst(copy, u"./appId:ApplicationId"), label, LOG_LEVEL_WARNING);
+        RemoveXMLElement(XMLDomCalls::SelectFirst(copy, u"./appId:ApplicationId"), label, LOG_LEVEL_WARNING);
         if (renameFlags) {
             constexpr std::pair<const OLECHAR*, const OLECHAR*> kFlags[] = {
                 {u"printableStandardFunction", u"printable"}, {u"resizableStandardFunction", u"resizable"}};
             for (const auto& [from, to] : kFlags) {
-                const IXMLDOMNodePtr flag = SelectFirst(copy, _bstr_t(u"./@") + from);
+                const IXMLDOMNodePtr flag = XMLDomCalls::SelectFirst(copy, _bstr_t(u"./@") + from);
                 if (!flag)
                     continue;
-                CXMLUtilities::SetAttributeValue(copy, u".", to, NodeText(flag));
+                CXMLUtilities::SetAttributeValue(copy, u".", to, XMLDomCalls::NodeText(flag));
                 RemoveXMLAttribute(copy, from, label, LOG_LEVEL_WARNING);
             }
         }
         ReplaceXMLElement(standard, copy, label, LOG_LEVEL_WARNING);
     };
 
-    RemoveXMLAttribute(SelectFirst(document, u"//FDT"), u"defaultFunctionId", label, LOG_LEVEL_INFO);
+    RemoveXMLAttribute(XMLDomCalls::SelectFirst(document, u"//FDT"), u"defaultFunctionId", label, LOG_LEVEL_INFO);
     for (const IXMLDOMNodePtr& functions : SelectAll(document, u"(//Functions|//StandardFunctions)"))
         RemoveXMLAttribute(functions, u"moduleId", label, LOG_LEVEL_INFO);
     for (const IXMLDOMNodePtr& standard : SelectAll(document, u"//StandardFunctions"))
@@ -339,7 +322,7 @@ void CXMLTagFilter_1_2::ApplyDeviceTypeRules(IXMLDOMNode* deviceType) const
     // Exactly one icon stays: the first without a graphic state, else the
     // first icon with its state removed.
     const std::vector<IXMLDOMNodePtr> icons = SelectAll(deviceType, u".//fdt:DeviceIcon");
-    IXMLDOMNodePtr kept = SelectFirst(deviceType, u".//fdt:DeviceIcon[not(@deviceGraphicState)]");
+    IXMLDOMNodePtr kept = XMLDomCalls::SelectFirst(deviceType, u".//fdt:DeviceIcon[not(@deviceGraphicState)]");
     if (!kept && !icons.empty()) {
         kept = icons.front();
         RemoveXMLAttribute(kept, u"deviceGraphicState", label, level);

@@ -16,6 +16,7 @@
 #include "framework/foundation/Conversions.h"
 #include "framework/foundation/FdtEnums.h"
 #include "framework/foundation/NamespaceManager.h"
+#include "framework/foundation/XMLDomCalls.h"
 #include "framework/foundation/XMLLoaderImpl.h"
 #include "framework/foundation/XMLUtilities.h"
 
@@ -71,26 +72,6 @@ std::string FileBytes(std::u16string_view text)
         bytes += c;
     }
     return bytes;
-}
-
-/// The first node `xpath` selects in `document`; null when none.
-IXMLDOMNodePtr SelectSingle(IXMLDOMDocument2* document, const OLECHAR* xpath)
-{
-    IXMLDOMNode* found = nullptr;
-    const HRESULT hr = document->selectSingleNode(_bstr_t(xpath), &found);
-    IXMLDOMNodePtr node(found, false);
-    if (FAILED(hr))
-        _com_issue_error(hr);
-    return node;
-}
-
-_bstr_t TextOf(IXMLDOMNode* node)
-{
-    _bstr_t text;
-    const HRESULT hr = node->get_text(text.GetAddress());
-    if (FAILED(hr))
-        _com_issue_error(hr);
-    return text;
 }
 
 } // namespace
@@ -163,7 +144,7 @@ bool CDefaultLogger::Initialize(const _bstr_t& configuration)
         CXMLLoaderImpl loader;
         IXMLDOMDocument2Ptr document;
         loader.LoadFromString(document, configuration, false, CNullNamespaceManager());
-        const IXMLDOMNodePtr outFile = SelectSingle(document, u"//Configuration/@outFile");
+        const IXMLDOMNodePtr outFile = XMLDomCalls::SelectFirst(document, u"//Configuration/@outFile");
         if (!outFile)
         {
             (void)OpenDebugOutput(m_level.load());
@@ -171,7 +152,7 @@ bool CDefaultLogger::Initialize(const _bstr_t& configuration)
         else
         {
             const bool truncate = CXMLUtilities::GetNodeValue(document, u"//@truncate", false) == _bstr_t(u"1");
-            (void)OpenFile(OpenFileForWriting(TextOf(outFile), truncate), m_level.load());
+            (void)OpenFile(OpenFileForWriting(XMLDomCalls::NodeText(outFile), truncate), m_level.load());
         }
         ReadLogLevel(document);
     }
@@ -186,10 +167,10 @@ bool CDefaultLogger::Initialize(const _bstr_t& configuration)
 void CDefaultLogger::ReadLogLevel(IXMLDOMDocument2* configuration)
 {
     CAutoLock lock(&m_cs);
-    const IXMLDOMNodePtr attribute = SelectSingle(configuration, u"//Configuration/@logLevel");
+    const IXMLDOMNodePtr attribute = XMLDomCalls::SelectFirst(configuration, u"//Configuration/@logLevel");
     if (!attribute)
         return;
-    const _bstr_t value = TextOf(attribute);
+    const _bstr_t value = XMLDomCalls::NodeText(attribute);
     LogLevel named = LOG_LEVEL_ERROR;
     LogLevelFromString(value, named);
     SetLevel(named);

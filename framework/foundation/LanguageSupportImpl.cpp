@@ -102,23 +102,6 @@ _bstr_t TextAt(std::span<const BYTE> bytes, std::uint64_t at, std::uint64_t coun
     return _bstr_t(std::u16string_view(text));
 }
 
-/// The first node `xpath` selects below `node`; null when none.
-IXMLDOMNodePtr SelectSingle(IXMLDOMNode* node, const _bstr_t& xpath)
-{
-    IXMLDOMNode* found = nullptr;
-    const HRESULT hr = node->selectSingleNode(xpath, &found);
-    IXMLDOMNodePtr result(found, false);
-    Check(hr);
-    return result;
-}
-
-_bstr_t TextOf(IXMLDOMNode* node)
-{
-    _bstr_t text;
-    Check(node->get_text(text.GetAddress()));
-    return text;
-}
-
 /// An LCID is a decimal number. Anything else (an apostrophe would break the
 /// queries built from it) is a language no document lists.
 void CheckLanguageId(const _bstr_t& languageId, const _bstr_t& location)
@@ -136,11 +119,11 @@ void CheckLanguageId(const _bstr_t& languageId, const _bstr_t& location)
 std::vector<std::pair<_bstr_t, _bstr_t>> ReadLocalisation(IXMLDOMDocument2* document, const _bstr_t& languageId,
                                                           const _bstr_t& location)
 {
-    const IXMLDOMNodePtr code = SelectSingle(document, u"//languages/language[@lcid='" + languageId + u"']/@code");
+    const IXMLDOMNodePtr code = XMLDomCalls::SelectFirst(document, u"//languages/language[@lcid='" + languageId + u"']/@code");
     if (!code)
         throw CBaseException(location, ERR_LANGUAGE_NOT_SUPPORTED, languageId);
     IXMLDOMNodeList* selected = nullptr;
-    const HRESULT hr = document->selectNodes(u"//locale[@code='" + TextOf(code) + u"']", &selected);
+    const HRESULT hr = document->selectNodes(u"//locale[@code='" + XMLDomCalls::NodeText(code) + u"']", &selected);
     const IXMLDOMNodeListPtr locales(selected, false);
     Check(hr);
     std::vector<std::pair<_bstr_t, _bstr_t>> texts;
@@ -154,9 +137,9 @@ std::vector<std::pair<_bstr_t, _bstr_t>> ReadLocalisation(IXMLDOMDocument2* docu
         const IXMLDOMNodePtr locale(item, false);
         if (!locale)
             continue;
-        const IXMLDOMNodePtr key = SelectSingle(locale, u"../@key");
+        const IXMLDOMNodePtr key = XMLDomCalls::SelectFirst(locale, u"../@key");
         if (key)
-            texts.emplace_back(TextOf(key), TextOf(locale));
+            texts.emplace_back(XMLDomCalls::NodeText(key), XMLDomCalls::NodeText(locale));
     }
     return texts;
 }

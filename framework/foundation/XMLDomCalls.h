@@ -21,6 +21,17 @@ inline void Check(HRESULT hr)
         _com_issue_error(hr);
 }
 
+/// The first node `xpath` selects below `context` (a node or a document);
+/// null when none. A null context raises the COM error E_POINTER.
+inline IXMLDOMNodePtr SelectFirst(IXMLDOMNode* context, const _bstr_t& xpath)
+{
+    if (!context)
+        _com_issue_error(E_POINTER);
+    IXMLDOMNodePtr found;
+    Check(context->selectSingleNode(xpath, &found));
+    return found;
+}
+
 inline _bstr_t NodeName(IXMLDOMNode* node)
 {
     _bstr_t name;
@@ -33,6 +44,14 @@ inline _bstr_t BaseName(IXMLDOMNode* node)
     _bstr_t name;
     Check(node->get_baseName(name.GetAddress()));
     return name;
+}
+
+/// The text of `node` and its descendants, untrimmed.
+inline _bstr_t NodeText(IXMLDOMNode* node)
+{
+    _bstr_t text;
+    Check(node->get_text(text.GetAddress()));
+    return text;
 }
 
 inline DOMNodeType NodeType(IXMLDOMNode* node)

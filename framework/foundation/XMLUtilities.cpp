@@ -16,18 +16,10 @@ namespace {
 
 using namespace XMLDomCalls;
 
-/// The first node `xpath` selects below `node`; null when none.
-IXMLDOMNodePtr SelectFirst(IXMLDOMNode* node, const _bstr_t& xpath)
-{
-    IXMLDOMNodePtr found;
-    Check(node->selectSingleNode(xpath, &found));
-    return found;
-}
-
 /// `node` itself for an empty XPath, else the first node it selects.
 IXMLDOMNodePtr SelectTarget(IXMLDOMNode* node, const _bstr_t& xpath)
 {
-    return xpath.length() == 0 ? IXMLDOMNodePtr(node) : SelectFirst(node, xpath);
+    return xpath.length() == 0 ? IXMLDOMNodePtr(node) : XMLDomCalls::SelectFirst(node, xpath);
 }
 
 _bstr_t ValueText(IXMLDOMNode* node)
@@ -48,7 +40,7 @@ _bstr_t CXMLUtilities::GetNodeValue(IXMLDOMNode* node, const _bstr_t& xpath, boo
 {
     if (!node)
         ThrowInvalidArgument(u"CXMLUtilities::GetNodeValue", __LINE__);
-    const IXMLDOMNodePtr found = SelectFirst(node, xpath);
+    const IXMLDOMNodePtr found = XMLDomCalls::SelectFirst(node, xpath);
     if (!found) {
         if (required)
             throw CBaseException(DTM_LOCATION(u"CXMLUtilities::GetNodeValue"), ERR_INVALID_XPATH, xpath);
@@ -61,7 +53,7 @@ void CXMLUtilities::SetNodeValue(IXMLDOMNode* node, const _bstr_t& xpath, const 
 {
     if (!node)
         return;
-    const IXMLDOMNodePtr found = SelectFirst(node, xpath);
+    const IXMLDOMNodePtr found = XMLDomCalls::SelectFirst(node, xpath);
     if (found)
         Check(found->put_nodeValue(_variant_t(value)));
 }
@@ -179,7 +171,7 @@ void CXMLUtilities::AppendChildAt(IXMLDOMNode* node, const _bstr_t& parentXPath,
 {
     if (!node)
         _com_issue_error(E_POINTER);
-    AppendChild(SelectFirst(node, parentXPath), child, clone, asFirst);
+    AppendChild(XMLDomCalls::SelectFirst(node, parentXPath), child, clone, asFirst);
 }
 
 void CXMLUtilities::InsertChildBefore(IXMLDOMNode* parent, IXMLDOMNode* child, const std::vector<_bstr_t>& names)
