@@ -118,14 +118,9 @@ std::vector<ClassRegistryEntry> ReadDirectory(const std::u16string& directory)
 /// The readable files of the registry; E_ACCESSDENIED for an untrusted directory.
 HRESULT ReadRegistry(std::vector<ClassRegistryEntry>& entries)
 {
-    entries.clear();
-    std::u16string directory;
-    std::u16string reason;
-    HRESULT hr = OpenDirectory(directory, reason);
+    const HRESULT hr = ListClassRegistry(entries);
     if (FAILED(hr))
-        return Fail(hr, reason);
-    if (hr == S_OK)
-        entries = ReadDirectory(directory);
+        return hr;
     std::erase_if(entries, [](const ClassRegistryEntry& entry) { return FAILED(entry.status); });
     return S_OK;
 }
