@@ -1,5 +1,6 @@
 // Threads with waitable handles: started on pthreads, signalled after the
-// thread's apartment, windows and queue have been closed.
+// thread's apartment, windows and queue have been closed and its thread-local
+// objects destroyed.
 #include "platform/win32/Threads.h"
 
 #include "platform/win32/CurrentThread.h"
@@ -47,6 +48,43 @@ struct StartBlock
     std::promise<DWORD> started;
 };
 
+/// What a thread leaves for its last thread-specific destructor: the handle
+/// object to signal and the exit code.
+struct ExitRecord
+{
+    std::shared_ptr<ThreadObject> thread;
+    DWORD exitCode;
+    bool rearmed = false;
+};
+
+void SignalThreadEnd(void* raw);
+
+pthread_key_t ExitKey()
+{
+    static const pthread_key_t key = [] {
+        pthread_key_t created{};
+        return pthread_key_create(&created, &SignalThreadEnd) == 0 ? created : PTHREAD_KEYS_MAX;
+    }();
+    return key;
+}
+
+// A thread handle is signalled only when the thread has run all of its
+// thread-local destructors, as on the original platform: a waiter may then
+// unload the code those destructors live in. C++ thread_local objects are
+// destroyed before any thread-specific destructor; re-arming once lets the
+// other thread-specific destructors of the first round run before this one.
+void SignalThreadEnd(void* raw)
+{
+    auto* record = static_cast<ExitRecord*>(raw);
+    if (!record->rearmed) {
+        record->rearmed = true;
+        if (pthread_setspecific(ExitKey(), record) == 0)
+            return;
+    }
+    record->thread->End(record->exitCode);
+    delete record;
+}
+
 void* ThreadMain(void* raw)
 {
     // Both threads own the block, so the promise outlives whichever side finishes last.
@@ -59,7 +97,11 @@ void* ThreadMain(void* raw)
     const unsigned exitCode = start(argument);
     EndThreadApartment();
     EndThreadMessaging();
-    thread->End(exitCode);
+    auto* record = new ExitRecord{thread, exitCode};
+    if (ExitKey() == PTHREAD_KEYS_MAX || pthread_setspecific(ExitKey(), record) != 0) {
+        delete record;
+        thread->End(exitCode);
+    }
     return nullptr;
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <vector>
 
@@ -148,6 +149,38 @@ TEST(WaitTest, ThreadHandleIsSignalledWhenTheThreadEnds)
     EXPECT_EQ(arguments.id, id) << "the id given out is the thread's own";
     CloseHandle(thread);
     CloseHandle(arguments.release);
+}
+
+// Records in its destructor that the thread's thread-local objects are gone.
+struct ThreadLocalWitness
+{
+    std::atomic<bool>* destroyed = nullptr;
+    ~ThreadLocalWitness()
+    {
+        // A slow destructor, so a handle signalled before it ran is seen at once.
+        Sleep(20);
+        if (destroyed)
+            destroyed->store(true);
+    }
+};
+
+unsigned KeepAThreadLocal(void* raw)
+{
+    thread_local ThreadLocalWitness witness;
+    witness.destroyed = static_cast<std::atomic<bool>*>(raw);
+    return 0;
+}
+
+TEST(WaitTest, ThreadHandleIsSignalledOnlyAfterThreadLocalObjectsAreDestroyed)
+{
+    for (int round = 0; round < 5; ++round) {
+        std::atomic<bool> destroyed{false};
+        auto thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &KeepAThreadLocal, &destroyed, 0, nullptr));
+        ASSERT_NE(thread, nullptr);
+        ASSERT_EQ(WaitForSingleObject(thread, kHangGuard), WAIT_OBJECT_0);
+        EXPECT_TRUE(destroyed.load()) << "the handle was signalled while thread-local objects still lived";
+        CloseHandle(thread);
+    }
 }
 
 struct DetachedArguments
