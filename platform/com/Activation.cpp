@@ -6,8 +6,8 @@
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/InprocServerCache.h"
+#include "platform/com/RefCountedObject.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -15,30 +15,11 @@
 namespace {
 
 /// The class object of a built-in class: creates through the class's creator.
-class BuiltInClassFactory final : public IClassFactory
+class BuiltInClassFactory final : public CRefCountedObject<IClassFactory>
 {
 public:
     explicit BuiltInClassFactory(BuiltInClassCreator create) noexcept : m_create(create) {}
 
-    HRESULT QueryInterface(REFIID riid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IClassFactory)
-            return E_NOINTERFACE;
-        *object = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override
     {
         if (!object)
@@ -54,9 +35,8 @@ public:
     HRESULT LockServer(BOOL) override { return S_OK; }
 
 private:
-    ~BuiltInClassFactory() = default;
+    ~BuiltInClassFactory() override = default;
 
-    std::atomic<ULONG> m_refs{0};
     BuiltInClassCreator m_create;
 };
 
@@ -111,8 +91,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void
         auto* factory = new (std::nothrow) BuiltInClassFactory(builtIn->create);
         if (!factory)
             return E_OUTOFMEMORY;
-        factory->AddRef();
-        HRESULT hr = factory->QueryInterface(riid, object);
+        const HRESULT hr = factory->QueryInterface(riid, object);
         factory->Release();
         return hr;
     }

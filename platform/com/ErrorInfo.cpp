@@ -5,7 +5,8 @@
 // error object per thread; the slot gives up its reference when the thread ends.
 #include "platform/com/ErrorInfo.h"
 
-#include <atomic>
+#include "platform/com/RefCountedObject.h"
+
 #include <mutex>
 #include <new>
 #include <utility>
@@ -14,33 +15,9 @@ namespace {
 
 // The error object. Its texts may be read on a thread other than the writer's
 // (a _com_error copied into another thread keeps it), so they are locked.
-class CErrorObject final : public ICreateErrorInfo, public IErrorInfo
+class CErrorObject final : public CRefCountedObject<IErrorInfo, ICreateErrorInfo>
 {
 public:
-    HRESULT QueryInterface(REFIID riid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IErrorInfo)
-            *object = static_cast<IErrorInfo*>(this);
-        else if (riid == IID_ICreateErrorInfo)
-            *object = static_cast<ICreateErrorInfo*>(this);
-        else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return m_refs.fetch_add(1, std::memory_order_relaxed) + 1; }
-    ULONG Release() override
-    {
-        ULONG left = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
     HRESULT SetGUID(REFGUID guid) override
     {
         std::lock_guard lock(m_mutex);
@@ -78,7 +55,7 @@ public:
     }
 
 private:
-    ~CErrorObject() = default;
+    ~CErrorObject() override = default;
 
     HRESULT Store(_bstr_t& field, LPOLESTR text)
     {
@@ -106,7 +83,6 @@ private:
         }
     }
 
-    std::atomic<ULONG> m_refs{1};
     std::mutex m_mutex;
     GUID m_guid{};          // guarded by m_mutex
     _bstr_t m_source;       // guarded by m_mutex

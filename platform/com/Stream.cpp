@@ -2,8 +2,9 @@
 // 64-bit position that may lie past its end.
 #include "platform/com/Stream.h"
 
+#include "platform/com/RefCountedObject.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -14,29 +15,13 @@ namespace {
 // The largest size a memory stream grows to, as on the original's 32-bit heap.
 constexpr ULONGLONG kMaximumSize = 0xFFFFFFFFull;
 
-class MemoryStream final : public IStream
+class MemoryStream final : public CRefCountedObject<IStream>
 {
 public:
+    /// IStream is also the stream's ISequentialStream.
     HRESULT QueryInterface(REFIID riid, void** object) override
     {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream)
-        {
-            *object = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return m_count.fetch_add(1, std::memory_order_relaxed) + 1; }
-    ULONG Release() override
-    {
-        const ULONG count = m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (count == 0)
-            delete this;
-        return count;
+        return CRefCountedObject::QueryInterface(riid == IID_ISequentialStream ? IID_IStream : riid, object);
     }
 
     HRESULT Read(void* buffer, ULONG count, ULONG* read) override
@@ -132,7 +117,6 @@ public:
 private:
     ~MemoryStream() = default;
 
-    std::atomic<ULONG> m_count{1};
     std::vector<BYTE> m_bytes;
     ULONGLONG m_position = 0;   // may lie past the end of m_bytes
 };

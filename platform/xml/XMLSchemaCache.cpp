@@ -28,39 +28,6 @@ HRESULT CreateXMLSchemaCache30(REFIID riid, void** object)
     return hr;
 }
 
-// --- IUnknown -----------------------------------------------------------------------
-
-HRESULT XMLSchemaCache::QueryInterface(REFIID riid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IXMLDOMSchemaCollection)
-        *object = static_cast<IXMLDOMSchemaCollection*>(this);
-    else if (riid == IID_IXmlDocumentValidator)
-        *object = static_cast<IXmlDocumentValidator*>(this);
-    else if (riid == IID_ISupportErrorInfo)
-        *object = static_cast<ISupportErrorInfo*>(this);
-    else {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-ULONG XMLSchemaCache::AddRef()
-{
-    return m_references.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-ULONG XMLSchemaCache::Release()
-{
-    ULONG count = m_references.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 // --- IXMLDOMSchemaCollection ------------------------------------------------------------
 
 HRESULT XMLSchemaCache::add(BSTR namespaceURI, VARIANT location)

@@ -22,8 +22,8 @@
 #include "platform/xml/XmlValidator.h"
 
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/RefCountedObject.h"
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,16 +32,12 @@
 
 class XdrSchema;
 
-class XMLSchemaCache final : public IXMLDOMSchemaCollection, public IXmlDocumentValidator, public ISupportErrorInfo
+class XMLSchemaCache final
+    : public CRefCountedObject<IXMLDOMSchemaCollection, IXmlDocumentValidator, ISupportErrorInfo>
 {
 public:
     /// An empty cache with one reference, which the creator hands out.
     XMLSchemaCache() = default;
-
-    // --- IUnknown -------------------------------------------------------------
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     // --- IXMLDOMSchemaCollection -------------------------------------------------
     /// `location` is the file path (VT_BSTR; anything else E_INVALIDARG).
@@ -62,14 +58,13 @@ public:
 private:
     using Entry = std::pair<std::u16string, std::shared_ptr<const XdrSchema>>;
 
-    ~XMLSchemaCache();
+    ~XMLSchemaCache() override;
 
     /// The schema of `namespaceUri`; null when there is none.
     std::shared_ptr<const XdrSchema> Find(std::u16string_view namespaceUri) const;
 
     mutable std::mutex m_lock;
     std::vector<Entry> m_entries;   // guarded by m_lock
-    std::atomic<ULONG> m_references{1};
 };
 
 /// The built-in class's creator for CLSID_XMLSchemaCache30 (an empty cache).

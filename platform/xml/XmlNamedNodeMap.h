@@ -4,10 +4,10 @@
 #pragma once
 
 #include "platform/xml/MsXml.h"
-#include "platform/xml/XmlComObject.h"
+#include "platform/com/RefCountedObject.h"
 #include "platform/xml/XmlNode.h"
 
-class XmlNamedNodeMap final : public XmlComObject<IXMLDOMNamedNodeMap>
+class XmlNamedNodeMap final : public CRefCountedObject<IXMLDOMNamedNodeMap>
 {
 public:
     explicit XmlNamedNodeMap(XmlNode& element) : m_element(&element) {}

@@ -5,14 +5,14 @@
 #pragma once
 
 #include "platform/xml/MsXml.h"
-#include "platform/xml/XmlComObject.h"
+#include "platform/com/RefCountedObject.h"
 
 #include <string>
 #include <vector>
 
 class XmlNode;
 
-class XmlNamespaceList final : public XmlComObject<IXMLDOMSchemaCollection>
+class XmlNamespaceList final : public CRefCountedObject<IXMLDOMSchemaCollection>
 {
 public:
     /// The list of the tree below `document`, as it is now.

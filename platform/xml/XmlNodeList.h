@@ -8,12 +8,12 @@
 #pragma once
 
 #include "platform/xml/MsXml.h"
-#include "platform/xml/XmlComObject.h"
+#include "platform/com/RefCountedObject.h"
 #include "platform/xml/XmlNode.h"
 
 #include <vector>
 
-class XmlNodeList final : public XmlComObject<IXMLDOMNodeList>
+class XmlNodeList final : public CRefCountedObject<IXMLDOMNodeList>
 {
 public:
     /// The children of `parent` as they are at each call.

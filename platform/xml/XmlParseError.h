@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/xml/MsXml.h"
-#include "platform/xml/XmlComObject.h"
+#include "platform/com/RefCountedObject.h"
 
 #include <string>
 
@@ -22,7 +22,7 @@ struct XmlParseErrorInfo
     LONG filepos = 0;
 };
 
-class XmlParseError final : public XmlComObject<IXMLDOMParseError>
+class XmlParseError final : public CRefCountedObject<IXMLDOMParseError>
 {
 public:
     explicit XmlParseError(XmlParseErrorInfo info) : m_info(std::move(info)) {}
