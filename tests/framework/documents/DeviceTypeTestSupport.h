@@ -49,17 +49,7 @@ inline void Load(CDeviceType& deviceType, const _bstr_t& text)
     }
 }
 
-/// The HRESULT of the _com_error that `call` raises; S_OK when it raises none.
-template <class Call>
-HRESULT RaisedComError(Call&& call)
-{
-    try {
-        call();
-    } catch (const _com_error& e) {
-        return e.Error();
-    }
-    return S_OK;
-}
+using xmltest::RaisedComError;
 
 /// The what() of the std::exception that `call` raises; none when it completes.
 template <class Call>
