@@ -61,8 +61,7 @@ CCallArgument CCallArgument::Variant(const VARIANT& value)
 
 CCall::CCall(std::string name, std::vector<CCallArgument> arguments, DWORD threadId, std::uint64_t order)
     : m_name(std::move(name)), m_arguments(std::move(arguments)), m_threadId(threadId), m_order(order)
-{
-}
+{}
 
 std::uint64_t CCallLog::NextOrder() noexcept
 {

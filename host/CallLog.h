@@ -109,6 +109,6 @@ private:
     size_t CountLocked(std::string_view name) const;
 
     mutable std::mutex m_lock;
-    std::vector<CCall> m_calls;                // guarded by m_lock
-    mutable std::vector<HANDLE> m_waiters;     // guarded by m_lock: events set by every Record
+    std::vector<CCall> m_calls;            // guarded by m_lock
+    mutable std::vector<HANDLE> m_waiters; // guarded by m_lock: events set by every Record
 };

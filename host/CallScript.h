@@ -39,8 +39,8 @@ struct CAnswer
 
 enum class ActionTiming
 {
-    InsideCall,   // before the call returns, on the object's thread
-    Posted,       // posted to the object's thread, after the call has returned
+    InsideCall, // before the call returns, on the object's thread
+    Posted,     // posted to the object's thread, after the call has returned
 };
 
 using CallAction = std::function<void(const CCall& call)>;
@@ -83,5 +83,5 @@ private:
     };
 
     std::mutex m_lock;
-    std::map<std::string, MethodScript, std::less<>> m_methods;   // guarded by m_lock
+    std::map<std::string, MethodScript, std::less<>> m_methods; // guarded by m_lock
 };

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr UINT kRunPosted = WM_APP + 0x311;   // lParam: a heap std::function, owned by the message
+constexpr UINT kRunPosted = WM_APP + 0x311; // lParam: a heap std::function, owned by the message
 
 using Task = std::function<void()>;
 
@@ -54,8 +54,8 @@ void CFrameThread::Loop()
         return;
     }
     m_apartment = CApartmentRef::Current();
-    m_window = CreateWindowWithThunk(0, nullptr, 0, HWND_MESSAGE, nullptr, &CFrameThread::WindowProc, this, nullptr,
-                                     nullptr);
+    m_window =
+        CreateWindowWithThunk(0, nullptr, 0, HWND_MESSAGE, nullptr, &CFrameThread::WindowProc, this, nullptr, nullptr);
     m_ready.Set();
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0)
@@ -126,7 +126,7 @@ void CFrameThread::PostDelayed(DWORD milliseconds, std::function<void()> functio
                 if (msg.message == WM_QUIT)
                 {
                     PostQuitMessage(static_cast<int>(msg.wParam));
-                    return;   // the thread ends: the function is dropped
+                    return; // the thread ends: the function is dropped
                 }
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
@@ -169,7 +169,7 @@ void CFrameThread::Drain()
 void CFrameThread::HoldWithoutPumping()
 {
     if (IsCurrent())
-        return;   // the thread cannot wait for itself
+        return; // the thread cannot wait for itself
     m_resume.Reset();
     m_held.Reset();
     Post([this] {

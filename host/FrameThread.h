@@ -71,13 +71,13 @@ private:
 
     HANDLE m_thread = nullptr;
     DWORD m_threadId = 0;
-    CApartmentRef m_apartment;    // written by the thread before m_ready is set
-    HWND m_window = nullptr;      // the posting window; written before m_ready is set
+    CApartmentRef m_apartment; // written by the thread before m_ready is set
+    HWND m_window = nullptr;   // the posting window; written before m_ready is set
     CKitEvent m_ready;
     CKitEvent m_held;
     CKitEvent m_resume;
 
     std::mutex m_postLock;
-    bool m_loopEnded = false;     // guarded by m_postLock
-    std::atomic<int> m_unfinishedPosts{0};   // posted functions not yet run (or dropped)
+    bool m_loopEnded = false;              // guarded by m_postLock
+    std::atomic<int> m_unfinishedPosts{0}; // posted functions not yet run (or dropped)
 };

@@ -40,7 +40,7 @@ protected:
 
 private:
     std::mutex m_hookLock;
-    std::function<void()> m_onDestroyed;   // guarded by m_hookLock
+    std::function<void()> m_onDestroyed; // guarded by m_hookLock
 };
 
 /// Decides per interface id what QueryInterface answers: the interface (the
@@ -57,7 +57,7 @@ public:
 
 private:
     mutable std::mutex m_lock;
-    std::map<IID, HRESULT> m_outcomes;   // guarded by m_lock
+    std::map<IID, HRESULT> m_outcomes; // guarded by m_lock
 };
 
 /// The interface-map function of a gated entry: a failure from the gate ends the
@@ -91,8 +91,7 @@ public:
     CFrameObjectRef(CFrameObjectRef&& other) noexcept
         : m_ownHome(std::move(other.m_ownHome)), m_home(std::exchange(other.m_home, nullptr)),
           m_ref(std::move(other.m_ref)), m_object(std::exchange(other.m_object, nullptr))
-    {
-    }
+    {}
     CFrameObjectRef& operator=(CFrameObjectRef&& other) noexcept
     {
         if (this != &other)
@@ -163,8 +162,8 @@ public:
     }
 
 private:
-    std::unique_ptr<CFrameThread> m_ownHome;   // ended after the object was released
+    std::unique_ptr<CFrameThread> m_ownHome; // ended after the object was released
     CFrameThread* m_home = nullptr;
-    CApartmentObjectRef m_ref;                 // the object's reference, kept for its home apartment
-    T* m_object = nullptr;                     // valid while m_ref holds it
+    CApartmentObjectRef m_ref; // the object's reference, kept for its home apartment
+    T* m_object = nullptr;     // valid while m_ref holds it
 };

@@ -3,8 +3,7 @@
 
 #include "host/FrameThread.h"
 
-CAnswer CScriptedCalls::Handle(std::string_view method, std::vector<CCallArgument> arguments,
-                               const CAnswer& ownAnswer)
+CAnswer CScriptedCalls::Handle(std::string_view method, std::vector<CCallArgument> arguments, const CAnswer& ownAnswer)
 {
     return Answer(Record(method, std::move(arguments)), ownAnswer);
 }

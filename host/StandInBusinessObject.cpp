@@ -63,18 +63,18 @@ HRESULT CStandInBusinessObject::SetItem(BSTR name, VARIANT value, VARIANT_BOOL* 
 HRESULT CStandInBusinessObject::RegisterActiveXControl(BSTR progIdText, BSTR invokeId, IDtmActiveXControl* control,
                                                        VARIANT_BOOL lockDataSet, VARIANT_BOOL* result)
 {
-    return WriteFlag(m_calls.Handle("IDTMBaseServices::RegisterActiveXControl",
-                                    {Arg::Text(progIdText), Arg::Text(invokeId), Arg::Object(control),
-                                     Arg::Number(lockDataSet)}),
-                     result);
+    return WriteFlag(
+        m_calls.Handle("IDTMBaseServices::RegisterActiveXControl",
+                       {Arg::Text(progIdText), Arg::Text(invokeId), Arg::Object(control), Arg::Number(lockDataSet)}),
+        result);
 }
 
 HRESULT CStandInBusinessObject::UnregisterActiveXControl(BSTR invokeId, VARIANT_BOOL unlockDataSet,
                                                          VARIANT_BOOL* result)
 {
-    return WriteFlag(m_calls.Handle("IDTMBaseServices::UnregisterActiveXControl",
-                                    {Arg::Text(invokeId), Arg::Number(unlockDataSet)}),
-                     result);
+    return WriteFlag(
+        m_calls.Handle("IDTMBaseServices::UnregisterActiveXControl", {Arg::Text(invokeId), Arg::Number(unlockDataSet)}),
+        result);
 }
 
 HRESULT CStandInBusinessObject::WriteRequest(BSTR groupId, BSTR requestDocument, BSTR* result)

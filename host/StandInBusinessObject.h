@@ -30,9 +30,9 @@ public:
     }
 
     BEGIN_COM_MAP(CStandInBusinessObject)
-        COM_INTERFACE_ENTRY2(IDispatch, IDTMBaseServices)
-        KIT_GATED_INTERFACE_ENTRY(IDTMBaseServices)
-        KIT_GATED_INTERFACE_ENTRY(IUIServices)
+    COM_INTERFACE_ENTRY2(IDispatch, IDTMBaseServices)
+    KIT_GATED_INTERFACE_ENTRY(IDTMBaseServices)
+    KIT_GATED_INTERFACE_ENTRY(IUIServices)
     END_COM_MAP()
 
     void Bind(CFrameThread& home) { m_calls.SetHome(home); }

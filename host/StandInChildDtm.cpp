@@ -49,12 +49,9 @@ HRESULT CStandInChildDtm::SetParameters(BSTR parameterPath, BSTR parameterDocume
             else
                 m_document = std::nullopt;
             break;
-        case ParameterWrite::Rewrite:
-            m_document = m_rewrite;
-            break;
+        case ParameterWrite::Rewrite: m_document = m_rewrite; break;
         case ParameterWrite::Refuse:
-        case ParameterWrite::KeepOld:
-            break;
+        case ParameterWrite::KeepOld: break;
         }
     }
     return WriteFlag(answer, result);

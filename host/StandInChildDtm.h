@@ -42,8 +42,8 @@ public:
     }
 
     BEGIN_COM_MAP(CStandInChildDtm)
-        COM_INTERFACE_ENTRY2(IDispatch, IDtmParameter)
-        KIT_GATED_INTERFACE_ENTRY(IDtmParameter)
+    COM_INTERFACE_ENTRY2(IDispatch, IDtmParameter)
+    KIT_GATED_INTERFACE_ENTRY(IDtmParameter)
     END_COM_MAP()
 
     void Bind(CFrameThread& home) { m_calls.SetHome(home); }
@@ -66,7 +66,7 @@ private:
     CScriptedCalls m_calls;
     CQueryGate m_gate;
     mutable std::mutex m_lock;
-    std::optional<std::u16string> m_document = std::u16string();   // guarded by m_lock
-    ParameterWrite m_mode = ParameterWrite::Accept;                // guarded by m_lock
-    std::u16string m_rewrite;                                      // guarded by m_lock
+    std::optional<std::u16string> m_document = std::u16string(); // guarded by m_lock
+    ParameterWrite m_mode = ParameterWrite::Accept;              // guarded by m_lock
+    std::u16string m_rewrite;                                    // guarded by m_lock
 };

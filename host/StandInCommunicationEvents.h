@@ -27,9 +27,9 @@ public:
     }
 
     BEGIN_COM_MAP(CStandInCommunicationEvents)
-        COM_INTERFACE_ENTRY2(IDispatch, IFdtCommunicationEvents)
-        KIT_GATED_INTERFACE_ENTRY(IFdtCommunicationEvents)
-        KIT_GATED_INTERFACE_ENTRY(IFdtCommunicationEvents2)
+    COM_INTERFACE_ENTRY2(IDispatch, IFdtCommunicationEvents)
+    KIT_GATED_INTERFACE_ENTRY(IFdtCommunicationEvents)
+    KIT_GATED_INTERFACE_ENTRY(IFdtCommunicationEvents2)
     END_COM_MAP()
 
     void Bind(CFrameThread& home) { m_calls.SetHome(home); }

@@ -68,11 +68,10 @@ VARIANT_BOOL CStandInControl::BindTo(IUnknown* dtm)
         DropServices();
         return VARIANT_FALSE;
     }
-    VARIANT_BOOL registered = VARIANT_FALSE;   // not looked at
+    VARIANT_BOOL registered = VARIANT_FALSE; // not looked at
     _bstr_t text(registrationText);
-    if (FAILED(m_registrationServices->RegisterActiveXControl(text.GetBSTR(), m_invokeId.GetBSTR(),
-                                                              static_cast<IDtmActiveXControl*>(this), VARIANT_FALSE,
-                                                              &registered)))
+    if (FAILED(m_registrationServices->RegisterActiveXControl(
+            text.GetBSTR(), m_invokeId.GetBSTR(), static_cast<IDtmActiveXControl*>(this), VARIANT_FALSE, &registered)))
         return VARIANT_FALSE;
     return VARIANT_TRUE;
 }
@@ -100,9 +99,9 @@ HRESULT CStandInControl::PrepareToRelease(VARIANT_BOOL* result)
     const CCall call = m_calls.Record("IDtmActiveXControl::PrepareToRelease", {});
     if (m_dtmBaseServices)
     {
-        VARIANT_BOOL unregistered = VARIANT_FALSE;   // not looked at
+        VARIANT_BOOL unregistered = VARIANT_FALSE; // not looked at
         if (SUCCEEDED(m_dtmBaseServices->UnregisterActiveXControl(m_invokeId.GetBSTR(), VARIANT_TRUE, &unregistered)))
-            DropServices();   // a failing unregistration keeps the references
+            DropServices(); // a failing unregistration keeps the references
     }
     else
     {

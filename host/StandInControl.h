@@ -44,9 +44,9 @@ public:
     }
 
     BEGIN_COM_MAP(CStandInControl)
-        COM_INTERFACE_ENTRY2(IDispatch, IDtmActiveXControl)
-        KIT_GATED_INTERFACE_ENTRY(IDtmActiveXControl)
-        KIT_GATED_INTERFACE_ENTRY(IUpdateUI)
+    COM_INTERFACE_ENTRY2(IDispatch, IDtmActiveXControl)
+    KIT_GATED_INTERFACE_ENTRY(IDtmActiveXControl)
+    KIT_GATED_INTERFACE_ENTRY(IUpdateUI)
     END_COM_MAP()
 
     CStandInControl();
@@ -83,12 +83,12 @@ private:
     CKitEvent m_updatesUnblocked;
 
     std::mutex m_settingsLock;
-    std::optional<std::u16string> m_registrationText;   // guarded by m_settingsLock; set: binding on
+    std::optional<std::u16string> m_registrationText; // guarded by m_settingsLock; set: binding on
 
     // Frame thread only.
     _bstr_t m_invokeId;
     IDTMBaseServicesPtr m_dtmBaseServices;
     IDTMBaseServicesPtr m_registrationServices;
     IUIServicesPtr m_uiServices;
-    std::atomic<bool> m_holdsServices{false};   // mirrors m_dtmBaseServices for other threads
+    std::atomic<bool> m_holdsServices{false}; // mirrors m_dtmBaseServices for other threads
 };

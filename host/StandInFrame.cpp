@@ -212,9 +212,9 @@ HRESULT CStandInFrame::CreateChild(BSTR channelPath, BSTR creationDocument, BSTR
 
 HRESULT CStandInFrame::DeleteChild(BSTR channelPath, BSTR childSystemTag, VARIANT_BOOL* deleted)
 {
-    return WriteFlag(m_calls.Handle("IFdtTopology::DeleteChild", {Arg::Text(channelPath), Arg::Text(childSystemTag)},
-                                    kGranted),
-                     deleted);
+    return WriteFlag(
+        m_calls.Handle("IFdtTopology::DeleteChild", {Arg::Text(channelPath), Arg::Text(childSystemTag)}, kGranted),
+        deleted);
 }
 
 HRESULT CStandInFrame::GetDtmForSystemTag(BSTR systemTag, IUnknown** dtm)

@@ -70,16 +70,16 @@ public:
     }
 
     BEGIN_COM_MAP(CStandInFrame)
-        COM_INTERFACE_ENTRY2(IDispatch, IFdtContainer)
-        KIT_GATED_INTERFACE_ENTRY(IFdtContainer)
-        KIT_GATED_INTERFACE_ENTRY(IDtmEvents)
-        KIT_GATED_INTERFACE_ENTRY(IDtmEvents2)
-        KIT_GATED_INTERFACE_ENTRY(IDtmAuditTrailEvents)
-        KIT_GATED_INTERFACE_ENTRY(IFdtActiveX)
-        KIT_GATED_INTERFACE_ENTRY(IFdtDialog)
-        KIT_GATED_INTERFACE_ENTRY(IFdtTopology)
-        KIT_GATED_INTERFACE_ENTRY(IFrameScanEvents)
-        KIT_GATED_INTERFACE_ENTRY(IFrameViewEvents)
+    COM_INTERFACE_ENTRY2(IDispatch, IFdtContainer)
+    KIT_GATED_INTERFACE_ENTRY(IFdtContainer)
+    KIT_GATED_INTERFACE_ENTRY(IDtmEvents)
+    KIT_GATED_INTERFACE_ENTRY(IDtmEvents2)
+    KIT_GATED_INTERFACE_ENTRY(IDtmAuditTrailEvents)
+    KIT_GATED_INTERFACE_ENTRY(IFdtActiveX)
+    KIT_GATED_INTERFACE_ENTRY(IFdtDialog)
+    KIT_GATED_INTERFACE_ENTRY(IFdtTopology)
+    KIT_GATED_INTERFACE_ENTRY(IFrameScanEvents)
+    KIT_GATED_INTERFACE_ENTRY(IFrameViewEvents)
     END_COM_MAP()
 
     /// Called once by Create, on the home thread.
@@ -150,8 +150,8 @@ private:
     CScriptedCalls m_calls;
     CQueryGate m_gate;
     std::mutex m_textLock;
-    std::u16string m_schemaPath;                 // guarded by m_textLock
-    std::u16string m_dialogAnswer;               // guarded by m_textLock
-    std::u16string m_childNodes;                 // guarded by m_textLock
-    std::map<std::u16string, IUnknownPtr> m_dtms;   // frame thread only
+    std::u16string m_schemaPath;                  // guarded by m_textLock
+    std::u16string m_dialogAnswer;                // guarded by m_textLock
+    std::u16string m_childNodes;                  // guarded by m_textLock
+    std::map<std::u16string, IUnknownPtr> m_dtms; // frame thread only
 };

@@ -14,12 +14,9 @@ ParentEvent OwnEventOf(ParentRequest kind)
 {
     switch (kind)
     {
-    case ParentRequest::Connect:
-        return ParentEvent::ConnectResponse;
-    case ParentRequest::Disconnect:
-        return ParentEvent::DisconnectResponse;
-    case ParentRequest::Transaction:
-        return ParentEvent::TransactionResponse;
+    case ParentRequest::Connect: return ParentEvent::ConnectResponse;
+    case ParentRequest::Disconnect: return ParentEvent::DisconnectResponse;
+    case ParentRequest::Transaction: return ParentEvent::TransactionResponse;
     }
     return ParentEvent::ConnectResponse;
 }
@@ -104,10 +101,8 @@ HRESULT CStandInParentChannel::Deliver(IFdtCommunicationEvents* callback, Parent
     const _bstr_t document(text);
     switch (event)
     {
-    case ParentEvent::OwnEvent:
-        return E_INVALIDARG;
-    case ParentEvent::ConnectResponse:
-        return callback->OnConnectResponse(id.GetBSTR(), document.GetBSTR());
+    case ParentEvent::OwnEvent: return E_INVALIDARG;
+    case ParentEvent::ConnectResponse: return callback->OnConnectResponse(id.GetBSTR(), document.GetBSTR());
     case ParentEvent::ConnectResponse2:
     {
         IFdtCommunicationEvents2Ptr events2;
@@ -123,10 +118,8 @@ HRESULT CStandInParentChannel::Deliver(IFdtCommunicationEvents* callback, Parent
         }
         return callback->OnConnectResponse(id.GetBSTR(), document.GetBSTR());
     }
-    case ParentEvent::DisconnectResponse:
-        return callback->OnDisconnectResponse(id.GetBSTR(), document.GetBSTR());
-    case ParentEvent::TransactionResponse:
-        return callback->OnTransactionResponse(id.GetBSTR(), document.GetBSTR());
+    case ParentEvent::DisconnectResponse: return callback->OnDisconnectResponse(id.GetBSTR(), document.GetBSTR());
+    case ParentEvent::TransactionResponse: return callback->OnTransactionResponse(id.GetBSTR(), document.GetBSTR());
     }
     return E_INVALIDARG;
 }
@@ -155,9 +148,8 @@ void CStandInParentChannel::Respond(IFdtCommunicationEvents* callback, const CPa
         // released on this thread.
         IFdtCommunicationPtr self(static_cast<IFdtCommunication*>(this));
         IFdtCommunicationEventsPtr kept(callback);
-        m_calls.Home()->PostDelayed(plan.delay, [this, self, kept, event, invokeId, text] {
-            (void)Deliver(kept, event, invokeId, text);
-        });
+        m_calls.Home()->PostDelayed(
+            plan.delay, [this, self, kept, event, invokeId, text] { (void)Deliver(kept, event, invokeId, text); });
     }
 }
 
@@ -169,9 +161,9 @@ HRESULT CStandInParentChannel::Abort(BSTR document)
 HRESULT CStandInParentChannel::ConnectRequest(IFdtCommunicationEvents* callback, BSTR invokeId, BSTR protocolId,
                                               BSTR document, VARIANT_BOOL* accepted)
 {
-    const CCall call = m_calls.Record(
-        "IFdtCommunication::ConnectRequest",
-        {Arg::Object(callback), Arg::Text(invokeId), Arg::Text(protocolId), Arg::Text(document)});
+    const CCall call =
+        m_calls.Record("IFdtCommunication::ConnectRequest",
+                       {Arg::Object(callback), Arg::Text(invokeId), Arg::Text(protocolId), Arg::Text(document)});
     const CAnswer answer = m_calls.Answer(call);
     if (!accepted)
         return E_POINTER;
@@ -219,21 +211,21 @@ HRESULT CStandInParentChannel::GetSupportedProtocols(BSTR* protocols)
 
 HRESULT CStandInParentChannel::SequenceBegin(BSTR document, VARIANT_BOOL* accepted)
 {
-    return WriteFlag(m_calls.Handle("IFdtCommunication::SequenceBegin", {Arg::Text(document)},
-                                    CAnswer{.flag = VARIANT_FALSE}),
-                     accepted);
+    return WriteFlag(
+        m_calls.Handle("IFdtCommunication::SequenceBegin", {Arg::Text(document)}, CAnswer{.flag = VARIANT_FALSE}),
+        accepted);
 }
 
 HRESULT CStandInParentChannel::SequenceStart(BSTR document, VARIANT_BOOL* accepted)
 {
-    return WriteFlag(m_calls.Handle("IFdtCommunication::SequenceStart", {Arg::Text(document)},
-                                    CAnswer{.flag = VARIANT_FALSE}),
-                     accepted);
+    return WriteFlag(
+        m_calls.Handle("IFdtCommunication::SequenceStart", {Arg::Text(document)}, CAnswer{.flag = VARIANT_FALSE}),
+        accepted);
 }
 
 HRESULT CStandInParentChannel::SequenceEnd(BSTR document, VARIANT_BOOL* accepted)
 {
-    return WriteFlag(m_calls.Handle("IFdtCommunication::SequenceEnd", {Arg::Text(document)},
-                                    CAnswer{.flag = VARIANT_FALSE}),
-                     accepted);
+    return WriteFlag(
+        m_calls.Handle("IFdtCommunication::SequenceEnd", {Arg::Text(document)}, CAnswer{.flag = VARIANT_FALSE}),
+        accepted);
 }

@@ -45,7 +45,7 @@ enum class ParentRequest
 /// The event that carries an answer.
 enum class ParentEvent
 {
-    OwnEvent,   // the request kind's own response event
+    OwnEvent, // the request kind's own response event
     ConnectResponse,
     ConnectResponse2,
     DisconnectResponse,
@@ -57,7 +57,7 @@ struct CParentRequest
 {
     ParentRequest kind = ParentRequest::Connect;
     std::u16string invokeId;
-    std::u16string protocolId;   // empty but for a connect request
+    std::u16string protocolId; // empty but for a connect request
     std::u16string document;
 };
 
@@ -89,8 +89,8 @@ public:
     }
 
     BEGIN_COM_MAP(CStandInParentChannel)
-        COM_INTERFACE_ENTRY2(IDispatch, IFdtCommunication)
-        KIT_GATED_INTERFACE_ENTRY(IFdtCommunication)
+    COM_INTERFACE_ENTRY2(IDispatch, IFdtCommunication)
+    KIT_GATED_INTERFACE_ENTRY(IFdtCommunication)
     END_COM_MAP()
 
     void Bind(CFrameThread& home) { m_calls.SetHome(home); }
@@ -131,8 +131,8 @@ private:
     /// The answers of an accepted request, through `callback`.
     void Respond(IFdtCommunicationEvents* callback, const CParentRequest& request);
     /// One answer; runs on the parent's thread.
-    [[nodiscard]] HRESULT Deliver(IFdtCommunicationEvents* callback, ParentEvent event,
-                                  const std::u16string& invokeId, const std::u16string& text);
+    [[nodiscard]] HRESULT Deliver(IFdtCommunicationEvents* callback, ParentEvent event, const std::u16string& invokeId,
+                                  const std::u16string& text);
     [[nodiscard]] HRESULT Request(const char* method, ParentRequest kind, BSTR invokeId, BSTR document,
                                   VARIANT_BOOL* accepted);
     /// Runs `function` on the parent's thread (at once when already there).
@@ -141,9 +141,9 @@ private:
     CScriptedCalls m_calls;
     CQueryGate m_gate;
     mutable std::mutex m_settingsLock;
-    std::map<ParentRequest, CResponsePlan> m_plans;   // guarded by m_settingsLock
-    std::u16string m_protocols;                       // guarded by m_settingsLock
-    std::u16string m_parentVersion;                   // guarded by m_settingsLock
-    IFdtCommunicationEventsPtr m_callback;            // the parent's thread only
-    std::atomic<bool> m_hasCallback{false};           // mirrors m_callback for other threads
+    std::map<ParentRequest, CResponsePlan> m_plans; // guarded by m_settingsLock
+    std::u16string m_protocols;                     // guarded by m_settingsLock
+    std::u16string m_parentVersion;                 // guarded by m_settingsLock
+    IFdtCommunicationEventsPtr m_callback;          // the parent's thread only
+    std::atomic<bool> m_hasCallback{false};         // mirrors m_callback for other threads
 };

@@ -6,20 +6,16 @@
 const CChannelDictionary::Entry* CChannelDictionary::Find(const VARIANT& key) const
 {
     LONG position = 0;
-    switch (key.vt) {
+    switch (key.vt)
+    {
     case VT_BSTR:
         for (const Entry& entry : m_entries)
             if (entry.name.view() == BstrView(key.bstrVal))
                 return &entry;
         return nullptr;
-    case VT_I4:
-        position = key.lVal;
-        break;
-    case VT_I2:
-        position = key.iVal;
-        break;
-    default:
-        return nullptr;
+    case VT_I4: position = key.lVal; break;
+    case VT_I2: position = key.iVal; break;
+    default: return nullptr;
     }
     if (position < 1 || static_cast<std::size_t>(position) > m_entries.size())
         return nullptr;
@@ -52,7 +48,8 @@ HRESULT CChannelDictionary::Add(BSTR name, IFdtChannel* channel)
         return E_INVALIDARG;
     IFdtChannelPtr held(channel);
     for (Entry& entry : m_entries)
-        if (entry.name.view() == BstrView(name)) {
+        if (entry.name.view() == BstrView(name))
+        {
             // The old channel is released only after the entry holds the new one.
             std::swap(entry.channel, held);
             return S_OK;

@@ -17,21 +17,20 @@
 
 #include <vector>
 
-class CChannelDictionary : public CComObjectRootEx<CComSingleThreadModel>,
-                           public CComCoClass<CChannelDictionary, &CLSID_ChannelDictionary>,
-                           public IDispatchImpl<IChannelDictionary, &IID_IChannelDictionary,
-                                                &LIBID_PELVANESATELLITE_01Lib, 1, 0>,
-                           public IDispatchImpl<IChannelDictionaryAdmin, &IID_IChannelDictionaryAdmin,
-                                                &LIBID_PELVANESATELLITE_01Lib, 1, 0>
+class CChannelDictionary
+    : public CComObjectRootEx<CComSingleThreadModel>,
+      public CComCoClass<CChannelDictionary, &CLSID_ChannelDictionary>,
+      public IDispatchImpl<IChannelDictionary, &IID_IChannelDictionary, &LIBID_PELVANESATELLITE_01Lib, 1, 0>,
+      public IDispatchImpl<IChannelDictionaryAdmin, &IID_IChannelDictionaryAdmin, &LIBID_PELVANESATELLITE_01Lib, 1, 0>
 {
 public:
     DECLARE_REGISTRY_DATA(u"ChannelDictionary Class", u"PelvaneSatellite_01.ChannelDictionary.1",
                           u"PelvaneSatellite_01.ChannelDictionary", u"Apartment")
 
     BEGIN_COM_MAP(CChannelDictionary)
-        COM_INTERFACE_ENTRY(IChannelDictionary)
-        COM_INTERFACE_ENTRY2(IDispatch, IChannelDictionary)
-        COM_INTERFACE_ENTRY(IChannelDictionaryAdmin)
+    COM_INTERFACE_ENTRY(IChannelDictionary)
+    COM_INTERFACE_ENTRY2(IDispatch, IChannelDictionary)
+    COM_INTERFACE_ENTRY(IChannelDictionaryAdmin)
     END_COM_MAP()
 
     /// Releases every channel (as RemoveAll).
@@ -52,5 +51,5 @@ private:
     /// The entry of `key`; null when there is none or the key has another type.
     const Entry* Find(const VARIANT& key) const;
 
-    std::vector<Entry> m_entries;   // in the order names were first added
+    std::vector<Entry> m_entries; // in the order names were first added
 };

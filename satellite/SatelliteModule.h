@@ -13,6 +13,6 @@ public:
     static RegistrationData GetLibraryRegistration();
 
     BEGIN_OBJECT_MAP()
-        OBJECT_ENTRY(CChannelDictionary)
+    OBJECT_ENTRY(CChannelDictionary)
     END_OBJECT_MAP()
 };

@@ -29,8 +29,7 @@ public:
 
     /// Writes "major" and "minor" of "//FDTVersion" in decimal, and under FDT
     /// 1.2.1 also "release" and "build". Nothing without that element.
-    virtual void SetFdtVersion(unsigned int major, unsigned int minor, unsigned int release,
-                               unsigned int build) = 0;
+    virtual void SetFdtVersion(unsigned int major, unsigned int minor, unsigned int release, unsigned int build) = 0;
     /// Reads the four numbers of "//FDTVersion"; under FDT 1.2 release and
     /// build are 0 without being read. A missing or non-numeric attribute
     /// raises 550. The outputs are written only on success.

@@ -63,7 +63,8 @@ void CDTMInformationDocumentImpl::SetFdtVersion(unsigned int major, unsigned int
         const _bstr_t element = u"//FDTVersion";
         CXMLUtilities::SetAttributeValue(m_document, element, u"major", CConversions::uint_to_string(major));
         CXMLUtilities::SetAttributeValue(m_document, element, u"minor", CConversions::uint_to_string(minor));
-        if (status.GetFdtVersion() >= FdtVersion_1_2_1) {
+        if (status.GetFdtVersion() >= FdtVersion_1_2_1)
+        {
             CXMLUtilities::SetAttributeValue(m_document, element, u"release", CConversions::uint_to_string(release));
             CXMLUtilities::SetAttributeValue(m_document, element, u"build", CConversions::uint_to_string(build));
         }
@@ -79,7 +80,8 @@ void CDTMInformationDocumentImpl::GetFdtVersion(unsigned int& major, unsigned in
         const unsigned int readMinor = ReadNumber(m_document, u"//FDTVersion/@minor");
         unsigned int readRelease = 0;
         unsigned int readBuild = 0;
-        if (status.GetFdtVersion() >= FdtVersion_1_2_1) {
+        if (status.GetFdtVersion() >= FdtVersion_1_2_1)
+        {
             readRelease = ReadNumber(m_document, u"//FDTVersion/@release");
             readBuild = ReadNumber(m_document, u"//FDTVersion/@build");
         }
@@ -117,7 +119,8 @@ void CDTMInformationDocumentImpl::AddSchemaPath(const _bstr_t& busCategory, cons
 {
     StandardCatchSet::Rethrow(DTM_HANDLER_LOCATION(u"CDTMInformationDocumentImpl::AddSchemaPath"), [&] {
         IXMLDOMNodePtr paths = XMLDomCalls::SelectFirst(m_document, u"//DtmSchemaPaths");
-        if (!paths) {
+        if (!paths)
+        {
             const IXMLDOMNodePtr dtmInfo = XMLDomCalls::SelectFirst(m_document, u"//DtmInfo");
             CXMLUtilities::InsertChildBefore(dtmInfo, CreateRootNamespaceElement(u"DtmSchemaPaths"),
                                              {u"FDTVersion", u"fdt:VersionInformation"});
@@ -216,7 +219,8 @@ bool CDTMInformationDocumentImpl::ContainsDeviceType(const CDeviceType* candidat
     if (CountDeviceTypes() <= 0)
         return false;
     CDeviceType listed;
-    for (int index = 0; index < CountDeviceTypes(); ++index) {
+    for (int index = 0; index < CountDeviceTypes(); ++index)
+    {
         // Its answer is not looked at: a false leaves the previous binding.
         GetDeviceType(index, &listed);
         if (listed.GetDtmDevTypeID() == candidate->GetDtmDevTypeID() &&

@@ -47,8 +47,7 @@ public:
     /// Without a status: 528.
     void SetFdtVersion(unsigned int major, unsigned int minor, unsigned int release, unsigned int build) override;
     /// Without a status: 528.
-    void GetFdtVersion(unsigned int& major, unsigned int& minor, unsigned int& release,
-                       unsigned int& build) override;
+    void GetFdtVersion(unsigned int& major, unsigned int& minor, unsigned int& release, unsigned int& build) override;
     void SetVersionInformation(const _bstr_t& name, const _bstr_t& vendor, const _bstr_t& version,
                                const _bstr_t& date) override;
     /// 526 when the created "DtmSchemaPaths" cannot be found again.
@@ -72,6 +71,6 @@ private:
     /// A new detached element `name` in the namespace of the document element.
     IXMLDOMNodePtr CreateRootNamespaceElement(const _bstr_t& name) const;
 
-    IXMLDOMDocument2Ptr m_document;   // empty until a template is loaded
-    IDTMStatus* m_status = nullptr;   // borrowed from the DTM; may be null
+    IXMLDOMDocument2Ptr m_document; // empty until a template is loaded
+    IDTMStatus* m_status = nullptr; // borrowed from the DTM; may be null
 };

@@ -70,14 +70,13 @@ const std::vector<_bstr_t>& BeforeDeviceBitmap()
 }
 const std::vector<_bstr_t>& BeforeDataSetFormats()
 {
-    static const std::vector<_bstr_t> names{VersionInformation, SupportedLanguages, BusCategories, DeviceIcon,
+    static const std::vector<_bstr_t> names{VersionInformation, SupportedLanguages, BusCategories,    DeviceIcon,
                                             DtmDocuments,       DeviceBitmap,       ClassificationIds};
     return names;
 }
 
-constexpr const OLECHAR* ProtocolsHead =
-    u"<?xml version='1.0'?><FDT xmlns='x-schema:DTMProtocolsSchema.xml' "
-    u"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><fdt:BusCategories>";
+constexpr const OLECHAR* ProtocolsHead = u"<?xml version='1.0'?><FDT xmlns='x-schema:DTMProtocolsSchema.xml' "
+                                         u"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><fdt:BusCategories>";
 constexpr const OLECHAR* ProtocolsTail = u"</fdt:BusCategories></FDT>";
 
 /// The protocols document around the XML texts of the selected categories.
@@ -135,7 +134,7 @@ void SetAttribute(IXMLDOMNode* node, const OLECHAR* name, const _bstr_t& value)
 _bstr_t LocalizedDate(const _variant_t& value)
 {
     _variant_t date;
-    date.ChangeType(VT_DATE, &value);   // a text that is no stored date raises DISP_E_TYPEMISMATCH
+    date.ChangeType(VT_DATE, &value); // a text that is no stored date raises DISP_E_TYPEMISMATCH
     SYSTEMTIME time{};
     if (!VariantTimeToSystemTime(date.date, &time))
         _com_issue_error(DISP_E_TYPEMISMATCH);
@@ -170,7 +169,7 @@ bool ReadWindows1252Text(HANDLE file, _bstr_t& text)
     std::u16string wide(static_cast<std::size_t>(length), u'\0');
     if (MultiByteToWideChar(CP_WINDOWS_1252, 0, bytes.data(), -1, wide.data(), length) != length)
         _com_issue_error(E_FAIL);
-    wide.resize(static_cast<std::size_t>(length) - 1);   // without the terminator
+    wide.resize(static_cast<std::size_t>(length) - 1); // without the terminator
     text = _bstr_t(wide.c_str());
     return true;
 }
@@ -358,9 +357,8 @@ void CDeviceType::SetDtmDevTypeID(const _bstr_t& id)
 void CDeviceType::SetDtmDevTypeIDVersion(LONG version)
 {
     CheckInitialized(u"CDeviceType::SetDtmDevTypeIDVersion", __LINE__);
-    StandardCatchSet::Log(DTM_HANDLER_LOCATION(u""), u"", [&] {
-        SetOwnAttribute(u"dtmDevTypeIDVersion", CConversions::long_to_string(version));
-    });
+    StandardCatchSet::Log(DTM_HANDLER_LOCATION(u""), u"",
+                          [&] { SetOwnAttribute(u"dtmDevTypeIDVersion", CConversions::long_to_string(version)); });
 }
 
 void CDeviceType::SetDeviceTypeInformationFromString(const _bstr_t& information)
@@ -380,9 +378,10 @@ void CDeviceType::SetVersionInfo(const _bstr_t& name, const _bstr_t& vendor, con
     CheckInitialized(u"CDeviceType::SetVersionInfo", __LINE__);
     StandardCatchSet::Rethrow(DTM_HANDLER_LOCATION(u"CDeviceType::SetVersionInfo"), [&] {
         IXMLDOMNodePtr information = XMLDomCalls::SelectFirst(m_element, u"./fdt:VersionInformation");
-        if (!information) {
-            CXMLUtilities::InsertChildBefore(m_element, CreateElement(VersionInformation, u"CDeviceType::SetVersionInfo"),
-                                             {});
+        if (!information)
+        {
+            CXMLUtilities::InsertChildBefore(m_element,
+                                             CreateElement(VersionInformation, u"CDeviceType::SetVersionInfo"), {});
             information = XMLDomCalls::SelectFirst(m_element, u"./fdt:VersionInformation");
             if (!information)
                 throw CBaseException(DTM_LOCATION(u"CDeviceType::SetVersionInfo"), ERR_OUT_OF_MEMORY, u"");
@@ -470,7 +469,8 @@ _bstr_t CDeviceType::ExtractRequiredProtocols()
     // A category that names no communication type counts as required; it gets
     // the entry that says so, and keeps it.
     const IXMLDOMNodeListPtr unnamed = SelectAll(m_element, u".//fdt:BusCategory[not(fdt:CommunicationTypeEntry)]");
-    for (LONG index = 0, length = Length(unnamed); index < length; ++index, ++count) {
+    for (LONG index = 0, length = Length(unnamed); index < length; ++index, ++count)
+    {
         const IXMLDOMNodePtr category = Item(unnamed, index);
         const IXMLDOMNodePtr entry =
             CreateElement(u"fdt:CommunicationTypeEntry", u"CDeviceType::ExtractRequiredProtocols");
@@ -493,8 +493,11 @@ _bstr_t CDeviceType::ExtractRequiredProtocols()
 void CDeviceType::AddDeviceIcon(FdtDeviceGraphicState state, const _bstr_t& path)
 {
     CheckInitialized(u"CDeviceType::AddDeviceIcon", __LINE__);
-    if (state == DeviceGraphicStateNone) {
-        if (const IXMLDOMNodePtr stateless = XMLDomCalls::SelectFirst(m_element, u".//fdt:DeviceIcon[not(@deviceGraphicState)]")) {
+    if (state == DeviceGraphicStateNone)
+    {
+        if (const IXMLDOMNodePtr stateless =
+                XMLDomCalls::SelectFirst(m_element, u".//fdt:DeviceIcon[not(@deviceGraphicState)]"))
+        {
             SetAttribute(stateless, u"path", path);
             m_dirty = true;
             return;
@@ -513,19 +516,22 @@ _bstr_t CDeviceType::GetDeviceIcon(FdtDeviceGraphicState state) const
     CheckInitialized(u"CDeviceType::GetDeviceIcon", __LINE__);
     _bstr_t path(u"");
     StandardCatchSet::Log(DTM_HANDLER_LOCATION(u""), u"", [&] {
-        const _bstr_t wanted = FdtEnums::DeviceGraphicStateToString(state);   // empty for the stateless icon
+        const _bstr_t wanted = FdtEnums::DeviceGraphicStateToString(state); // empty for the stateless icon
         const IXMLDOMNodeListPtr icons = SelectAll(m_element, u".//fdt:DeviceIcon");
         const LONG count = Length(icons);
-        if (count == 1) {
+        if (count == 1)
+        {
             const IXMLDOMNodePtr icon = Item(icons, 0);
             const _bstr_t iconState = AttributeOf(icon, u"deviceGraphicState");
             if (iconState.length() == 0 || iconState == wanted)
                 path = AttributeOf(icon, u"path");
             return;
         }
-        for (LONG index = 0; index < count; ++index) {
+        for (LONG index = 0; index < count; ++index)
+        {
             const IXMLDOMNodePtr icon = Item(icons, index);
-            if (AttributeOf(icon, u"deviceGraphicState") == wanted) {
+            if (AttributeOf(icon, u"deviceGraphicState") == wanted)
+            {
                 path = AttributeOf(icon, u"path");
                 return;
             }
@@ -551,9 +557,11 @@ _bstr_t CDeviceType::GetDeviceBitmap(FdtDeviceGraphicState state) const
     StandardCatchSet::Log(DTM_HANDLER_LOCATION(u""), u"", [&] {
         const _bstr_t wanted = FdtEnums::DeviceGraphicStateToString(state);
         const IXMLDOMNodeListPtr bitmaps = SelectAll(m_element, u".//fdt:DeviceBitmap");
-        for (LONG index = 0, count = Length(bitmaps); index < count; ++index) {
+        for (LONG index = 0, count = Length(bitmaps); index < count; ++index)
+        {
             const IXMLDOMNodePtr bitmap = Item(bitmaps, index);
-            if (AttributeOf(bitmap, u"deviceGraphicState") == wanted) {
+            if (AttributeOf(bitmap, u"deviceGraphicState") == wanted)
+            {
                 path = AttributeOf(bitmap, u"path");
                 return;
             }
@@ -571,19 +579,14 @@ void CDeviceType::AddDtmDocument(FdtDocumentType classification, ULONG languageI
 {
     CheckInitialized(u"CDeviceType::AddDtmDocument", __LINE__);
     const OLECHAR* locationName = nullptr;
-    switch (kind) {
-    case DtmDocumentLocation::File:
-        locationName = u"fdt:DocumentFile";
-        break;
-    case DtmDocumentLocation::Url:
-        locationName = u"fdt:DocumentUrl";
-        break;
-    case DtmDocumentLocation::Program:
-        locationName = u"fdt:DocumentExe";
-        break;
+    switch (kind)
+    {
+    case DtmDocumentLocation::File: locationName = u"fdt:DocumentFile"; break;
+    case DtmDocumentLocation::Url: locationName = u"fdt:DocumentUrl"; break;
+    case DtmDocumentLocation::Program: locationName = u"fdt:DocumentExe"; break;
     }
     if (!locationName)
-        _com_issue_error(E_INVALIDARG);   // checked before anything is created, so nothing is added
+        _com_issue_error(E_INVALIDARG); // checked before anything is created, so nothing is added
 
     const IXMLDOMNodePtr document = CreateElement(u"fdt:DtmDocument", u"CDeviceType::AddDtmDocument");
     SetAttribute(document, u"label", label);
@@ -611,7 +614,8 @@ bool CDeviceType::GetDtmDocument(FdtDocumentType classification, ULONG languageI
         std::u16string xpath(u".//fdt:DtmDocument[@documentClassification='");
         xpath += FdtEnums::DocumentTypeToString(classification).view();
         xpath += u'\'';
-        if (languageId != 0 && XMLDomCalls::SelectFirst(m_element, u".//fdt:DtmDocument[@documentLanguageId]")) {
+        if (languageId != 0 && XMLDomCalls::SelectFirst(m_element, u".//fdt:DtmDocument[@documentLanguageId]"))
+        {
             xpath += u" and @documentLanguageId='";
             xpath += CConversions::ulong_to_string(languageId).view();
             xpath += u'\'';
@@ -621,17 +625,24 @@ bool CDeviceType::GetDtmDocument(FdtDocumentType classification, ULONG languageI
         if (!document)
             return;
         label = AttributeOf(document, u"label");
-        if (const IXMLDOMNodePtr file = XMLDomCalls::SelectFirst(document, u"fdt:DocumentFile")) {
+        if (const IXMLDOMNodePtr file = XMLDomCalls::SelectFirst(document, u"fdt:DocumentFile"))
+        {
             kind = DtmDocumentLocation::File;
             location = AttributeOf(file, u"file");
-        } else if (const IXMLDOMNodePtr url = XMLDomCalls::SelectFirst(document, u"fdt:DocumentUrl")) {
+        }
+        else if (const IXMLDOMNodePtr url = XMLDomCalls::SelectFirst(document, u"fdt:DocumentUrl"))
+        {
             kind = DtmDocumentLocation::Url;
             location = AttributeOf(url, u"url");
-        } else if (const IXMLDOMNodePtr program = XMLDomCalls::SelectFirst(document, u"fdt:DocumentExe")) {
+        }
+        else if (const IXMLDOMNodePtr program = XMLDomCalls::SelectFirst(document, u"fdt:DocumentExe"))
+        {
             kind = DtmDocumentLocation::Program;
             location = AttributeOf(program, u"file");
             parameters = AttributeOf(program, u"parameters");
-        } else {
+        }
+        else
+        {
             return;
         }
         found = true;
@@ -647,14 +658,18 @@ void CDeviceType::AddCurrentDataSetFormat(const _bstr_t& dataSetId, const _bstr_
 {
     CheckInitialized(u"CDeviceType::AddCurrentDataSetFormat", __LINE__);
     IXMLDOMNodePtr formats = XMLDomCalls::SelectFirst(m_element, u".//fdt:DataSetFormats");
-    if (formats) {
-        if (const IXMLDOMNodePtr current = XMLDomCalls::SelectFirst(m_element, u".//fdt:Current")) {
+    if (formats)
+    {
+        if (const IXMLDOMNodePtr current = XMLDomCalls::SelectFirst(m_element, u".//fdt:Current"))
+        {
             SetAttribute(current, u"dataSetID", dataSetId);
             SetAttribute(current, u"description", description);
             m_dirty = true;
             return;
         }
-    } else {
+    }
+    else
+    {
         formats = CreateElement(DataSetFormats, u"CDeviceType::AddCurrentDataSetFormat");
         CXMLUtilities::InsertChildBefore(m_element, formats, BeforeDataSetFormats());
     }
@@ -671,7 +686,8 @@ void CDeviceType::AddSupportedDataSetFormat(const _bstr_t& dataSetId, FdtLevelOf
 {
     CheckInitialized(u"CDeviceType::AddSupportedDataSetFormat", __LINE__);
     const IXMLDOMNodePtr formats = XMLDomCalls::SelectFirst(m_element, u".//fdt:DataSetFormats");
-    if (!formats) {
+    if (!formats)
+    {
         GetLogger()->Log(LOG_LEVEL_ERROR, u"", DTM_LOCATION(u"CDeviceType::AddSupportedDataSetFormat"),
                          u"You should call CDeviceType::AddCurrentDataSetFormat first.", u"");
         return;

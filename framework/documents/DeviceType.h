@@ -211,8 +211,8 @@ private:
     /// Writes one attribute of the element; dirty.
     void SetOwnAttribute(const OLECHAR* name, const _bstr_t& value);
 
-    IXMLDOMNodePtr m_element;        // empty: not initialised
-    IXMLDOMDocument2Ptr m_document;  // the element's document; new nodes come from it
+    IXMLDOMNodePtr m_element;       // empty: not initialised
+    IXMLDOMDocument2Ptr m_document; // the element's document; new nodes come from it
     bool m_dirty = true;
-    IDTMStatus* m_status = nullptr;  // borrowed from the owning DTM; may be null
+    IDTMStatus* m_status = nullptr; // borrowed from the owning DTM; may be null
 };

@@ -42,7 +42,7 @@ private:
     /// Keeps the existing "ViewData" as the root, or creates and appends one.
     void EnsureRoot();
 
-    IXMLDOMDocument2Ptr m_document;        // empty when its creation failed
-    IXMLDOMElementPtr m_currentElement;    // the "ControlData" added last
-    IXMLDOMElementPtr m_root;              // the "ViewData" element
+    IXMLDOMDocument2Ptr m_document;     // empty when its creation failed
+    IXMLDOMElementPtr m_currentElement; // the "ControlData" added last
+    IXMLDOMElementPtr m_root;           // the "ViewData" element
 };

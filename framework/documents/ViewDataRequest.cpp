@@ -39,7 +39,8 @@ _bstr_t CViewDataRequest::Build(const std::array<_bstr_t, AttributeCount>& value
 
     IXMLDOMNamedNodeMapPtr attributes;
     Check(controlData->get_attributes(&attributes));
-    for (int position = 1; position <= AttributeCount; ++position) {
+    for (int position = 1; position <= AttributeCount; ++position)
+    {
         IXMLDOMAttributePtr attribute;
         Check(document->createAttribute(AttributeName(position), &attribute));
         Check(attribute->put_nodeValue(_variant_t(values[static_cast<size_t>(position - 1)])));

@@ -31,26 +31,54 @@ constexpr const OLECHAR* kFunctionsLabel = u"FunctionsDocument";
 constexpr const OLECHAR* kDeviceTypeLabel = u"fdt:DtmDeviceType";
 
 /// The application ids of the standard functions that FDT 1.2.1 added.
-constexpr std::array<std::u16string_view, 4> kStandardFunctionIds = {
-    u"fdtIdentify", u"fdtCalibration", u"fdtMainOperation", u"fdtNetworkManagement"};
+constexpr std::array<std::u16string_view, 4> kStandardFunctionIds = {u"fdtIdentify", u"fdtCalibration",
+                                                                     u"fdtMainOperation", u"fdtNetworkManagement"};
 
 /// The words of a device type's classificationId that FDT 1.2.1 added.
-constexpr std::array<std::u16string_view, 44> kAddedClassificationWords = {
-    u"universal",          u"analyser",           u"remoteIO",
-    u"analogCombinedIO",   u"digitalCombinedIO",  u"recorder",
-    u"controller",         u"angle",              u"limitSwitch",
-    u"converter",          u"motor",              u"switchboard",
-    u"circuitBreaker",     u"powerMonitoring",    u"distributionPanel",
-    u"contactor",          u"protectionStarter",  u"softStarter",
-    u"drive",              u"axisControl",        u"motorControlCenter",
-    u"controlValve",       u"electrical",         u"density",
-    u"quality",            u"speedOrRotaryFrequency", u"radiation",
-    u"weightMass",         u"distanceOrPositionPresence", u"pushButton",
-    u"joystick",           u"keypad",             u"pilotLight",
-    u"stackLight",         u"display",            u"combinedButtonsAndLights",
-    u"operatorStation",    u"generalInput",       u"generalOutput",
-    u"combinedInputOutput", u"relay",             u"timer",
-    u"scanner",            u"programmableController"};
+constexpr std::array<std::u16string_view, 44> kAddedClassificationWords = {u"universal",
+                                                                           u"analyser",
+                                                                           u"remoteIO",
+                                                                           u"analogCombinedIO",
+                                                                           u"digitalCombinedIO",
+                                                                           u"recorder",
+                                                                           u"controller",
+                                                                           u"angle",
+                                                                           u"limitSwitch",
+                                                                           u"converter",
+                                                                           u"motor",
+                                                                           u"switchboard",
+                                                                           u"circuitBreaker",
+                                                                           u"powerMonitoring",
+                                                                           u"distributionPanel",
+                                                                           u"contactor",
+                                                                           u"protectionStarter",
+                                                                           u"softStarter",
+                                                                           u"drive",
+                                                                           u"axisControl",
+                                                                           u"motorControlCenter",
+                                                                           u"controlValve",
+                                                                           u"electrical",
+                                                                           u"density",
+                                                                           u"quality",
+                                                                           u"speedOrRotaryFrequency",
+                                                                           u"radiation",
+                                                                           u"weightMass",
+                                                                           u"distanceOrPositionPresence",
+                                                                           u"pushButton",
+                                                                           u"joystick",
+                                                                           u"keypad",
+                                                                           u"pilotLight",
+                                                                           u"stackLight",
+                                                                           u"display",
+                                                                           u"combinedButtonsAndLights",
+                                                                           u"operatorStation",
+                                                                           u"generalInput",
+                                                                           u"generalOutput",
+                                                                           u"combinedInputOutput",
+                                                                           u"relay",
+                                                                           u"timer",
+                                                                           u"scanner",
+                                                                           u"programmableController"};
 
 template <std::size_t N>
 bool IsOneOf(const _bstr_t& text, const std::array<std::u16string_view, N>& words)
@@ -71,7 +99,8 @@ std::vector<IXMLDOMNodePtr> SelectAll(IXMLDOMNode* context, const _bstr_t& xpath
     LONG length = 0;
     Check(list->get_length(&length));
     nodes.reserve(static_cast<std::size_t>(length));
-    for (LONG i = 0; i < length; ++i) {
+    for (LONG i = 0; i < length; ++i)
+    {
         IXMLDOMNodePtr node;
         Check(list->get_item(i, &node));
         if (node)
@@ -110,8 +139,8 @@ void CXMLTagFilterBase::RemoveXMLAttribute(IXMLDOMNode* element, const _bstr_t& 
     StandardCatchSet::Log(DTM_HANDLER_LOCATION(u"CXMLTagFilterBase::RemoveXMLAttribute"), prefix, [&] {
         CXMLUtilities::RemoveXMLAttribute(element, name);
         GetLogger()->Log(level, prefix, DTM_LOCATION(u"CXMLTagFilterBase::RemoveXMLAttribute"),
-                         u"Removed attribute " + Quoted(name) + u" from node " + Quoted(NodeName(element)) +
-                             u" in " + label,
+                         u"Removed attribute " + Quoted(name) + u" from node " + Quoted(NodeName(element)) + u" in " +
+                             label,
                          _bstr_t());
     });
 }
@@ -204,23 +233,20 @@ void CXMLTagFilter_1_2::FilterDocument(_bstr_t& xml, const CHandlerLocation& loc
 // CXMLTagFilter_1_2: rules
 // ---------------------------------------------------------------------------
 
-void CXMLTagFilter_1_2::KeepFirst(IXMLDOMNode* context, const _bstr_t& xpath, const _bstr_t& label,
-                                  int level) const
+void CXMLTagFilter_1_2::KeepFirst(IXMLDOMNode* context, const _bstr_t& xpath, const _bstr_t& label, int level) const
 {
     const std::vector<IXMLDOMNodePtr> nodes = SelectAll(context, xpath);
     for (std::size_t i = 1; i < nodes.size(); ++i)
         RemoveXMLElement(nodes[i], label, level);
 }
 
-void CXMLTagFilter_1_2::RemoveEach(IXMLDOMNode* context, const _bstr_t& xpath, const _bstr_t& label,
-                                   int level) const
+void CXMLTagFilter_1_2::RemoveEach(IXMLDOMNode* context, const _bstr_t& xpath, const _bstr_t& label, int level) const
 {
     for (const IXMLDOMNodePtr& node : SelectAll(context, xpath))
         RemoveXMLElement(node, label, level);
 }
 
-void CXMLTagFilter_1_2::RemoveFirst(IXMLDOMNode* context, const _bstr_t& xpath, const _bstr_t& label,
-                                    int level) const
+void CXMLTagFilter_1_2::RemoveFirst(IXMLDOMNode* context, const _bstr_t& xpath, const _bstr_t& label, int level) const
 {
     if (const IXMLDOMNodePtr node = XMLDomCalls::SelectFirst(context, xpath))
         RemoveXMLElement(node, label, level);
@@ -233,7 +259,8 @@ void CXMLTagFilter_1_2::ApplyParameterRules(IXMLDOMDocument2* document) const
     FilterDeviceType(XMLDomCalls::SelectFirst(document, u"//FDT/fdt:DtmDeviceType"));
     RemoveEach(document, u"//fdt:ChannelInformation", label, LOG_LEVEL_INFO);
     KeepFirst(document, u"//DtmDevice/BusInformation", label, LOG_LEVEL_WARNING);
-    for (const IXMLDOMNodePtr& bus : SelectAll(document, u"//BusInformation")) {
+    for (const IXMLDOMNodePtr& bus : SelectAll(document, u"//BusInformation"))
+    {
         RemoveXMLAttribute(bus, u"fdt:busCategory", label, LOG_LEVEL_INFO);
         RemoveFirst(bus, u"fdt:BusRedundancy", label, LOG_LEVEL_INFO);
         KeepFirst(bus, u"(SlaveAddress|MasterSlaveBus|UserDefinedBus)", label, LOG_LEVEL_WARNING);
@@ -270,10 +297,12 @@ void CXMLTagFilter_1_2::ApplyFunctionsRules(IXMLDOMDocument2* document) const
         const IXMLDOMNodePtr copy = CXMLUtilities::CloneNode(standard, newName);
         CXMLUtilities::SetAttributeValue(copy, u".", u"label", id);
         RemoveXMLElement(XMLDomCalls::SelectFirst(copy, u"./appId:ApplicationId"), label, LOG_LEVEL_WARNING);
-        if (renameFlags) {
+        if (renameFlags)
+        {
             constexpr std::pair<const OLECHAR*, const OLECHAR*> kFlags[] = {
                 {u"printableStandardFunction", u"printable"}, {u"resizableStandardFunction", u"resizable"}};
-            for (const auto& [from, to] : kFlags) {
+            for (const auto& [from, to] : kFlags)
+            {
                 const IXMLDOMNodePtr flag = XMLDomCalls::SelectFirst(copy, _bstr_t(u"./@") + from);
                 if (!flag)
                     continue;
@@ -292,7 +321,8 @@ void CXMLTagFilter_1_2::ApplyFunctionsRules(IXMLDOMDocument2* document) const
     for (const IXMLDOMNodePtr& standard : SelectAll(document, u"//StandardFunction"))
         convert(standard, u"Function", true);
     for (const IXMLDOMNodePtr& applicationId :
-         SelectAll(document, u"//Function/appId:FDTApplicationIds/appId:ApplicationId")) {
+         SelectAll(document, u"//Function/appId:FDTApplicationIds/appId:ApplicationId"))
+    {
         if (IsOneOf(CXMLUtilities::GetAttributeValue(applicationId, u".", u"applicationId", false),
                     kStandardFunctionIds))
             RemoveXMLElement(applicationId, label, LOG_LEVEL_WARNING);
@@ -323,11 +353,13 @@ void CXMLTagFilter_1_2::ApplyDeviceTypeRules(IXMLDOMNode* deviceType) const
     // first icon with its state removed.
     const std::vector<IXMLDOMNodePtr> icons = SelectAll(deviceType, u".//fdt:DeviceIcon");
     IXMLDOMNodePtr kept = XMLDomCalls::SelectFirst(deviceType, u".//fdt:DeviceIcon[not(@deviceGraphicState)]");
-    if (!kept && !icons.empty()) {
+    if (!kept && !icons.empty())
+    {
         kept = icons.front();
         RemoveXMLAttribute(kept, u"deviceGraphicState", label, level);
     }
-    for (const IXMLDOMNodePtr& icon : icons) {
+    for (const IXMLDOMNodePtr& icon : icons)
+    {
         if (icon != kept)
             RemoveXMLElement(icon, label, level);
     }

@@ -46,8 +46,7 @@ protected:
     // node without parent) is logged at level 1 instead; none of them throws.
     void RemoveXMLAttribute(IXMLDOMNode* element, const _bstr_t& name, const _bstr_t& label, int level) const;
     void RemoveXMLElement(IXMLDOMNode* element, const _bstr_t& label, int level) const;
-    void ReplaceXMLElement(IXMLDOMNode* oldElement, IXMLDOMNode* newElement, const _bstr_t& label,
-                           int level) const;
+    void ReplaceXMLElement(IXMLDOMNode* oldElement, IXMLDOMNode* newElement, const _bstr_t& label, int level) const;
 
 private:
     IDTMStatus* m_status;
@@ -105,8 +104,7 @@ private:
     /// The frame of every document operation: load, `rules`, write back, the
     /// same operation (`next`) of the FDT 1.2.1 filter; `xml` changes only
     /// when all of it succeeded.
-    void FilterDocument(_bstr_t& xml, const CHandlerLocation& location, DocumentRules rules,
-                        NextOperation next) const;
+    void FilterDocument(_bstr_t& xml, const CHandlerLocation& location, DocumentRules rules, NextOperation next) const;
     void ApplyParameterRules(IXMLDOMDocument2* document) const;
     void ApplyInformationRules(IXMLDOMDocument2* document) const;
     void ApplyFunctionsRules(IXMLDOMDocument2* document) const;

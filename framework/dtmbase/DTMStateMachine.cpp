@@ -231,7 +231,8 @@ void CDTMStateMachine::SetState(DTMState target, bool force, const _bstr_t& comm
     CAutoLock lock(&m_cs);
     const DTMState current = static_cast<DTMState>(m_state.load());
     // The state must stay a valid table index, so force never admits a value outside the states.
-    if (!IsState(target) || (!force && !IsTransitionAllowed(target))) {
+    if (!IsState(target) || (!force && !IsTransitionAllowed(target)))
+    {
         throw CBaseException(DTM_LOCATION(u"CDTMBase::SetState"), ERR_INVALID_STATE_TRANSITION,
                              GetStateText(current) + u" -> " + GetStateText(target));
     }

@@ -63,8 +63,8 @@ public:
     static _bstr_t GetConditionText(IncomingCondition condition);
 
 private:
-    std::atomic<int32_t> m_state;           // a DTMState; written only under m_cs
-    CRITICAL_SECTION m_cs;                  // the state lock: orders the changes of m_state
+    std::atomic<int32_t> m_state; // a DTMState; written only under m_cs
+    CRITICAL_SECTION m_cs;        // the state lock: orders the changes of m_state
     std::unique_ptr<CStateTracker> m_tracker;
 };
 

@@ -46,14 +46,16 @@ void CStateTracker::NotifyObservers(DTMState current, const _bstr_t& communicati
     std::vector<IStateObserver*> observers;
     StandardCatchSet::Log(DTM_HANDLER_LOCATION(u"CStateTracker::NotifyObservers"), u"", [&] {
         CAutoLock lock(&m_cs);
-        for (const auto& [id, registration] : m_registrations) {
+        for (const auto& [id, registration] : m_registrations)
+        {
             if (registration.target == current && registration.observer)
                 observers.push_back(registration.observer);
         }
         // Set before the observers run, so that a change one of them makes is the later one.
         m_previous = current;
     });
-    for (IStateObserver* observer : observers) {
+    for (IStateObserver* observer : observers)
+    {
         StandardCatchSet::Log(DTM_HANDLER_LOCATION(u"CStateTracker::NotifyObservers"), u"",
                               [&] { observer->OnStateChanged(previous, current, communicationError); });
     }

@@ -26,7 +26,8 @@ public:
     /// Leaves the section if held; later calls and the destructor do nothing.
     void Unlock()
     {
-        if (m_section) {
+        if (m_section)
+        {
             LeaveCriticalSection(m_section);
             m_section = nullptr;
         }

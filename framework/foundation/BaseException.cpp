@@ -66,23 +66,19 @@ _bstr_t FormatComErrorReport(const _com_error& error)
 
 CBaseException::CBaseException(const _bstr_t& location, WORD code, const _bstr_t& details)
     : m_location(location), m_details(details), m_code(code), m_hasError(true)
-{
-}
+{}
 
 CBaseException::CBaseException(const _bstr_t& location, const _bstr_t& message, const _bstr_t& details)
     : m_location(location), m_details(details), m_message(message), m_hasError(true)
-{
-}
+{}
 
 CBaseException::CBaseException(const _bstr_t& location, const _com_error& error)
     : m_location(location), m_details(FormatComErrorReport(error)), m_code(ERR_COM_EXCEPTION), m_hasError(true)
-{
-}
+{}
 
 CBaseException::CBaseException(const _bstr_t& location, const std::exception& error)
     : m_location(location), m_details(error.what()), m_code(ERR_STD_EXCEPTION), m_hasError(true)
-{
-}
+{}
 
 CBaseException::CBaseException(const _bstr_t& location, const CBaseException& inner) : CBaseException(inner)
 {

@@ -18,12 +18,9 @@ CBinaryData::CBinaryData(const CBinaryData& other) : m_byteOrder(other.m_byteOrd
 }
 
 CBinaryData::CBinaryData(CBinaryData&& other) noexcept
-    : m_data(std::move(other.m_data)),
-      m_size(std::exchange(other.m_size, 0)),
-      m_capacity(std::exchange(other.m_capacity, 0)),
-      m_byteOrder(other.m_byteOrder)
-{
-}
+    : m_data(std::move(other.m_data)), m_size(std::exchange(other.m_size, 0)),
+      m_capacity(std::exchange(other.m_capacity, 0)), m_byteOrder(other.m_byteOrder)
+{}
 
 CBinaryData& CBinaryData::operator=(const CBinaryData& other)
 {
@@ -129,8 +126,8 @@ LONG CBinaryData::ReadInt24(DWORD offset) const
 {
     BYTE bytes[3];
     ReadOrdered(bytes, offset);
-    const LONG value = static_cast<LONG>(bytes[0]) | (static_cast<LONG>(bytes[1]) << 8) |
-                       (static_cast<LONG>(bytes[2]) << 16);
+    const LONG value =
+        static_cast<LONG>(bytes[0]) | (static_cast<LONG>(bytes[1]) << 8) | (static_cast<LONG>(bytes[2]) << 16);
     return value > 0x7FFFFF ? value - 0x1000000 : value;
 }
 

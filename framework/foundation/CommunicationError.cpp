@@ -15,8 +15,7 @@ constexpr const OLECHAR* kDataTypesNamespace = u"x-schema:FDTDataTypesSchema.xml
 } // namespace
 
 void BuildCommunicationErrorDocument(_bstr_t& xml, FdtCommunicationError error, const _bstr_t& tag,
-                                     const _bstr_t& errorCode, const _bstr_t& descriptor,
-                                     const _bstr_t& rootNamespace)
+                                     const _bstr_t& errorCode, const _bstr_t& descriptor, const _bstr_t& rootNamespace)
 {
     CXMLWriter writer;
     if (rootNamespace.length() == 0)

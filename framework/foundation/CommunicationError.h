@@ -21,8 +21,7 @@
 /// errorCode and descriptor when they are not empty. DOM failures raise
 /// _com_error.
 void BuildCommunicationErrorDocument(_bstr_t& xml, FdtCommunicationError error, const _bstr_t& tag,
-                                     const _bstr_t& errorCode, const _bstr_t& descriptor,
-                                     const _bstr_t& rootNamespace);
+                                     const _bstr_t& errorCode, const _bstr_t& descriptor, const _bstr_t& rootNamespace);
 
 /// True when "//fdt:CommunicationError" selects a node of the document `xml`
 /// (loaded without validation, fdt bound to "x-schema:FDTDataTypesSchema.xml").

@@ -72,7 +72,7 @@ private:
     bool WriteEntry(std::u16string_view entry);
 
     CRITICAL_SECTION m_cs;
-    int m_file = INVALID_FILE_DESCRIPTOR;     // guarded by m_cs; none: debug output
-    std::atomic<bool> m_initialized{false};   // written under m_cs
+    int m_file = INVALID_FILE_DESCRIPTOR;        // guarded by m_cs; none: debug output
+    std::atomic<bool> m_initialized{false};      // written under m_cs
     std::atomic<int> m_level{LOG_LEVEL_WARNING}; // written under m_cs
 };

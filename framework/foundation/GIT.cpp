@@ -9,9 +9,7 @@
 
 #include <utility>
 
-CGIT::CGIT() : CGIT(&CreateStandardTable)
-{
-}
+CGIT::CGIT() : CGIT(&CreateStandardTable) {}
 
 CGIT::CGIT(TableCreator create) : m_create(std::move(create))
 {

@@ -71,8 +71,8 @@ private:
     IUnknown* GetInterfaceFromTable(DWORD cookie, REFIID iid);
 
     const TableCreator m_create;
-    CRITICAL_SECTION m_cs;                 // guards m_table
-    IGlobalInterfaceTablePtr m_table;      // null while the table could not be created
+    CRITICAL_SECTION m_cs;            // guards m_table
+    IGlobalInterfaceTablePtr m_table; // null while the table could not be created
 };
 
 /// The library's CGIT, defined with the other process-wide objects of the library.

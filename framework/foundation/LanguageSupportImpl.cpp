@@ -78,7 +78,7 @@ std::vector<BYTE> ReadWholeFile(const _bstr_t& path)
     DWORD read = 0;
     if (!ReadFile(file.Get(), content.data(), static_cast<DWORD>(content.size()), &read, nullptr))
         ThrowLastFileError();
-    content.resize(read);   // the file may have shrunk since it was sized
+    content.resize(read); // the file may have shrunk since it was sized
     return content;
 }
 
@@ -119,7 +119,8 @@ void CheckLanguageId(const _bstr_t& languageId, const _bstr_t& location)
 std::vector<std::pair<_bstr_t, _bstr_t>> ReadLocalisation(IXMLDOMDocument2* document, const _bstr_t& languageId,
                                                           const _bstr_t& location)
 {
-    const IXMLDOMNodePtr code = XMLDomCalls::SelectFirst(document, u"//languages/language[@lcid='" + languageId + u"']/@code");
+    const IXMLDOMNodePtr code =
+        XMLDomCalls::SelectFirst(document, u"//languages/language[@lcid='" + languageId + u"']/@code");
     if (!code)
         throw CBaseException(location, ERR_LANGUAGE_NOT_SUPPORTED, languageId);
     IXMLDOMNodeList* selected = nullptr;
@@ -243,7 +244,7 @@ void CLanguageSupportImpl::ApplyLocalisation(const std::vector<std::pair<_bstr_t
     if (!keep)
         Clear();
     for (const auto& [key, text] : texts)
-        AddText(key, text);   // a later text of the same key wins
+        AddText(key, text); // a later text of the same key wins
     m_languageId = languageId;
 }
 

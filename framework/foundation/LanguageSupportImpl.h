@@ -43,15 +43,14 @@ public:
 private:
     /// Stores the texts read from a localisation document (after clearing the
     /// table unless `keep`) and makes `languageId` current. Under m_cs.
-    void ApplyLocalisation(const std::vector<std::pair<_bstr_t, _bstr_t>>& texts, const _bstr_t& languageId,
-                           bool keep);
+    void ApplyLocalisation(const std::vector<std::pair<_bstr_t, _bstr_t>>& texts, const _bstr_t& languageId, bool keep);
     /// Sets the language id and adds the texts of a binary language file's
     /// content; stops at the first record that does not fit. Under m_cs.
     void LoadBinaryRecords(std::span<const BYTE> bytes);
 
-    _bstr_t m_source;                 // guarded by m_cs
-    _bstr_t m_languageId;             // guarded by m_cs
+    _bstr_t m_source;                   // guarded by m_cs
+    _bstr_t m_languageId;               // guarded by m_cs
     std::map<_bstr_t, _bstr_t> m_texts; // guarded by m_cs
-    _bstr_t m_missingTextPrefix;      // guarded by m_cs
+    _bstr_t m_missingTextPrefix;        // guarded by m_cs
     mutable CRITICAL_SECTION m_cs;
 };

@@ -16,19 +16,14 @@ namespace {
 _bstr_t EscapeNamespaceURI(const _bstr_t& uri)
 {
     std::u16string escaped;
-    for (const char16_t c : uri.view()) {
-        switch (c) {
-        case u'&':
-            escaped += u"&amp;";
-            break;
-        case u'\'':
-            escaped += u"&apos;";
-            break;
-        case u'<':
-            escaped += u"&lt;";
-            break;
-        default:
-            escaped += c;
+    for (const char16_t c : uri.view())
+    {
+        switch (c)
+        {
+        case u'&': escaped += u"&amp;"; break;
+        case u'\'': escaped += u"&apos;"; break;
+        case u'<': escaped += u"&lt;"; break;
+        default: escaped += c;
         }
     }
     return _bstr_t(std::u16string_view(escaped));
@@ -70,10 +65,8 @@ void CNamespaceManager::AddNamespace(const _bstr_t& prefix, const _bstr_t& names
 CFdtCommonNamespaceManager::CFdtCommonNamespaceManager()
 {
     static constexpr const char16_t* kDeclarations[][2] = {
-        {u"fdt", u"x-schema:FDTDataTypesSchema.xml"},
-        {u"dtmInfo", u"x-schema:DTMInformationSchema.xml"},
-        {u"appId", u"x-schema:FDTApplicationIdSchema.xml"},
-        {u"func", u"x-schema:DTMFunctionsSchema.xml"},
+        {u"fdt", u"x-schema:FDTDataTypesSchema.xml"},       {u"dtmInfo", u"x-schema:DTMInformationSchema.xml"},
+        {u"appId", u"x-schema:FDTApplicationIdSchema.xml"}, {u"func", u"x-schema:DTMFunctionsSchema.xml"},
         {u"ops", u"x-schema:FDTOperationPhaseSchema.xml"},
     };
     for (const auto& [prefix, uri] : kDeclarations)

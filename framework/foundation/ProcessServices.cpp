@@ -70,14 +70,14 @@ private:
 
 DTM_PROCESS_OBJECT ProcessObject<CXMLLoaderImpl> g_xmlLoader(u"XML loader");
 DTM_PROCESS_OBJECT ProcessObject<CNullNamespaceManager> g_nullNamespaceManager(u"null namespace manager");
-DTM_PROCESS_OBJECT ProcessObject<CFdtCommonNamespaceManager> g_fdtCommonNamespaceManager(
-    u"FDT-common namespace manager");
+DTM_PROCESS_OBJECT ProcessObject<CFdtCommonNamespaceManager>
+    g_fdtCommonNamespaceManager(u"FDT-common namespace manager");
 DTM_PROCESS_OBJECT ProcessObject<CLanguageSupportImpl> g_languageSupport(u"language support");
 DTM_PROCESS_OBJECT ProcessObject<CDefaultLogger> g_logger(u"logger");
 DTM_PROCESS_OBJECT ProcessObject<CDefaultErrorTextsImpl> g_defaultErrorTexts(u"default error texts");
 DTM_PROCESS_OBJECT ProcessObject<CGIT> g_git(u"Global Interface Table wrapper");
-DTM_PROCESS_OBJECT ProcessObject<BusInformationPrototypeMap> g_busInformationPrototypes(
-    u"bus-information prototype map");
+DTM_PROCESS_OBJECT ProcessObject<BusInformationPrototypeMap>
+    g_busInformationPrototypes(u"bus-information prototype map");
 
 } // namespace
 

@@ -16,8 +16,8 @@ namespace {
 int Difference(int32_t a, int32_t b)
 {
     const int64_t difference = static_cast<int64_t>(a) - static_cast<int64_t>(b);
-    return static_cast<int>(std::clamp<int64_t>(difference, std::numeric_limits<int>::min(),
-                                                 std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<int64_t>(difference, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 /// The value of one decimal digit; 0 for any other character.

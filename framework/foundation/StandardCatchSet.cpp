@@ -16,27 +16,39 @@ namespace {
 
 /// Stands for a thrown object of no known kind.
 struct UnknownFailure
-{
-};
+{};
 
 /// Rethrows the exception being handled and hands it, as the first of its
 /// kinds that matches, to `visit`.
 template <class Visitor>
 decltype(auto) VisitCurrentException(Visitor&& visit)
 {
-    try {
+    try
+    {
         throw;
-    } catch (const CBaseException& e) {
+    }
+    catch (const CBaseException& e)
+    {
         return visit(e);
-    } catch (const _com_error& e) {
+    }
+    catch (const _com_error& e)
+    {
         return visit(e);
-    } catch (const _bstr_t& text) {
+    }
+    catch (const _bstr_t& text)
+    {
         return visit(text);
-    } catch (const std::exception& e) {
+    }
+    catch (const std::exception& e)
+    {
         return visit(e);
-    } catch (const IBaseExceptionAdapter& adapter) {
+    }
+    catch (const IBaseExceptionAdapter& adapter)
+    {
         return visit(adapter);
-    } catch (...) {
+    }
+    catch (...)
+    {
         return visit(UnknownFailure{});
     }
 }
@@ -66,10 +78,7 @@ struct LogFailure
     }
 
     void operator()(const CBaseException& e) const { Write(e.GetLocation(), e.GetErrorText(), e.GetDetails()); }
-    void operator()(const _com_error& e) const
-    {
-        Write(location.GetText(), u"COM exception", FormatComErrorReport(e));
-    }
+    void operator()(const _com_error& e) const { Write(location.GetText(), u"COM exception", FormatComErrorReport(e)); }
     void operator()(const _bstr_t& text) const { Write(location.GetText(), text, _bstr_t()); }
     void operator()(const std::exception& e) const { Write(location.GetText(), u"C++ Exception", e.what()); }
     void operator()(const IBaseExceptionAdapter& a) const

@@ -41,8 +41,7 @@ public:
     /// FormatLocation(function, file, line); a null function counts as empty.
     CHandlerLocation(const OLECHAR* function, const char* file, int line) noexcept
         : m_function(function), m_file(file), m_line(line)
-    {
-    }
+    {}
     /// A location text used as it is. An empty text is allowed: a caught
     /// CBaseException's trace then gets an empty first line.
     CHandlerLocation(const _bstr_t& location) noexcept : m_text(location) {}
@@ -50,7 +49,7 @@ public:
     _bstr_t GetText() const;
 
 private:
-    _bstr_t m_text;                     // the given text when m_file is null
+    _bstr_t m_text; // the given text when m_file is null
     const OLECHAR* m_function = nullptr;
     const char* m_file = nullptr;
     int m_line = 0;
@@ -78,9 +77,12 @@ void LogCurrent(const CHandlerLocation& location, const _bstr_t& prefix);
 template <class Body>
 decltype(auto) Rethrow(const CHandlerLocation& location, Body&& body)
 {
-    try {
+    try
+    {
         return std::forward<Body>(body)();
-    } catch (...) {
+    }
+    catch (...)
+    {
         detail::RethrowCurrent(location);
     }
 }
@@ -91,9 +93,12 @@ decltype(auto) Rethrow(const CHandlerLocation& location, Body&& body)
 template <class Body>
 [[nodiscard]] CBaseException Collect(const CHandlerLocation& location, Body&& body)
 {
-    try {
+    try
+    {
         std::forward<Body>(body)();
-    } catch (...) {
+    }
+    catch (...)
+    {
         return detail::CollectCurrent(location);
     }
     return CBaseException();
@@ -108,10 +113,13 @@ template <class Body>
 template <class Body>
 bool Log(const CHandlerLocation& location, const _bstr_t& prefix, Body&& body)
 {
-    try {
+    try
+    {
         std::forward<Body>(body)();
         return true;
-    } catch (...) {
+    }
+    catch (...)
+    {
         detail::LogCurrent(location, prefix);
     }
     return false;

@@ -16,8 +16,7 @@ constexpr DWORD kMaxTextRecord = 0x100000;
 
 [[noreturn]] void ThrowStreamError(const OLECHAR* function, int line, HRESULT hr)
 {
-    throw CBaseException(FormatLocation(function, __FILE__, line), ERR_STREAM_ERROR,
-                         CConversions::long_to_string(hr));
+    throw CBaseException(FormatLocation(function, __FILE__, line), ERR_STREAM_ERROR, CConversions::long_to_string(hr));
 }
 
 void AppendLittleEndian(std::string& bytes, ULONGLONG value, int size)
@@ -40,25 +39,21 @@ int FixedSize(VARTYPE vt)
     switch (vt)
     {
     case VT_I1:
-    case VT_UI1:
-        return 1;
+    case VT_UI1: return 1;
     case VT_I2:
     case VT_BOOL:
-    case VT_UI2:
-        return 2;
+    case VT_UI2: return 2;
     case VT_I4:
     case VT_R4:
     case VT_ERROR:
     case VT_UI4:
     case VT_INT:
-    case VT_UINT:
-        return 4;
+    case VT_UINT: return 4;
     case VT_R8:
     case VT_CY:
     case VT_DATE:
     case VT_I8:
-    case VT_UI8:
-        return 8;
+    case VT_UI8: return 8;
     }
     return 0;
 }
@@ -73,12 +68,9 @@ ULONGLONG FixedBits(const VARIANT& value, int size)
 {
     switch (size)
     {
-    case 1:
-        return value.bVal;
-    case 2:
-        return static_cast<USHORT>(value.iVal);
-    case 4:
-        return value.ulVal;
+    case 1: return value.bVal;
+    case 2: return static_cast<USHORT>(value.iVal);
+    case 4: return value.ulVal;
     }
     return value.ullVal;
 }
@@ -87,15 +79,9 @@ void SetFixedBits(VARIANT& value, int size, ULONGLONG bits)
 {
     switch (size)
     {
-    case 1:
-        value.bVal = static_cast<BYTE>(bits);
-        return;
-    case 2:
-        value.uiVal = static_cast<USHORT>(bits);
-        return;
-    case 4:
-        value.ulVal = static_cast<ULONG>(bits);
-        return;
+    case 1: value.bVal = static_cast<BYTE>(bits); return;
+    case 2: value.uiVal = static_cast<USHORT>(bits); return;
+    case 4: value.ulVal = static_cast<ULONG>(bits); return;
     }
     value.ullVal = bits;
 }
@@ -242,9 +228,7 @@ void AppendTextRecord(std::string& bytes, BSTR text)
 
 } // namespace
 
-CStreamWrapper::CStreamWrapper(IStream* stream) : m_stream(stream)
-{
-}
+CStreamWrapper::CStreamWrapper(IStream* stream) : m_stream(stream) {}
 
 CStreamWrapper::~CStreamWrapper() = default;
 

@@ -29,8 +29,7 @@ _bstr_t FromView(std::u16string_view text)
 
 [[noreturn]] void ThrowStreamFailure(const OLECHAR* messageTemplate, HRESULT hr)
 {
-    const _bstr_t message =
-        CStringUtilities::ReplaceFirst(messageTemplate, u"{0}", CConversions::long_to_string(hr));
+    const _bstr_t message = CStringUtilities::ReplaceFirst(messageTemplate, u"{0}", CConversions::long_to_string(hr));
     throw std::runtime_error(static_cast<const char*>(message));
 }
 
@@ -114,8 +113,8 @@ void CStringUtilities::WriteToStream(IStream* stream, const _bstr_t& text)
 
     const std::u16string_view view = text.view();
     const DWORD count = static_cast<DWORD>(view.size() * sizeof(OLECHAR));
-    const BYTE countBytes[4] = {static_cast<BYTE>(count), static_cast<BYTE>(count >> 8),
-                                static_cast<BYTE>(count >> 16), static_cast<BYTE>(count >> 24)};
+    const BYTE countBytes[4] = {static_cast<BYTE>(count), static_cast<BYTE>(count >> 8), static_cast<BYTE>(count >> 16),
+                                static_cast<BYTE>(count >> 24)};
     HRESULT hr = stream->Write(countBytes, sizeof countBytes, nullptr);
     if (hr != S_OK)
         ThrowStreamFailure(kWriteFailed, hr);

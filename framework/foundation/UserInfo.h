@@ -36,5 +36,5 @@ public:
     FdtUserLevel GetUserLevel() const;
 
 private:
-    IXMLDOMDocument2Ptr m_document;   // null until a load succeeded
+    IXMLDOMDocument2Ptr m_document; // null until a load succeeded
 };

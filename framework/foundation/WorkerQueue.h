@@ -102,20 +102,20 @@ private:
     void LogWaitFailure(DWORD result);
     void ReleaseEvents();
 
-    std::list<Item*> m_items;                     // guarded by m_csQueue
-    T* m_owner = nullptr;                         // set by Start, read by the worker
-    std::function<void(T*, Item*)> m_handler;     // set by Start, cleared by Stop, read by the worker
-    CRITICAL_SECTION m_csQueue;                   // guards m_items
-    CRITICAL_SECTION m_csControl;                 // guards starting, stopping and the admission of items
-    std::atomic<HANDLE> m_thread{INVALID_HANDLE_VALUE};  // written under m_csControl (by Stop after the worker ended)
-    unsigned m_threadId = 0;                      // written by Start and Stop
-    HANDLE m_stopEvent = nullptr;                 // manual reset
-    HANDLE m_workEvent = nullptr;                 // manual reset; set while items may be waiting
-    HANDLE m_pauseEvent = nullptr;                // auto reset
-    HANDLE m_resumeEvent = nullptr;               // auto reset
-    std::atomic<bool> m_running{false};           // items are admitted only while true
+    std::list<Item*> m_items;                           // guarded by m_csQueue
+    T* m_owner = nullptr;                               // set by Start, read by the worker
+    std::function<void(T*, Item*)> m_handler;           // set by Start, cleared by Stop, read by the worker
+    CRITICAL_SECTION m_csQueue;                         // guards m_items
+    CRITICAL_SECTION m_csControl;                       // guards starting, stopping and the admission of items
+    std::atomic<HANDLE> m_thread{INVALID_HANDLE_VALUE}; // written under m_csControl (by Stop after the worker ended)
+    unsigned m_threadId = 0;                            // written by Start and Stop
+    HANDLE m_stopEvent = nullptr;                       // manual reset
+    HANDLE m_workEvent = nullptr;                       // manual reset; set while items may be waiting
+    HANDLE m_pauseEvent = nullptr;                      // auto reset
+    HANDLE m_resumeEvent = nullptr;                     // auto reset
+    std::atomic<bool> m_running{false};                 // items are admitted only while true
     const bool m_deleteItems;
-    std::atomic<bool> m_paused{false};            // written by the worker
+    std::atomic<bool> m_paused{false}; // written by the worker
     const LONG m_initializeCom;
 };
 

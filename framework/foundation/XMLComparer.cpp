@@ -35,7 +35,7 @@ bool CXMLComparer::IsEqual(IXMLDOMNode* a, IXMLDOMNode* b) const
     Records recordsB;
     Flatten(a, recordsA, u"");
     Flatten(b, recordsB, u"");
-    std::sort(recordsA.begin(), recordsA.end());   // code-unit order; only the multisets matter
+    std::sort(recordsA.begin(), recordsA.end()); // code-unit order; only the multisets matter
     std::sort(recordsB.begin(), recordsB.end());
     return recordsA == recordsB;
 }
@@ -47,7 +47,8 @@ void CXMLComparer::Flatten(IXMLDOMNode* node, Records& records, const std::u16st
     RecordAttributes(node, records, path + NameOf(node));
     IXMLDOMNodePtr child;
     Check(node->get_firstChild(&child));
-    while (child) {
+    while (child)
+    {
         if (NodeType(child) == NODE_ELEMENT)
             Flatten(child, records, path + u"/" + NameOf(child));
         IXMLDOMNodePtr next;
@@ -65,7 +66,8 @@ void CXMLComparer::RecordAttributes(IXMLDOMNode* node, Records& records, const s
         return;
     LONG count = 0;
     Check(attributes->get_length(&count));
-    for (LONG index = 0; index < count; ++index) {
+    for (LONG index = 0; index < count; ++index)
+    {
         IXMLDOMNodePtr attribute;
         Check(attributes->get_item(index, &attribute));
         const std::u16string name = NameOf(attribute);

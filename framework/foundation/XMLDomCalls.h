@@ -75,9 +75,8 @@ template <class I>
 _com_ptr_t<I> CreateRunningObject(REFCLSID clsid)
 {
     _com_ptr_t<I> object;
-    if (FAILED(object.CreateInstance(clsid, nullptr,
-                                     CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER |
-                                         CLSCTX_REMOTE_SERVER)))
+    if (FAILED(object.CreateInstance(
+            clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER)))
         return nullptr;
     return object;
 }

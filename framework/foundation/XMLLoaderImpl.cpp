@@ -33,7 +33,8 @@ _bstr_t Hexadecimal(LONG value)
     static constexpr char16_t kDigits[] = u"0123456789abcdef";
     auto bits = static_cast<DWORD>(value);
     std::u16string text;
-    do {
+    do
+    {
         text.insert(text.begin(), kDigits[bits & 0xF]);
         bits >>= 4;
     } while (bits != 0);
@@ -49,10 +50,13 @@ CXMLLoaderImpl::CXMLLoaderImpl()
 
 CXMLLoaderImpl::~CXMLLoaderImpl()
 {
-    try {
+    try
+    {
         m_lastErrorText = _bstr_t();
         m_schemas = nullptr;
-    } catch (...) {
+    }
+    catch (...)
+    {
         // a failing release must not leave the destructor
     }
     DeleteCriticalSection(&m_cs);
@@ -65,7 +69,8 @@ IXMLDOMDocument2Ptr CXMLLoaderImpl::CreateDOMDocument(bool validate)
         throw CBaseException(DTM_LOCATION(u"CXMLLoaderImpl::CreateDOMDocument"), ERR_COM_OBJECT_CREATION_FAILED,
                              u"CLSID_DOMDocument30");
     Check(document->put_async(VARIANT_FALSE));
-    if (validate) {
+    if (validate)
+    {
         if (!m_schemas)
             GetLogger()->Log(LOG_LEVEL_WARNING, u"", DTM_LOCATION(u"CXMLLoaderImpl::LoadFromString"),
                              u"XML validation not possible. Schema cache is not available yet!", u"");
@@ -75,7 +80,9 @@ IXMLDOMDocument2Ptr CXMLLoaderImpl::CreateDOMDocument(bool validate)
             Check(document->putref_schemas(_variant_t(static_cast<IUnknown*>(m_schemas.GetInterfacePtr()))));
         else
             Check(document->put_validateOnParse(VARIANT_FALSE));
-    } else {
+    }
+    else
+    {
         Check(document->put_validateOnParse(VARIANT_FALSE));
         Check(document->put_resolveExternals(m_resolveExternals ? VARIANT_TRUE : VARIANT_FALSE));
     }
@@ -89,7 +96,8 @@ void CXMLLoaderImpl::Load(IXMLDOMDocument2Ptr& document, const _bstr_t& source, 
     IXMLDOMDocument2Ptr loaded = CreateDOMDocument(validate);
     VARIANT_BOOL parsed = VARIANT_FALSE;
     Check(fromFile ? loaded->load(_variant_t(source), &parsed) : loaded->loadXML(source, &parsed));
-    if (parsed == VARIANT_FALSE) {
+    if (parsed == VARIANT_FALSE)
+    {
         BuildParseReport(loaded);
         throw CBaseException(fromFile ? DTM_LOCATION(u"CXMLLoaderImpl::LoadFromFile")
                                       : DTM_LOCATION(u"CXMLLoaderImpl::LoadFromString"),
@@ -147,8 +155,7 @@ void CXMLLoaderImpl::BuildParseReport(IXMLDOMDocument2* document)
     m_lastErrorText = report;
 }
 
-CBaseException CXMLLoaderImpl::CheckLoad(const _bstr_t& label, const _bstr_t& xml, bool validate,
-                                         _bstr_t& details)
+CBaseException CXMLLoaderImpl::CheckLoad(const _bstr_t& label, const _bstr_t& xml, bool validate, _bstr_t& details)
 {
     CAutoLock lock(&m_cs);
     CBaseException error = StandardCatchSet::Collect(CHandlerLocation(_bstr_t(u"")), [&] {
@@ -166,8 +173,7 @@ bool CXMLLoaderImpl::IsValid(const _bstr_t& label, const _bstr_t& xml, bool vali
     const CBaseException error = CheckLoad(label, xml, validate, details);
     if (!error.HasError())
         return true;
-    GetLogger()->Log(LOG_LEVEL_WARNING, u"", DTM_LOCATION(u"CXMLLoaderImpl::IsValid"), error.GetErrorText(),
-                     details);
+    GetLogger()->Log(LOG_LEVEL_WARNING, u"", DTM_LOCATION(u"CXMLLoaderImpl::IsValid"), error.GetErrorText(), details);
     return false;
 }
 
@@ -201,7 +207,7 @@ IXMLDOMSchemaCollectionPtr CXMLLoaderImpl::GetSchemaCache()
 void CXMLLoaderImpl::SetSchemaCache(IXMLDOMSchemaCollection* collection)
 {
     CAutoLock lock(&m_cs);
-    m_schemas = collection;   // references the new one before releasing the old one
+    m_schemas = collection; // references the new one before releasing the old one
 }
 
 bool CXMLLoaderImpl::EnsureSchemaCollection()
@@ -219,13 +225,14 @@ bool CXMLLoaderImpl::AddSchema(const _bstr_t& path)
         IXMLDOMNodePtr present;
         Check(m_schemas->get(namespaceURI, &present));
         if (present)
-            return;   // the first file of a name wins
+            return; // the first file of a name wins
         const HRESULT hr = m_schemas->add(namespaceURI, _variant_t(path));
         if (FAILED(hr))
             _com_issue_errorex(hr, m_schemas, uuidof<IXMLDOMSchemaCollection>());
         added = true;
     });
-    if (error.HasError()) {
+    if (error.HasError())
+    {
         GetLogger()->Log(LOG_LEVEL_ERROR, u"", error.GetLocation(), error.GetErrorText(), error.GetDetails());
         GetLogger()->Write(path);
     }
@@ -264,15 +271,19 @@ void CXMLLoaderImpl::CollectSchemaFiles(const _bstr_t& directory, std::vector<_b
     const HANDLE find = FindFirstFileW(CombineFilePath(directory, u"*"), &entry);
     if (find == INVALID_HANDLE_VALUE)
         return;
-    do {
+    do
+    {
         const _bstr_t name(entry.cFileName);
         if (CStringUtilities::StartsWith(name, u"."))
-            continue;   // the folder itself, its parent and hidden entries
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            continue; // the folder itself, its parent and hidden entries
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        {
             // A directory reached through a symbolic link is never entered, so a link loop cannot recurse.
             if (recurse && !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
                 CollectSchemaFiles(CombineFilePath(directory, name), files, recurse);
-        } else if (CStringUtilities::EndsWith(CStringUtilities::ToLower(name), u".xml")) {
+        }
+        else if (CStringUtilities::EndsWith(CStringUtilities::ToLower(name), u".xml"))
+        {
             files.push_back(CombineFilePath(directory, name));
         }
     } while (FindNextFileW(find, &entry));
@@ -285,10 +296,12 @@ void CXMLLoaderImpl::CheckNamespace(IXMLDOMDocument2* document, const _bstr_t& n
         _com_issue_error(E_POINTER);
     IXMLDOMSchemaCollectionPtr namespaces;
     Check(document->get_namespaces(&namespaces));
-    if (namespaces) {
+    if (namespaces)
+    {
         LONG count = 0;
         Check(namespaces->get_length(&count));
-        for (LONG index = 0; index < count; ++index) {
+        for (LONG index = 0; index < count; ++index)
+        {
             _bstr_t uri;
             Check(namespaces->get_namespaceURI(index, uri.GetAddress()));
             if (uri == namespaceURI)

@@ -65,8 +65,8 @@ private:
     /// Appends the schema files of `directory` to `files`.
     void CollectSchemaFiles(const _bstr_t& directory, std::vector<_bstr_t>& files, bool recurse);
 
-    _bstr_t m_lastErrorText;                 // guarded by m_cs
-    IXMLDOMSchemaCollectionPtr m_schemas;    // guarded by m_cs
+    _bstr_t m_lastErrorText;              // guarded by m_cs
+    IXMLDOMSchemaCollectionPtr m_schemas; // guarded by m_cs
     CRITICAL_SECTION m_cs;
-    bool m_resolveExternals = false;         // guarded by m_cs
+    bool m_resolveExternals = false; // guarded by m_cs
 };

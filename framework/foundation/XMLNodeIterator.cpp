@@ -4,7 +4,6 @@
 #include "framework/foundation/XMLDomCalls.h"
 #include "framework/foundation/XMLLoader.h"
 
-
 void CXMLNodeIterator::Load(const _bstr_t& xml, const _bstr_t& xpath, bool validate, const INamespaceManager& manager)
 {
     IXMLDOMDocument2Ptr document;

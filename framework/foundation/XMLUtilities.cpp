@@ -26,7 +26,7 @@ _bstr_t ValueText(IXMLDOMNode* node)
 {
     _variant_t value;
     Check(node->get_nodeValue(&value));
-    return static_cast<_bstr_t>(value);   // an element's null value raises DISP_E_TYPEMISMATCH
+    return static_cast<_bstr_t>(value); // an element's null value raises DISP_E_TYPEMISMATCH
 }
 
 [[noreturn]] void ThrowInvalidArgument(const OLECHAR* operation, int line)
@@ -41,7 +41,8 @@ _bstr_t CXMLUtilities::GetNodeValue(IXMLDOMNode* node, const _bstr_t& xpath, boo
     if (!node)
         ThrowInvalidArgument(u"CXMLUtilities::GetNodeValue", __LINE__);
     const IXMLDOMNodePtr found = XMLDomCalls::SelectFirst(node, xpath);
-    if (!found) {
+    if (!found)
+    {
         if (required)
             throw CBaseException(DTM_LOCATION(u"CXMLUtilities::GetNodeValue"), ERR_INVALID_XPATH, xpath);
         return _bstr_t(u"");
@@ -58,21 +59,23 @@ void CXMLUtilities::SetNodeValue(IXMLDOMNode* node, const _bstr_t& xpath, const 
         Check(found->put_nodeValue(_variant_t(value)));
 }
 
-_bstr_t CXMLUtilities::GetAttributeValue(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& name,
-                                         bool required)
+_bstr_t CXMLUtilities::GetAttributeValue(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& name, bool required)
 {
     if (!node)
         ThrowInvalidArgument(u"CXMLUtilities::GetAttributeValue", __LINE__);
     const IXMLDOMNodePtr target = SelectTarget(node, xpath);
-    if (!target) {
+    if (!target)
+    {
         if (required)
             throw CBaseException(DTM_LOCATION(u"CXMLUtilities::GetAttributeValue"), ERR_INVALID_XPATH, xpath);
         return _bstr_t(u"");
     }
-    if (const IXMLDOMNamedNodeMapPtr attributes = Attributes(target)) {
+    if (const IXMLDOMNamedNodeMapPtr attributes = Attributes(target))
+    {
         LONG count = 0;
         Check(attributes->get_length(&count));
-        for (LONG index = 0; index < count; ++index) {
+        for (LONG index = 0; index < count; ++index)
+        {
             IXMLDOMNodePtr attribute;
             Check(attributes->get_item(index, &attribute));
             if (BaseName(attribute) == name || NodeName(attribute) == name)
@@ -96,7 +99,8 @@ void CXMLUtilities::SetAttributeValue(IXMLDOMNode* node, const _bstr_t& xpath, c
     IXMLDOMNodePtr present;
     if (attributes)
         Check(attributes->getNamedItem(name, &present));
-    if (present) {
+    if (present)
+    {
         Check(present->put_nodeValue(_variant_t(value)));
         return;
     }
@@ -109,7 +113,7 @@ void CXMLUtilities::SetAttributeValue(IXMLDOMNode* node, const _bstr_t& xpath, c
     Check(document->createAttribute(name, &attribute));
     Check(attribute->put_nodeValue(_variant_t(value)));
     IXMLDOMNodePtr added;
-    Check(attributes->setNamedItem(attribute, &added));   // a target without attributes: E_POINTER
+    Check(attributes->setNamedItem(attribute, &added)); // a target without attributes: E_POINTER
 }
 
 void CXMLUtilities::RemoveXMLAttribute(IXMLDOMNode* element, const _bstr_t& name)
@@ -178,10 +182,13 @@ void CXMLUtilities::InsertChildBefore(IXMLDOMNode* parent, IXMLDOMNode* child, c
 {
     if (!parent)
         _com_issue_error(E_POINTER);
-    const auto isNamed = [&](const _bstr_t& name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+    const auto isNamed = [&](const _bstr_t& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
     IXMLDOMNodePtr current;
     Check(parent->get_firstChild(&current));
-    while (current && (isNamed(NodeName(current)) || isNamed(BaseName(current)))) {
+    while (current && (isNamed(NodeName(current)) || isNamed(BaseName(current))))
+    {
         IXMLDOMNodePtr next;
         Check(current->get_nextSibling(&next));
         current = next;
@@ -208,11 +215,13 @@ IXMLDOMNodePtr CXMLUtilities::CloneNode(IXMLDOMNode* source, const _bstr_t& newN
         throw CBaseException(DTM_LOCATION(u"CXMLUtilities::CloneNode"), ERR_UNKNOWN_ERROR,
                              u"Fail to create new XML node.");
 
-    if (const IXMLDOMNamedNodeMapPtr attributes = Attributes(source)) {
+    if (const IXMLDOMNamedNodeMapPtr attributes = Attributes(source))
+    {
         const IXMLDOMNamedNodeMapPtr copiedAttributes = Attributes(copy);
         LONG count = 0;
         Check(attributes->get_length(&count));
-        for (LONG index = 0; index < count; ++index) {
+        for (LONG index = 0; index < count; ++index)
+        {
             IXMLDOMNodePtr attribute;
             Check(attributes->get_item(index, &attribute));
             IXMLDOMAttributePtr copiedAttribute;
@@ -227,12 +236,13 @@ IXMLDOMNodePtr CXMLUtilities::CloneNode(IXMLDOMNode* source, const _bstr_t& newN
 
     IXMLDOMNodePtr child;
     Check(source->get_firstChild(&child));
-    while (child) {
+    while (child)
+    {
         IXMLDOMNodePtr copiedChild;
         if (NodeType(child) == NODE_ELEMENT)
             copiedChild = CloneNode(child, _bstr_t(u""));
         else
-            Check(child->cloneNode(VARIANT_TRUE, &copiedChild));   // text, CDATA, comments, PIs as themselves
+            Check(child->cloneNode(VARIANT_TRUE, &copiedChild)); // text, CDATA, comments, PIs as themselves
         IXMLDOMNodePtr appended;
         Check(copy->appendChild(copiedChild, &appended));
         IXMLDOMNodePtr next;

@@ -43,8 +43,7 @@ public:
 
     /// Replaces the value of attribute `name` (by full name) of the target, or
     /// adds the attribute at the end. A null node: 551. No target: nothing.
-    static void SetAttributeValue(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& name,
-                                  const _bstr_t& value);
+    static void SetAttributeValue(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& name, const _bstr_t& value);
 
     /// Removes attribute `name` of `element`. 551 for a null node, a node that
     /// is no element, or a removal the DOM refuses.

@@ -5,13 +5,10 @@
 
 using XMLDomCalls::Check;
 
-CXMLWriter::CXMLWriter() : m_document(XMLDomCalls::CreateRunningObject<IXMLDOMDocument2>(CLSID_DOMDocument30))
-{
-}
+CXMLWriter::CXMLWriter() : m_document(XMLDomCalls::CreateRunningObject<IXMLDOMDocument2>(CLSID_DOMDocument30)) {}
 
 CXMLWriter::CXMLWriter(IXMLDOMDocument2* document, IXMLDOMElement* element) : m_document(document), m_current(element)
-{
-}
+{}
 
 void CXMLWriter::Append(IXMLDOMNode* element)
 {
@@ -48,7 +45,7 @@ void CXMLWriter::MoveToParent()
         return;
     IXMLDOMNodePtr parent;
     Check(m_current->get_parentNode(&parent));
-    m_current = parent;   // the document is no element: no current element
+    m_current = parent; // the document is no element: no current element
 }
 
 _bstr_t CXMLWriter::GetXML() const

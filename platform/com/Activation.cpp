@@ -44,7 +44,8 @@ private:
 LPOLESTR TaskMemoryText(std::u16string_view text)
 {
     auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(OLECHAR)));
-    if (copy) {
+    if (copy)
+    {
         std::memcpy(copy, text.data(), text.size() * sizeof(OLECHAR));
         copy[text.size()] = u'\0';
     }
@@ -63,7 +64,8 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     // Every class lives in process: a context without in-process servers finds none.
     if (!(context & CLSCTX_INPROC_SERVER))
         return REGDB_E_CLASSNOTREG;
-    if (const BuiltInClass* builtIn = FindBuiltInClass(clsid)) {
+    if (const BuiltInClass* builtIn = FindBuiltInClass(clsid))
+    {
         HRESULT hr = builtIn->create(riid, object);
         if (FAILED(hr))
             *object = nullptr;
@@ -87,7 +89,8 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void
     *object = nullptr;
     if (!(context & CLSCTX_INPROC_SERVER))
         return REGDB_E_CLASSNOTREG;
-    if (const BuiltInClass* builtIn = FindBuiltInClass(clsid)) {
+    if (const BuiltInClass* builtIn = FindBuiltInClass(clsid))
+    {
         auto* factory = new (std::nothrow) BuiltInClassFactory(builtIn->create);
         if (!factory)
             return E_OUTOFMEMORY;
@@ -132,7 +135,7 @@ HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid)
 
 namespace {
 
-constexpr int kGuidTextLength = 38;   // "{8-4-4-4-12}" without the NUL
+constexpr int kGuidTextLength = 38; // "{8-4-4-4-12}" without the NUL
 
 int HexValue(OLECHAR c)
 {
@@ -149,7 +152,8 @@ int HexValue(OLECHAR c)
 bool ReadHex(const OLECHAR* text, int digits, std::uint32_t& value)
 {
     value = 0;
-    for (int i = 0; i < digits; ++i) {
+    for (int i = 0; i < digits; ++i)
+    {
         int v = HexValue(text[i]);
         if (v < 0)
             return false;
@@ -186,7 +190,8 @@ bool ParseBracedGuid(const OLECHAR* text, GUID& guid)
     ReadHex(text + 15, 4, v);
     guid.Data3 = static_cast<std::uint16_t>(v);
     const int byteAt[8] = {20, 22, 25, 27, 29, 31, 33, 35};
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 8; ++i)
+    {
         ReadHex(text + byteAt[i], 2, v);
         guid.Data4[i] = static_cast<std::uint8_t>(v);
     }

@@ -27,8 +27,7 @@ inline constexpr HRESULT CO_E_ERRORINDLL = HResult(0x800401F9u);
 /// `outer` is given; REGDB_E_CLASSNOTREG for an unknown class or a context without
 /// CLSCTX_INPROC_SERVER; E_NOINTERFACE when the object lacks `riid`; the answers
 /// of CoGetClassObject for a registered class, and the failure of its final construction.
-DTM_PLATFORM_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid,
-                                          void** object);
+DTM_PLATFORM_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** object);
 
 /// The class object of `clsid` (IClassFactory, ClassFactory.h), queried for `riid`.
 /// `serverInfo` is not used. E_POINTER for a null `object`; REGDB_E_CLASSNOTREG for
@@ -36,8 +35,7 @@ DTM_PLATFORM_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD
 /// an untrusted registry or library file (nothing is loaded); CO_E_ERRORINDLL for
 /// a library that cannot be loaded or has no entry point (the error object keeps
 /// the loader's text); CLASS_E_CLASSNOTAVAILABLE when the library does not serve the class.
-DTM_PLATFORM_API HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* serverInfo, REFIID riid,
-                                          void** object);
+DTM_PLATFORM_API HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* serverInfo, REFIID riid, void** object);
 
 /// Unloads every loaded library whose DllCanUnloadNow answers S_OK (its static
 /// destructors run). Call it only while no other thread is releasing the last

@@ -24,13 +24,13 @@
 
 namespace {
 
-constexpr UINT kCallMessage = WM_USER;   // lParam: the id of a queued call
+constexpr UINT kCallMessage = WM_USER; // lParam: the id of a queued call
 
 struct PendingCall
 {
-    const std::function<HRESULT()>* call;   // the caller's, valid while the caller waits
-    HRESULT result = S_OK;                  // written by whoever took the call out of the queue
-    HANDLE done = nullptr;                  // manual-reset event, set once the result is written
+    const std::function<HRESULT()>* call; // the caller's, valid while the caller waits
+    HRESULT result = S_OK;                // written by whoever took the call out of the queue
+    HANDLE done = nullptr;                // manual-reset event, set once the result is written
 };
 
 using PendingCalls = std::vector<std::shared_ptr<PendingCall>>;
@@ -49,12 +49,10 @@ void Finish(const PendingCalls& calls, HRESULT result)
 class ApartmentObject
 {
 public:
-    ApartmentObject(CApartmentRef apartment, IUnknown* object) : m_apartment(std::move(apartment)), m_object(object)
-    {
-    }
+    ApartmentObject(CApartmentRef apartment, IUnknown* object) : m_apartment(std::move(apartment)), m_object(object) {}
 
     const CApartmentRef m_apartment;
-    IUnknown* m_object;   // counted until released; used on the apartment's thread only
+    IUnknown* m_object; // counted until released; used on the apartment's thread only
 };
 
 class ApartmentState
@@ -73,7 +71,7 @@ public:
     }
 
     const DWORD m_threadId;
-    HWND m_window = nullptr;   // the call window; set before the apartment is published
+    HWND m_window = nullptr; // the call window; set before the apartment is published
 
     std::mutex m_mutex;
     bool m_closed = false;                                                    // guarded by m_mutex
@@ -89,7 +87,7 @@ struct ThreadCom
 {
     int initCount = 0;
     bool multithreaded = false;
-    std::shared_ptr<ApartmentState> apartment;   // the open single-threaded apartment
+    std::shared_ptr<ApartmentState> apartment; // the open single-threaded apartment
 };
 
 struct ThreadComOwner
@@ -115,7 +113,7 @@ ThreadCom& CurrentCom()
 struct ApartmentRegistry
 {
     std::mutex mutex;
-    std::unordered_map<DWORD, std::weak_ptr<ApartmentState>> byThread;   // guarded by mutex
+    std::unordered_map<DWORD, std::weak_ptr<ApartmentState>> byThread; // guarded by mutex
 };
 
 ApartmentRegistry& Registry()
@@ -134,7 +132,7 @@ LRESULT ApartmentWindowProc(HWND self, UINT message, WPARAM, LPARAM lParam)
         std::lock_guard lock(state.m_mutex);
         const auto found = state.m_queued.find(static_cast<std::uint64_t>(lParam));
         if (found == state.m_queued.end())
-            return 0;   // failed by a disconnect meanwhile
+            return 0; // failed by a disconnect meanwhile
         call = std::move(found->second);
         state.m_queued.erase(found);
     }
@@ -197,7 +195,7 @@ void CloseCurrentApartment()
         }
         if (kept.empty())
             break;
-        for (const auto& object : kept)   // a release may release further kept objects
+        for (const auto& object : kept) // a release may release further kept objects
         {
             IUnknown* released = object->m_object;
             object->m_object = nullptr;
@@ -238,7 +236,7 @@ void WaitForCall(HANDLE done)
         MSG msg;
         while (WaitForSingleObject(done, 0) == WAIT_TIMEOUT && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
         {
-            if (msg.message == WM_QUIT)   // kept for the thread's own loop
+            if (msg.message == WM_QUIT) // kept for the thread's own loop
             {
                 quit = true;
                 quitCode = msg.wParam;
@@ -413,9 +411,7 @@ BOOL DisconnectApartmentForTesting(DWORD threadId)
     return TRUE;
 }
 
-CApartmentObjectRef::CApartmentObjectRef(CApartmentObjectRef&& other) noexcept : m_object(std::move(other.m_object))
-{
-}
+CApartmentObjectRef::CApartmentObjectRef(CApartmentObjectRef&& other) noexcept : m_object(std::move(other.m_object)) {}
 
 CApartmentObjectRef& CApartmentObjectRef::operator=(CApartmentObjectRef&& other) noexcept
 {
@@ -479,6 +475,5 @@ void CApartmentObjectRef::Release() noexcept
         });
     }
     catch (...)
-    {
-    }
+    {}
 }

@@ -86,10 +86,7 @@ public:
     DWORD ThreadId() const noexcept;
     const std::shared_ptr<ApartmentState>& State() const noexcept { return m_state; }
 
-    friend bool operator==(const CApartmentRef& a, const CApartmentRef& b) noexcept
-    {
-        return a.m_state == b.m_state;
-    }
+    friend bool operator==(const CApartmentRef& a, const CApartmentRef& b) noexcept { return a.m_state == b.m_state; }
 
 private:
     std::shared_ptr<ApartmentState> m_state;

@@ -120,7 +120,8 @@ struct _bstr_t::Data
     static Data* New(BSTR owned)
     {
         Data* data = new (std::nothrow) Data(owned);
-        if (!data) {
+        if (!data)
+        {
             SysFreeString(owned);
             _com_issue_error(E_OUTOFMEMORY);
         }
@@ -128,9 +129,9 @@ struct _bstr_t::Data
     }
 
     std::atomic<ULONG> refs{1};
-    BSTR text;                 // owned, may be null; never changed while shared
+    BSTR text; // owned, may be null; never changed while shared
     std::once_flag utf8Once;
-    std::string utf8;          // written once under utf8Once
+    std::string utf8; // written once under utf8Once
 };
 
 namespace {
@@ -171,21 +172,23 @@ _bstr_t::_bstr_t(const OLECHAR* text)
 
 _bstr_t::_bstr_t(const char* text)
 {
-    if (text) {
+    if (text)
+    {
         const std::u16string wide = Utf8ToUtf16(text);
         m_data = Data::New(CheckedAlloc(wide.data(), wide.size()));
     }
 }
 
-_bstr_t::_bstr_t(std::u16string_view text) : m_data(Data::New(CheckedAlloc(text.data(), text.size())))
-{
-}
+_bstr_t::_bstr_t(std::u16string_view text) : m_data(Data::New(CheckedAlloc(text.data(), text.size()))) {}
 
 _bstr_t::_bstr_t(BSTR text, bool copy)
 {
-    if (!copy) {
+    if (!copy)
+    {
         m_data = Data::New(text);
-    } else if (text) {
+    }
+    else if (text)
+    {
         BSTR b = SysAllocStringByteLen(reinterpret_cast<const char*>(text), SysStringByteLen(text));
         if (!b)
             ThrowOutOfMemory();
@@ -207,7 +210,8 @@ void _bstr_t::Release() noexcept
 
 _bstr_t& _bstr_t::operator=(const _bstr_t& other) noexcept
 {
-    if (m_data != other.m_data) {
+    if (m_data != other.m_data)
+    {
         if (other.m_data)
             other.m_data->refs.fetch_add(1, std::memory_order_relaxed);
         Release();
@@ -218,7 +222,8 @@ _bstr_t& _bstr_t::operator=(const _bstr_t& other) noexcept
 
 _bstr_t& _bstr_t::operator=(_bstr_t&& other) noexcept
 {
-    if (this != &other) {
+    if (this != &other)
+    {
         Release();
         m_data = other.m_data;
         other.m_data = nullptr;

@@ -27,7 +27,7 @@ std::span<const BuiltInClass> GetBuiltInClasses()
 const BuiltInClass* FindBuiltInClass(REFCLSID clsid)
 {
     auto classes = GetBuiltInClasses();
-    auto found = std::find_if(classes.begin(), classes.end(),
-                              [&clsid](const BuiltInClass& c) { return c.clsid == clsid; });
+    auto found =
+        std::find_if(classes.begin(), classes.end(), [&clsid](const BuiltInClass& c) { return c.clsid == clsid; });
     return found == classes.end() ? nullptr : &*found;
 }

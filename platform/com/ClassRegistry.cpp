@@ -25,7 +25,7 @@ constexpr std::u16string_view kFileSuffix = u".classes";
 constexpr char16_t kSource[] = u"ClassRegistry";
 
 std::mutex g_directoryMutex;
-std::u16string g_directory;   // guarded by g_directoryMutex; empty: the default
+std::u16string g_directory; // guarded by g_directoryMutex; empty: the default
 
 std::u16string DefaultDirectory()
 {
@@ -76,7 +76,8 @@ bool IsModuleName(std::u16string_view name)
 HRESULT OpenDirectory(std::u16string& directory, std::u16string& reason)
 {
     directory = GetClassRegistryDirectory();
-    if (directory.empty()) {
+    if (directory.empty())
+    {
         reason = u"no class registry directory is named (neither DTM_CLASS_REGISTRY nor HOME is set)";
         return S_FALSE;
     }
@@ -93,7 +94,8 @@ std::vector<ClassRegistryEntry> ReadDirectory(const std::u16string& directory)
     DIR* dir = ::opendir(Utf16ToUtf8(directory).c_str());
     if (!dir)
         return entries;
-    while (const dirent* item = ::readdir(dir)) {
+    while (const dirent* item = ::readdir(dir))
+    {
         std::u16string name = Utf8ToUtf16(item->d_name);
         if (IsRegistryFileName(name))
             entries.push_back({std::move(name), S_OK, {}, {}});
@@ -101,13 +103,15 @@ std::vector<ClassRegistryEntry> ReadDirectory(const std::u16string& directory)
     ::closedir(dir);
     std::sort(entries.begin(), entries.end(),
               [](const ClassRegistryEntry& a, const ClassRegistryEntry& b) { return a.fileName < b.fileName; });
-    for (ClassRegistryEntry& entry : entries) {
+    for (ClassRegistryEntry& entry : entries)
+    {
         std::string text;
         entry.status = ReadTrustedFile(directory + u"/" + entry.fileName, text, entry.problem);
         if (FAILED(entry.status))
             continue;
         std::string problem;
-        if (!ParseClassRegistryFile(text, entry.file, problem)) {
+        if (!ParseClassRegistryFile(text, entry.file, problem))
+        {
             entry.status = E_FAIL;
             entry.problem = u"malformed, " + Utf8ToUtf16(problem);
         }
@@ -130,12 +134,14 @@ std::u16string ClaimedByOthers(const RegistrationData& data, const std::u16strin
                                const std::vector<ClassRegistryEntry>& entries)
 {
     const std::vector<ProgIdRegistration> progIds = ProgIdsOf(data);
-    for (const ClassRegistryEntry& entry : entries) {
+    for (const ClassRegistryEntry& entry : entries)
+    {
         if (entry.fileName == ownFile)
             continue;
         for (const ClassRegistration& ours : data.classes)
             for (const ClassRegistration& theirs : entry.file.data.classes)
-                if (ours.clsid == theirs.clsid) {
+                if (ours.clsid == theirs.clsid)
+                {
                     OLECHAR text[39];
                     StringFromGUID2(ours.clsid, text, 39);
                     return u"the CLSID " + std::u16string(text) + u" is registered by " + entry.fileName;
@@ -154,7 +160,8 @@ HRESULT ReplaceFile(const std::string& directory, const std::string& path, const
 {
     std::string temporary = directory + "/.registration.XXXXXX";
     int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
+    if (fd < 0)
+    {
         int error = errno;
         reason = u"cannot write in " + Utf8ToUtf16(directory) + u": " + ErrnoText(error);
         return FromErrno(error);
@@ -162,7 +169,8 @@ HRESULT ReplaceFile(const std::string& directory, const std::string& path, const
     int error = 0;
     if (::fchmod(fd, 0644) != 0)
         error = errno;
-    for (std::size_t written = 0; error == 0 && written < text.size();) {
+    for (std::size_t written = 0; error == 0 && written < text.size();)
+    {
         ssize_t n = ::write(fd, text.data() + written, text.size() - written);
         if (n > 0)
             written += static_cast<std::size_t>(n);
@@ -175,7 +183,8 @@ HRESULT ReplaceFile(const std::string& directory, const std::string& path, const
         error = errno;
     if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
         error = errno;
-    if (error != 0) {
+    if (error != 0)
+    {
         ::unlink(temporary.c_str());
         reason = u"cannot write " + Utf8ToUtf16(path) + u": " + ErrnoText(error);
         return FromErrno(error);
@@ -209,8 +218,8 @@ HRESULT WriteClassRegistration(const RegistrationData& data)
     std::u16string reason;
     HRESULT hr = OpenDirectory(directory, reason);
     if (hr == S_FALSE)
-        return Fail(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), reason.empty() ? directory + u": no such directory"
-                                                                              : reason);
+        return Fail(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND),
+                    reason.empty() ? directory + u": no such directory" : reason);
     if (FAILED(hr))
         return Fail(hr, reason);
     const std::u16string fileName = data.moduleName + std::u16string(kFileSuffix);
@@ -218,8 +227,8 @@ HRESULT WriteClassRegistration(const RegistrationData& data)
     std::erase_if(entries, [](const ClassRegistryEntry& entry) { return FAILED(entry.status); });
     if (std::u16string claim = ClaimedByOthers(data, fileName, entries); !claim.empty())
         return Fail(SELFREG_E_CLASS, claim);
-    hr = ReplaceFile(Utf16ToUtf8(directory), Utf16ToUtf8(directory + u"/" + fileName),
-                     FormatClassRegistryFile(data), reason);
+    hr = ReplaceFile(Utf16ToUtf8(directory), Utf16ToUtf8(directory + u"/" + fileName), FormatClassRegistryFile(data),
+                     reason);
     return FAILED(hr) ? Fail(hr, reason) : S_OK;
 }
 
@@ -235,7 +244,8 @@ HRESULT RemoveClassRegistration(std::u16string_view moduleName)
     if (hr == S_FALSE)
         return S_OK;
     const std::string path = Utf16ToUtf8(directory + u"/" + std::u16string(moduleName) + std::u16string(kFileSuffix));
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+    {
         int error = errno;
         return Fail(FromErrno(error), u"cannot remove " + Utf8ToUtf16(path) + u": " + ErrnoText(error));
     }
@@ -253,7 +263,8 @@ HRESULT FindRegisteredClass(REFCLSID clsid, RegisteredClass& found)
         return hr;
     for (ClassRegistryEntry& entry : entries)
         for (ClassRegistration& registration : entry.file.data.classes)
-            if (registration.clsid == clsid) {
+            if (registration.clsid == clsid)
+            {
                 found = {std::move(registration), std::move(entry.file.data.modulePath), std::move(entry.fileName)};
                 return S_OK;
             }
@@ -278,7 +289,8 @@ HRESULT FindProgIdClass(std::u16string_view progId, CLSID& clsid)
     if (!found)
         return CO_E_CLASSSTRING;
     if (!found->curVer.empty())
-        if (const ProgIdRegistration* current = find(found->curVer); current && current->clsid != GUID_NULL) {
+        if (const ProgIdRegistration* current = find(found->curVer); current && current->clsid != GUID_NULL)
+        {
             clsid = current->clsid;
             return S_OK;
         }

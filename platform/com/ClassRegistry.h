@@ -45,8 +45,8 @@ DTM_PLATFORM_API std::u16string GetClassRegistryDirectory();
 struct RegisteredClass
 {
     ClassRegistration registration;
-    std::u16string modulePath;   ///< the library file that serves the class
-    std::u16string fileName;     ///< the registry file that names it
+    std::u16string modulePath; ///< the library file that serves the class
+    std::u16string fileName;   ///< the registry file that names it
 };
 
 /// The registration of `clsid` (the first file in name order that has it).
@@ -63,9 +63,9 @@ struct RegisteredClass
 struct ClassRegistryEntry
 {
     std::u16string fileName;
-    HRESULT status = S_OK;    ///< S_OK: read; otherwise why it is skipped
-    std::u16string problem;   ///< the reason of a skipped file
-    ClassRegistryFile file;   ///< what a read file says
+    HRESULT status = S_OK;  ///< S_OK: read; otherwise why it is skipped
+    std::u16string problem; ///< the reason of a skipped file
+    ClassRegistryFile file; ///< what a read file says
 };
 
 /// Every "*.classes" file of the directory in name order, skipped ones with

@@ -48,7 +48,10 @@ bool ParseVersion(std::string_view text, WORD& major, WORD& minor)
            ParseNumber(text.substr(dot + 1), minor);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view text)
 {
@@ -59,7 +62,10 @@ std::string_view Trim(std::string_view text)
     return text;
 }
 
-char AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char>(c - u'A' + 'a') : static_cast<char>(c); }
+char AsciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char>(c - u'A' + 'a') : static_cast<char>(c);
+}
 
 bool SameKey(std::string_view a, std::string_view b)
 {
@@ -118,8 +124,8 @@ std::string CheckProgId(const std::u16string& progId)
 
 bool IsModuleNameChar(char16_t c)
 {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
-           c == u'-' || c == u'.';
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-' ||
+           c == u'.';
 }
 
 // ---------------------------------------------------------------------------
@@ -147,32 +153,38 @@ public:
         std::string_view kind = inner.substr(0, space);
         std::string_view argument = space == std::string_view::npos ? std::string_view() : Trim(inner.substr(space));
         m_keys.clear();
-        if (kind == "library" && argument.empty()) {
+        if (kind == "library" && argument.empty())
+        {
             if (m_seenLibrary)
                 return "a second [library] section";
             m_seenLibrary = true;
             m_kind = SectionKind::Library;
             return {};
         }
-        if (kind == "class" || kind == "typelib") {
+        if (kind == "class" || kind == "typelib")
+        {
             GUID id{};
             if (!ParseGuid(argument, id))
                 return "the section id is not a braced GUID";
             if (!m_sectionIds.insert(std::string(kind) + GuidText(id)).second)
                 return "a repeated section";
-            if (kind == "class") {
+            if (kind == "class")
+            {
                 m_kind = SectionKind::Class;
                 m_file.data.classes.push_back({});
                 m_file.data.classes.back().clsid = id;
                 m_file.data.classes.back().programmable = false;
-            } else {
+            }
+            else
+            {
                 m_kind = SectionKind::TypeLib;
                 m_file.data.typeLibraries.push_back({});
                 m_file.data.typeLibraries.back().libId = id;
             }
             return {};
         }
-        if (kind == "progid" && !argument.empty()) {
+        if (kind == "progid" && !argument.empty())
+        {
             std::u16string name = Utf8ToUtf16(argument);
             if (!CheckProgId(name).empty())
                 return "the ProgID holds a blank, bracket or '='";
@@ -190,24 +202,21 @@ public:
     std::string Value(std::string_view key, std::string_view value)
     {
         const bool repeatable = m_kind == SectionKind::Class && SameKey(key, "ImplementedCategory");
-        if (!repeatable) {
+        if (!repeatable)
+        {
             std::string lower;
             for (char c : key)
                 lower += AsciiLower(c);
             if (!m_keys.insert(lower).second)
                 return "a repeated key";
         }
-        switch (m_kind) {
-        case SectionKind::None:
-            return "a value outside any section";
-        case SectionKind::Library:
-            return LibraryValue(key, value);
-        case SectionKind::Class:
-            return ClassValue(m_file.data.classes.back(), key, value);
-        case SectionKind::ProgId:
-            return ProgIdValue(m_file.progIds.back(), key, value);
-        case SectionKind::TypeLib:
-            return TypeLibValue(m_file.data.typeLibraries.back(), key, value);
+        switch (m_kind)
+        {
+        case SectionKind::None: return "a value outside any section";
+        case SectionKind::Library: return LibraryValue(key, value);
+        case SectionKind::Class: return ClassValue(m_file.data.classes.back(), key, value);
+        case SectionKind::ProgId: return ProgIdValue(m_file.progIds.back(), key, value);
+        case SectionKind::TypeLib: return TypeLibValue(m_file.data.typeLibraries.back(), key, value);
         }
         return "an unknown section";
     }
@@ -263,7 +272,8 @@ private:
             return Text(c.versionIndependentProgId, value);
         if (SameKey(key, "ThreadingModel"))
             return Text(c.threadingModel, value);
-        if (SameKey(key, "Programmable")) {
+        if (SameKey(key, "Programmable"))
+        {
             if (value != "0" && value != "1")
                 return "Programmable is neither 0 nor 1";
             c.programmable = value == "1";
@@ -273,7 +283,8 @@ private:
             return Guid(c.appId, value);
         if (SameKey(key, "TypeLib"))
             return Guid(c.typeLibId, value);
-        if (SameKey(key, "ImplementedCategory")) {
+        if (SameKey(key, "ImplementedCategory"))
+        {
             c.implementedCategories.push_back({});
             return Guid(c.implementedCategories.back(), value);
         }
@@ -307,16 +318,15 @@ private:
     ClassRegistryFile& m_file;
     SectionKind m_kind = SectionKind::None;
     bool m_seenLibrary = false;
-    std::set<std::string> m_sectionIds;   // "class{...}", "typelib{...}"
-    std::set<std::string> m_keys;         // keys of the current section, lower case
+    std::set<std::string> m_sectionIds; // "class{...}", "typelib{...}"
+    std::set<std::string> m_keys;       // keys of the current section, lower case
 };
 
 } // namespace
 
 bool SameProgId(std::u16string_view a, std::u16string_view b) noexcept
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
                return x == y || (x < 0x80 && y < 0x80 && AsciiLower(x) == AsciiLower(y));
            });
 }
@@ -324,7 +334,8 @@ bool SameProgId(std::u16string_view a, std::u16string_view b) noexcept
 std::vector<ProgIdRegistration> ProgIdsOf(const RegistrationData& data)
 {
     std::vector<ProgIdRegistration> progIds;
-    for (const ClassRegistration& c : data.classes) {
+    for (const ClassRegistration& c : data.classes)
+    {
         if (!c.progId.empty())
             progIds.push_back({c.progId, c.name, c.clsid, {}});
         if (!c.versionIndependentProgId.empty())
@@ -349,10 +360,12 @@ std::string CheckRegistrationData(const RegistrationData& data)
     check("the AppID name", data.appIdName);
     check("the AppID module key", data.appIdModuleKey);
     std::vector<std::u16string> progIds;
-    for (const ClassRegistration& c : data.classes) {
+    for (const ClassRegistration& c : data.classes)
+    {
         check("a class name", c.name);
         check("a threading model", c.threadingModel);
-        for (const std::u16string* progId : {&c.progId, &c.versionIndependentProgId}) {
+        for (const std::u16string* progId : {&c.progId, &c.versionIndependentProgId})
+        {
             if (progId->empty())
                 continue;
             if (problem.empty())
@@ -363,7 +376,8 @@ std::string CheckRegistrationData(const RegistrationData& data)
             progIds.push_back(*progId);
         }
     }
-    for (const TypeLibRegistration& t : data.typeLibraries) {
+    for (const TypeLibRegistration& t : data.typeLibraries)
+    {
         check("a type library name", t.name);
         check("a type library help string", t.helpString);
     }
@@ -379,7 +393,8 @@ std::string FormatClassRegistryFile(const RegistrationData& data)
     out.Guid("AppID", data.appId);
     out.Line("AppIDName", data.appIdName);
     out.Line("AppIDModule", data.appIdModuleKey);
-    for (const ClassRegistration& c : data.classes) {
+    for (const ClassRegistration& c : data.classes)
+    {
         out.Section("class " + GuidText(c.clsid));
         out.Line("Name", c.name);
         out.Line("ProgID", c.progId);
@@ -391,13 +406,15 @@ std::string FormatClassRegistryFile(const RegistrationData& data)
         for (const CATID& category : c.implementedCategories)
             out.Guid("ImplementedCategory", category);
     }
-    for (const ProgIdRegistration& p : ProgIdsOf(data)) {
+    for (const ProgIdRegistration& p : ProgIdsOf(data))
+    {
         out.Section("progid " + Utf16ToUtf8(p.progId));
         out.Line("Name", p.name);
         out.Guid("CLSID", p.clsid);
         out.Line("CurVer", p.curVer);
     }
-    for (const TypeLibRegistration& t : data.typeLibraries) {
+    for (const TypeLibRegistration& t : data.typeLibraries)
+    {
         out.Section("typelib " + GuidText(t.libId));
         out.Line("Name", t.name);
         out.Line("HelpString", t.helpString);
@@ -413,7 +430,8 @@ bool ParseClassRegistryFile(std::string_view text, ClassRegistryFile& file, std:
     problem.clear();
     FileReader reader(file);
     int lineNumber = 0;
-    while (!text.empty() && problem.empty()) {
+    while (!text.empty() && problem.empty())
+    {
         std::string_view::size_type end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
@@ -423,12 +441,15 @@ bool ParseClassRegistryFile(std::string_view text, ClassRegistryFile& file, std:
         line = Trim(line);
         if (line.empty() || line.front() == '#' || line.front() == ';')
             continue;
-        if (line.front() == '[') {
+        if (line.front() == '[')
+        {
             if (line.back() != ']')
                 problem = "a section header without ']'";
             else
                 problem = reader.Header(Trim(line.substr(1, line.size() - 2)));
-        } else {
+        }
+        else
+        {
             std::string_view::size_type equals = line.find('=');
             if (equals == std::string_view::npos || Trim(line.substr(0, equals)).empty())
                 problem = "a line that is neither a section nor a key = value";
@@ -440,7 +461,8 @@ bool ParseClassRegistryFile(std::string_view text, ClassRegistryFile& file, std:
     }
     if (problem.empty())
         problem = reader.Finish();
-    if (!problem.empty()) {
+    if (!problem.empty())
+    {
         file = {};
         return false;
     }

@@ -22,7 +22,7 @@ class CComClassFactory : public CComObjectRootEx<CComSingleThreadModel>, public 
 {
 public:
     BEGIN_COM_MAP(CComClassFactory)
-        COM_INTERFACE_ENTRY(IClassFactory)
+    COM_INTERFACE_ENTRY(IClassFactory)
     END_COM_MAP()
 
     /// The class's creator; set once, before the factory is handed out.

@@ -54,7 +54,7 @@ public:
             return hr;
         created->AddRef();
         hr = created->QueryInterface(riid, object);
-        created->Release();   // destroys the object when the query failed
+        created->Release(); // destroys the object when the query failed
         return hr;
     }
 
@@ -70,7 +70,7 @@ protected:
 };
 
 /// The class's registration; AppID and type library are the module's.
-#define DECLARE_REGISTRY_DATA(nameText, progIdText, versionIndependentProgIdText, threadingModelText)                 \
+#define DECLARE_REGISTRY_DATA(nameText, progIdText, versionIndependentProgIdText, threadingModelText)                  \
     static ClassRegistration GetClassRegistration()                                                                    \
     {                                                                                                                  \
         ClassRegistration registration;                                                                                \
@@ -89,11 +89,12 @@ protected:
     static const CategoryMapEntry* GetCategoryMap() noexcept                                                           \
     {                                                                                                                  \
         static constexpr CategoryMapEntry entries[] = {
-
 #define IMPLEMENTED_CATEGORY(catid) {&(catid)},
 
 #define END_CATEGORY_MAP()                                                                                             \
-    {nullptr}                                                                                                          \
+    {                                                                                                                  \
+        nullptr                                                                                                        \
+    }                                                                                                                  \
     }                                                                                                                  \
     ;                                                                                                                  \
     return entries;                                                                                                    \

@@ -63,7 +63,8 @@ constexpr std::uint32_t kInterfaceCodesLast = 0x8004FFFFu;
 
 constexpr bool NoTextForInterfaceCodes()
 {
-    for (const MessageText& m : kMessageTexts) {
+    for (const MessageText& m : kMessageTexts)
+    {
         auto bits = static_cast<std::uint32_t>(m.hr);
         if (bits >= kInterfaceCodesFirst && bits <= kInterfaceCodesLast)
             return false;
@@ -119,7 +120,8 @@ _com_error::_com_error(const _com_error& other) noexcept : m_hr(other.m_hr), m_i
 
 _com_error& _com_error::operator=(const _com_error& other) noexcept
 {
-    if (this != &other) {
+    if (this != &other)
+    {
         if (other.m_info)
             other.m_info->AddRef();
         if (m_info)
@@ -185,10 +187,11 @@ void _com_issue_errorex(HRESULT hr, IUnknown* object, REFIID riid)
     IErrorInfo* info = nullptr;
     ISupportErrorInfo* support = nullptr;
     if (object && SUCCEEDED(object->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support))) &&
-        support) {
+        support)
+    {
         if (support->InterfaceSupportsErrorInfo(riid) != S_OK || GetErrorInfo(0, &info) != S_OK)
             info = nullptr;
         support->Release();
     }
-    throw _com_error(hr, info, false);   // takes over the reference GetErrorInfo gave
+    throw _com_error(hr, info, false); // takes over the reference GetErrorInfo gave
 }

@@ -36,8 +36,8 @@ public:
 
 private:
     HRESULT m_hr;
-    IErrorInfo* m_info;               // owned reference, may be null
-    OLECHAR m_fallbackMessage[32];    // the text for HRESULTs without one, made at construction
+    IErrorInfo* m_info;            // owned reference, may be null
+    OLECHAR m_fallbackMessage[32]; // the text for HRESULTs without one, made at construction
 };
 
 /// Throws _com_error(hr).

@@ -73,7 +73,7 @@ __attribute__((visibility("hidden"))) CComModule& GetThisModule();
     DTM_DECLARE_MODULE(ModuleClass)                                                                                    \
     DTM_ENTRY_POINT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* object)                             \
     {                                                                                                                  \
-        return static_cast<ModuleClass&>(GetThisModule()).DllGetClassObject(clsid, riid, object);                     \
+        return static_cast<ModuleClass&>(GetThisModule()).DllGetClassObject(clsid, riid, object);                      \
     }                                                                                                                  \
     DTM_ENTRY_POINT HRESULT DllCanUnloadNow()                                                                          \
     {                                                                                                                  \

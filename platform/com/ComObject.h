@@ -62,30 +62,43 @@ public:
             return E_POINTER;
         *created = nullptr;
         CComObject* object = nullptr;
-        try {
+        try
+        {
             object = new (std::nothrow) CComObject();
-        } catch (const std::bad_alloc&) {
+        }
+        catch (const std::bad_alloc&)
+        {
             return E_OUTOFMEMORY;
-        } catch (const _com_error& e) {
+        }
+        catch (const _com_error& e)
+        {
             return e.Error();
         }
         if (!object)
             return E_OUTOFMEMORY;
         HRESULT hr = S_OK;
         object->InternalFinalConstructAddRef();
-        try {
+        try
+        {
             hr = object->FinalConstruct();
-        } catch (const std::bad_alloc&) {
+        }
+        catch (const std::bad_alloc&)
+        {
             hr = E_OUTOFMEMORY;
-        } catch (const _com_error& e) {
+        }
+        catch (const _com_error& e)
+        {
             hr = e.Error();
-        } catch (...) {
+        }
+        catch (...)
+        {
             object->InternalFinalConstructRelease();
             delete object;
             throw;
         }
         object->InternalFinalConstructRelease();
-        if (FAILED(hr)) {
+        if (FAILED(hr))
+        {
             delete object;
             return hr;
         }

@@ -40,9 +40,9 @@ using ComMapFunction = HRESULT (*)(void* self, REFIID riid, void** object, DWORD
 
 enum class ComMapEntryKind
 {
-    End,        ///< the last entry
-    Plain,      ///< `iid` answered with `cast`
-    Function,   ///< `function` decides; for any id when `iid` is null
+    End,      ///< the last entry
+    Plain,    ///< `iid` answered with `cast`
+    Function, ///< `function` decides; for any id when `iid` is null
 };
 
 /// One entry of an interface map.
@@ -96,15 +96,19 @@ public:
         if (!object)
             return E_POINTER;
         *object = nullptr;
-        if (iid == IID_IUnknown) {
+        if (iid == IID_IUnknown)
+        {
             IUnknown* unknown = entries[0].cast(self);
             unknown->AddRef();
             *object = unknown;
             return S_OK;
         }
-        for (const ComMapEntry* entry = entries; entry->kind != ComMapEntryKind::End; ++entry) {
-            if (entry->kind == ComMapEntryKind::Plain) {
-                if (*entry->iid == iid) {
+        for (const ComMapEntry* entry = entries; entry->kind != ComMapEntryKind::End; ++entry)
+        {
+            if (entry->kind == ComMapEntryKind::Plain)
+            {
+                if (*entry->iid == iid)
+                {
                     IUnknown* found = entry->cast(self);
                     found->AddRef();
                     *object = found;
@@ -139,16 +143,18 @@ protected:
 #define BEGIN_COM_MAP(Class)                                                                                           \
 public:                                                                                                                \
     using _ComMapClass = Class;                                                                                        \
-    /** The object's identity: the first entry's pointer, without a reference. */                                     \
-    IUnknown* GetUnknown() noexcept { return _GetEntries()[0].cast(static_cast<void*>(this)); }                        \
+    /** The object's identity: the first entry's pointer, without a reference. */                                      \
+    IUnknown* GetUnknown() noexcept                                                                                    \
+    {                                                                                                                  \
+        return _GetEntries()[0].cast(static_cast<void*>(this));                                                        \
+    }                                                                                                                  \
     HRESULT _InternalQueryInterface(REFIID iid, void** object) noexcept                                                \
     {                                                                                                                  \
-        return InternalQueryInterface(static_cast<void*>(this), _GetEntries(), iid, object);                          \
+        return InternalQueryInterface(static_cast<void*>(this), _GetEntries(), iid, object);                           \
     }                                                                                                                  \
     static const ComMapEntry* _GetEntries() noexcept                                                                   \
     {                                                                                                                  \
         static constexpr ComMapEntry entries[] = {
-
 /// Answers uuidof<Interface>() with the object's Interface pointer.
 #define COM_INTERFACE_ENTRY(Interface)                                                                                 \
     {ComMapEntryKind::Plain, &uuidof<Interface>(), &ComMapCast<_ComMapClass, Interface>, nullptr, 0},
@@ -162,12 +168,15 @@ public:                                                                         
 #define COM_INTERFACE_ENTRY_FUNC(iid, data, function) {ComMapEntryKind::Function, &(iid), nullptr, (function), (data)},
 
 /// Lets `function` decide on a query for any id not answered before it.
-#define COM_INTERFACE_ENTRY_FUNC_BLIND(data, function) {ComMapEntryKind::Function, nullptr, nullptr, (function), (data)},
+#define COM_INTERFACE_ENTRY_FUNC_BLIND(data, function)                                                                 \
+    {ComMapEntryKind::Function, nullptr, nullptr, (function), (data)},
 
 #define END_COM_MAP()                                                                                                  \
-    {ComMapEntryKind::End, nullptr, nullptr, nullptr, 0}                                                               \
+    {                                                                                                                  \
+        ComMapEntryKind::End, nullptr, nullptr, nullptr, 0                                                             \
+    }                                                                                                                  \
     }                                                                                                                  \
     ;                                                                                                                  \
-    static_assert(entries[0].kind == ComMapEntryKind::Plain, "the first entry of an interface map must be plain");    \
+    static_assert(entries[0].kind == ComMapEntryKind::Plain, "the first entry of an interface map must be plain");     \
     return entries;                                                                                                    \
     }

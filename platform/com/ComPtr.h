@@ -53,17 +53,9 @@ public:
     /// Queries `p` for I. Null when the object lacks I (E_NOINTERFACE); any
     /// other failure of QueryInterface throws _com_error.
     template <class Q>
-        requires IsOtherInterface<Q>
-    _com_ptr_t(Q* p)
-    {
-        m_p = QueryFrom(p);
-    }
+    requires IsOtherInterface<Q> _com_ptr_t(Q* p) { m_p = QueryFrom(p); }
     template <class Q>
-        requires IsOtherInterface<Q>
-    _com_ptr_t(const _com_ptr_t<Q>& other)
-    {
-        m_p = QueryFrom(other.GetInterfacePtr());
-    }
+    requires IsOtherInterface<Q> _com_ptr_t(const _com_ptr_t<Q>& other) { m_p = QueryFrom(other.GetInterfacePtr()); }
 
     /// Creates an instance (CreateInstance); throws _com_error when that fails.
     explicit _com_ptr_t(REFCLSID clsid, IUnknown* outer = nullptr, DWORD context = CLSCTX_ALL)
@@ -102,15 +94,13 @@ public:
     }
     /// Queries `p` for I as the constructor does; the old interface is released.
     template <class Q>
-        requires IsOtherInterface<Q>
-    _com_ptr_t& operator=(Q* p)
+    requires IsOtherInterface<Q> _com_ptr_t& operator=(Q* p)
     {
         Replace(QueryFrom(p));
         return *this;
     }
     template <class Q>
-        requires IsOtherInterface<Q>
-    _com_ptr_t& operator=(const _com_ptr_t<Q>& other)
+    requires IsOtherInterface<Q> _com_ptr_t& operator=(const _com_ptr_t<Q>& other)
     {
         Replace(QueryFrom(other.GetInterfacePtr()));
         return *this;
@@ -127,10 +117,7 @@ public:
     I* Detach() noexcept { return std::exchange(m_p, nullptr); }
 
     /// Adds a reference to the stored interface; _com_error(E_POINTER) when null.
-    void AddRef()
-    {
-        Checked()->AddRef();
-    }
+    void AddRef() { Checked()->AddRef(); }
     /// Releases the stored reference and leaves this pointer null; _com_error(E_POINTER) when null.
     void Release()
     {
@@ -159,17 +146,11 @@ public:
     bool operator==(std::nullptr_t) const noexcept { return m_p == nullptr; }
     /// True when both are null or both reach the same object (the same IUnknown identity).
     template <class Q>
-        requires IsInterface<Q>
-    bool operator==(Q* p) const noexcept
-    {
-        return SameObject(m_p, p);
-    }
+    requires IsInterface<Q>
+    bool operator==(Q* p) const noexcept { return SameObject(m_p, p); }
     template <class Q>
-        requires IsInterface<Q>
-    bool operator==(const _com_ptr_t<Q>& other) const noexcept
-    {
-        return SameObject(m_p, other.GetInterfacePtr());
-    }
+    requires IsInterface<Q>
+    bool operator==(const _com_ptr_t<Q>& other) const noexcept { return SameObject(m_p, other.GetInterfacePtr()); }
 
     /// Queries the stored interface for `iid`; E_POINTER when null.
     template <class Q>
@@ -195,16 +176,20 @@ public:
     {
         Replace(nullptr);
         HRESULT hr;
-        if (context & (CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER)) {
+        if (context & (CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER))
+        {
             IUnknown* created = nullptr;
             hr = CoCreateInstance(clsid, outer, context, IID_IUnknown, reinterpret_cast<void**>(&created));
-            if (SUCCEEDED(hr)) {
+            if (SUCCEEDED(hr))
+            {
                 hr = OleRun(created);
                 if (SUCCEEDED(hr))
                     hr = created->QueryInterface(GetIID(), reinterpret_cast<void**>(&m_p));
                 created->Release();
             }
-        } else {
+        }
+        else
+        {
             hr = CoCreateInstance(clsid, outer, context, GetIID(), reinterpret_cast<void**>(&m_p));
         }
         if (FAILED(hr))
@@ -212,8 +197,7 @@ public:
         return hr;
     }
     /// As above for a braced CLSID text or a ProgID (CLSIDFromString); E_INVALIDARG for null.
-    HRESULT CreateInstance(LPCOLESTR progIdOrClsidText, IUnknown* outer = nullptr,
-                           DWORD context = CLSCTX_ALL) noexcept
+    HRESULT CreateInstance(LPCOLESTR progIdOrClsidText, IUnknown* outer = nullptr, DWORD context = CLSCTX_ALL) noexcept
     {
         Replace(nullptr);
         if (!progIdOrClsidText)
@@ -260,7 +244,8 @@ private:
             return nullptr;
         I* found = nullptr;
         HRESULT hr = p->QueryInterface(GetIID(), reinterpret_cast<void**>(&found));
-        if (FAILED(hr)) {
+        if (FAILED(hr))
+        {
             if (hr != E_NOINTERFACE)
                 _com_issue_error(hr);
             return nullptr;
@@ -284,7 +269,7 @@ private:
         return same;
     }
 
-    I* m_p = nullptr;   // owned reference, may be null
+    I* m_p = nullptr; // owned reference, may be null
 };
 
 /// Declares `<Interface>Ptr` as the smart pointer of an interface.

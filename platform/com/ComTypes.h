@@ -52,21 +52,36 @@ inline constexpr std::uint32_t FACILITY_STORAGE = 3;
 inline constexpr std::uint32_t FACILITY_ITF = 4;
 inline constexpr std::uint32_t FACILITY_WIN32 = 7;
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr)
+{
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr)
+{
+    return hr < 0;
+}
 constexpr HRESULT MAKE_HRESULT(std::uint32_t severity, std::uint32_t facility, std::uint32_t code)
 {
     return static_cast<HRESULT>((severity << 31) | (facility << 16) | (code & 0xFFFFu));
 }
-constexpr std::uint32_t HRESULT_CODE(HRESULT hr) { return static_cast<std::uint32_t>(hr) & 0xFFFFu; }
-constexpr std::uint32_t HRESULT_FACILITY(HRESULT hr) { return (static_cast<std::uint32_t>(hr) >> 16) & 0x1FFFu; }
+constexpr std::uint32_t HRESULT_CODE(HRESULT hr)
+{
+    return static_cast<std::uint32_t>(hr) & 0xFFFFu;
+}
+constexpr std::uint32_t HRESULT_FACILITY(HRESULT hr)
+{
+    return (static_cast<std::uint32_t>(hr) >> 16) & 0x1FFFu;
+}
 constexpr HRESULT HRESULT_FROM_WIN32(DWORD error)
 {
     return static_cast<HRESULT>(error) <= 0 ? static_cast<HRESULT>(error)
                                             : MAKE_HRESULT(SEVERITY_ERROR, FACILITY_WIN32, error);
 }
 
-constexpr HRESULT HResult(std::uint32_t bits) { return static_cast<HRESULT>(bits); }
+constexpr HRESULT HResult(std::uint32_t bits)
+{
+    return static_cast<HRESULT>(bits);
+}
 
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
@@ -117,9 +132,12 @@ struct GUID
     }
     friend constexpr bool operator<(const GUID& a, const GUID& b)
     {
-        if (a.Data1 != b.Data1) return a.Data1 < b.Data1;
-        if (a.Data2 != b.Data2) return a.Data2 < b.Data2;
-        if (a.Data3 != b.Data3) return a.Data3 < b.Data3;
+        if (a.Data1 != b.Data1)
+            return a.Data1 < b.Data1;
+        if (a.Data2 != b.Data2)
+            return a.Data2 < b.Data2;
+        if (a.Data3 != b.Data3)
+            return a.Data3 < b.Data3;
         for (int i = 0; i < 8; ++i)
             if (a.Data4[i] != b.Data4[i])
                 return a.Data4[i] < b.Data4[i];
@@ -155,8 +173,8 @@ constexpr GUID MakeGuid(const char (&text)[37])
     using guid_detail::Hex;
     if (text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
         throw "GUID text is not in the 8-4-4-4-12 form";
-    GUID g{Hex(text, 8), static_cast<std::uint16_t>(Hex(text + 9, 4)),
-           static_cast<std::uint16_t>(Hex(text + 14, 4)), {}};
+    GUID g{
+        Hex(text, 8), static_cast<std::uint16_t>(Hex(text + 9, 4)), static_cast<std::uint16_t>(Hex(text + 14, 4)), {}};
     g.Data4[0] = static_cast<std::uint8_t>(Hex(text + 19, 2));
     g.Data4[1] = static_cast<std::uint8_t>(Hex(text + 21, 2));
     for (int i = 0; i < 6; ++i)
@@ -166,9 +184,18 @@ constexpr GUID MakeGuid(const char (&text)[37])
 
 inline constexpr GUID GUID_NULL{};
 inline constexpr GUID CLSID_NULL{};
-inline constexpr bool IsEqualGUID(const GUID& a, const GUID& b) { return a == b; }
-inline constexpr bool IsEqualIID(const IID& a, const IID& b) { return a == b; }
-inline constexpr bool IsEqualCLSID(const CLSID& a, const CLSID& b) { return a == b; }
+inline constexpr bool IsEqualGUID(const GUID& a, const GUID& b)
+{
+    return a == b;
+}
+inline constexpr bool IsEqualIID(const IID& a, const IID& b)
+{
+    return a == b;
+}
+inline constexpr bool IsEqualCLSID(const CLSID& a, const CLSID& b)
+{
+    return a == b;
+}
 
 // The id of an interface type, given once per interface by DTM_DECLARE_INTERFACE_ID.
 template <class Interface>

@@ -42,8 +42,7 @@ public:
     HRESULT Invoke(DISPID member, REFIID riid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                    EXCEPINFO* exception, UINT* argumentError) override
     {
-        return this->Forward(&IDispatch::Invoke, member, riid, locale, flags, params, result, exception,
-                             argumentError);
+        return this->Forward(&IDispatch::Invoke, member, riid, locale, flags, params, result, exception, argumentError);
     }
 
 protected:

@@ -69,12 +69,15 @@ public:
     /// Writes the library's registry file (WriteClassRegistration).
     HRESULT DllRegisterServer()
     {
-        try {
+        try
+        {
             RegistrationData data = GetRegistrationData();
             if (data.modulePath.empty())
                 return E_UNEXPECTED;
             return WriteClassRegistration(data);
-        } catch (const std::bad_alloc&) {
+        }
+        catch (const std::bad_alloc&)
+        {
             return E_OUTOFMEMORY;
         }
     }
@@ -82,9 +85,12 @@ public:
     /// Removes the library's registry file; S_OK also when there is none.
     HRESULT DllUnregisterServer()
     {
-        try {
+        try
+        {
             return RemoveClassRegistration(T::GetLibraryRegistration().moduleName);
-        } catch (const std::bad_alloc&) {
+        }
+        catch (const std::bad_alloc&)
+        {
             return E_OUTOFMEMORY;
         }
     }
@@ -95,7 +101,8 @@ public:
     {
         RegistrationData data = T::GetLibraryRegistration();
         data.modulePath = GetModuleFilePath(GetModuleInstance());
-        for (const ObjectMapEntry& entry : T::GetObjectMap()) {
+        for (const ObjectMapEntry& entry : T::GetObjectMap())
+        {
             ClassRegistration registration = entry.registration();
             if (registration.appId == GUID_NULL)
                 registration.appId = data.appId;
@@ -121,7 +128,6 @@ private:
     static std::span<const ObjectMapEntry> GetObjectMap() noexcept                                                     \
     {                                                                                                                  \
         static constexpr ObjectMapEntry entries[] = {
-
 /// A class derived from CComCoClass with DECLARE_REGISTRY_DATA.
 #define OBJECT_ENTRY(Class) {&Class::GetObjectCLSID, &Class::CreateObject, &Class::GetClassRegistration},
 

@@ -14,7 +14,8 @@ void SetErrorDescription(const std::u16string& source, const std::u16string& des
     (void)created->SetSource(sourceText.data());
     (void)created->SetDescription(descriptionText.data());
     IErrorInfo* info = nullptr;
-    if (SUCCEEDED(created->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
+    if (SUCCEEDED(created->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info))))
+    {
         (void)SetErrorInfo(0, info);
         info->Release();
     }

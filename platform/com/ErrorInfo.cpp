@@ -59,12 +59,15 @@ private:
 
     HRESULT Store(_bstr_t& field, LPOLESTR text)
     {
-        try {
+        try
+        {
             _bstr_t copy(static_cast<const OLECHAR*>(text));
             std::lock_guard lock(m_mutex);
             field = std::move(copy);
             return S_OK;
-        } catch (...) {
+        }
+        catch (...)
+        {
             return E_OUTOFMEMORY;
         }
     }
@@ -74,20 +77,23 @@ private:
         if (!out)
             return E_INVALIDARG;
         *out = nullptr;
-        try {
+        try
+        {
             std::lock_guard lock(m_mutex);
             *out = field.copy();
             return S_OK;
-        } catch (...) {
+        }
+        catch (...)
+        {
             return E_OUTOFMEMORY;
         }
     }
 
     std::mutex m_mutex;
-    GUID m_guid{};          // guarded by m_mutex
-    _bstr_t m_source;       // guarded by m_mutex
-    _bstr_t m_description;  // guarded by m_mutex
-    _bstr_t m_helpFile;     // guarded by m_mutex
+    GUID m_guid{};           // guarded by m_mutex
+    _bstr_t m_source;        // guarded by m_mutex
+    _bstr_t m_description;   // guarded by m_mutex
+    _bstr_t m_helpFile;      // guarded by m_mutex
     DWORD m_helpContext = 0; // guarded by m_mutex
 };
 
@@ -103,7 +109,7 @@ struct ErrorInfoSlot
             left->Release();
     }
 
-    IErrorInfo* info = nullptr;   // owned reference, may be null
+    IErrorInfo* info = nullptr; // owned reference, may be null
 };
 
 thread_local ErrorInfoSlot t_errorInfo;

@@ -47,7 +47,7 @@ public:
         if (FAILED(hr))
             return hr;
         std::lock_guard lock(m_mutex);
-        if (m_nextCookie == 0)   // every cookie has been given out once
+        if (m_nextCookie == 0) // every cookie has been given out once
             return E_OUTOFMEMORY;
         *cookie = m_nextCookie++;
         m_entries.emplace(*cookie, std::move(entry));
@@ -79,7 +79,7 @@ public:
             return E_INVALIDARG;
         if (entry->object.Apartment().IsClosed())
         {
-            Take(cookie);   // dropped with its apartment
+            Take(cookie); // dropped with its apartment
             return E_INVALIDARG;
         }
         return QueryInterfaceInApartment(entry->object, riid, object);
@@ -108,14 +108,14 @@ private:
     }
 
     std::mutex m_mutex;
-    std::map<DWORD, std::shared_ptr<Entry>> m_entries;   // guarded by m_mutex
-    DWORD m_nextCookie = 1;                              // guarded by m_mutex
+    std::map<DWORD, std::shared_ptr<Entry>> m_entries; // guarded by m_mutex
+    DWORD m_nextCookie = 1;                            // guarded by m_mutex
 };
 
 } // namespace
 
 HRESULT CreateStdGlobalInterfaceTable(REFIID riid, void** object)
 {
-    static GlobalInterfaceTable* table = new GlobalInterfaceTable;   // never destroyed
+    static GlobalInterfaceTable* table = new GlobalInterfaceTable; // never destroyed
     return table->QueryInterface(riid, object);
 }

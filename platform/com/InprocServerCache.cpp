@@ -34,10 +34,10 @@ enum class ServerState
 struct ServerEntry
 {
     ServerState state = ServerState::Loading;
-    std::thread::id owner;   // the thread loading or unloading it
+    std::thread::id owner; // the thread loading or unloading it
     void* handle = nullptr;
     InprocServerEntryPoints entries;
-    int calls = 0;           // entry-point calls in flight
+    int calls = 0; // entry-point calls in flight
 };
 
 template <class Function>
@@ -51,8 +51,7 @@ Function EntryPoint(void* handle, const char* name)
 }
 
 /// Checks and loads one library; no lock is held.
-HRESULT OpenServer(const std::u16string& path, void*& handle, InprocServerEntryPoints& entries,
-                   std::u16string& message)
+HRESULT OpenServer(const std::u16string& path, void*& handle, InprocServerEntryPoints& entries, std::u16string& message)
 {
     HRESULT hr = CheckTrustedFile(path, message);
     if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
@@ -62,7 +61,8 @@ HRESULT OpenServer(const std::u16string& path, void*& handle, InprocServerEntryP
     const std::string file = Utf16ToUtf8(path);
     ::dlerror();
     handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
+    if (!handle)
+    {
         const char* text = ::dlerror();
         message = Utf8ToUtf16(text ? text : (file + ": cannot be loaded").c_str());
         return CO_E_ERRORINDLL;
@@ -71,7 +71,8 @@ HRESULT OpenServer(const std::u16string& path, void*& handle, InprocServerEntryP
     entries.canUnloadNow = EntryPoint<LPFNCANUNLOADNOW>(handle, "DllCanUnloadNow");
     entries.registerServer = EntryPoint<LPFNREGISTERSERVER>(handle, "DllRegisterServer");
     entries.unregisterServer = EntryPoint<LPFNREGISTERSERVER>(handle, "DllUnregisterServer");
-    if (!entries.getClassObject) {
+    if (!entries.getClassObject)
+    {
         ::dlclose(handle);
         handle = nullptr;
         message = path + u": has no entry point DllGetClassObject";
@@ -87,17 +88,20 @@ public:
     HRESULT Acquire(const std::u16string& path, ServerEntry*& acquired, std::u16string& message)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;) {
+        for (;;)
+        {
             auto found = m_entries.find(path);
             if (found == m_entries.end())
                 break;
             ServerEntry& entry = found->second;
-            if (entry.state == ServerState::Loaded) {
+            if (entry.state == ServerState::Loaded)
+            {
                 ++entry.calls;
                 acquired = &entry;
                 return S_OK;
             }
-            if (entry.owner == std::this_thread::get_id()) {
+            if (entry.owner == std::this_thread::get_id())
+            {
                 message = path + u": is being loaded or unloaded by this thread";
                 return CO_E_ERRORINDLL;
             }
@@ -112,9 +116,12 @@ public:
 
         lock.lock();
         auto found = m_entries.find(path);
-        if (FAILED(hr)) {
+        if (FAILED(hr))
+        {
             m_entries.erase(found);
-        } else {
+        }
+        else
+        {
             ServerEntry& entry = found->second;
             entry.state = ServerState::Loaded;
             entry.owner = {};
@@ -139,24 +146,30 @@ public:
         std::vector<std::map<std::u16string, ServerEntry>::iterator> candidates;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+            {
                 ServerEntry& entry = it->second;
-                if (entry.state == ServerState::Loaded && entry.calls == 0 && entry.entries.canUnloadNow) {
+                if (entry.state == ServerState::Loaded && entry.calls == 0 && entry.entries.canUnloadNow)
+                {
                     entry.state = ServerState::Unloading;
                     entry.owner = std::this_thread::get_id();
                     candidates.push_back(it);
                 }
             }
         }
-        for (auto it : candidates) {
+        for (auto it : candidates)
+        {
             ServerEntry& entry = it->second;
             const bool unload = entry.entries.canUnloadNow() == S_OK;
             if (unload)
                 ::dlclose(entry.handle);
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (unload) {
+            if (unload)
+            {
                 m_entries.erase(it);
-            } else {
+            }
+            else
+            {
                 entry.state = ServerState::Loaded;
                 entry.owner = {};
             }
@@ -166,8 +179,8 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::condition_variable m_changed;                  // an entry left Loading or Unloading
-    std::map<std::u16string, ServerEntry> m_entries;   // guarded by m_mutex; key: canonical path
+    std::condition_variable m_changed;               // an entry left Loading or Unloading
+    std::map<std::u16string, ServerEntry> m_entries; // guarded by m_mutex; key: canonical path
 };
 
 InprocServerCache& Cache()
@@ -200,7 +213,8 @@ HRESULT GetInprocServerClassObject(const std::u16string& path, REFCLSID clsid, R
     ServerEntry* entry = nullptr;
     std::u16string message;
     HRESULT hr = Cache().Acquire(path, entry, message);
-    if (FAILED(hr)) {
+    if (FAILED(hr))
+    {
         SetErrorDescription(u"CoGetClassObject", message);
         return hr;
     }

@@ -36,9 +36,9 @@ struct InprocServerEntryPoints
 /// for a refused file, CO_E_ERRORINDLL for a missing or unloadable one; `message`
 /// then says why. The library stays loaded until CoFreeUnusedLibraries unloads it.
 [[nodiscard]] DTM_PLATFORM_API HRESULT LoadInprocServer(const std::u16string& path, InprocServerEntryPoints& entries,
-                                                      std::u16string& message);
+                                                        std::u16string& message);
 
 /// Loads the library at `path` as LoadInprocServer does and asks its
 /// DllGetClassObject for `clsid`. Failures leave an error object saying why.
 [[nodiscard]] DTM_PLATFORM_API HRESULT GetInprocServerClassObject(const std::u16string& path, REFCLSID clsid,
-                                                                REFIID riid, void** object);
+                                                                  REFIID riid, void** object);

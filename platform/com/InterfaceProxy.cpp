@@ -21,7 +21,7 @@ const std::array<InterfaceProxyClass, 1> kInterfaceProxies = {{
 struct RegisteredProxies
 {
     std::mutex mutex;
-    std::vector<InterfaceProxyClass> classes;   // guarded by mutex
+    std::vector<InterfaceProxyClass> classes; // guarded by mutex
 };
 
 RegisteredProxies& Registered()

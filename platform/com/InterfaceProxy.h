@@ -99,7 +99,7 @@ protected:
 namespace proxy_detail {
 
 template <class T>
-inline constexpr bool IsInterface = std::is_class_v<T> && std::is_base_of_v<IUnknown, T>;
+inline constexpr bool IsInterface = std::is_class_v<T>&& std::is_base_of_v<IUnknown, T>;
 
 // An argument passed as it is.
 template <class Param>
@@ -108,8 +108,7 @@ class Argument
 public:
     template <class Arg>
     explicit Argument(Arg&& value) : m_value(std::forward<Arg>(value))
-    {
-    }
+    {}
     HRESULT Prepare(const CApartmentRef&) { return S_OK; }
     Param Get() { return static_cast<Param>(m_value); }
     HRESULT Complete(const CApartmentRef&) { return S_OK; }
@@ -122,7 +121,7 @@ private:
 // An interface passed in: wrapped for the owner on the caller's thread, the
 // wrapper's reference dropped there after the call.
 template <class I>
-    requires IsInterface<I>
+requires IsInterface<I>
 class Argument<I*>
 {
 public:
@@ -150,7 +149,7 @@ private:
 // An interface passed out: received on the owner's thread and wrapped there for
 // the caller.
 template <class I>
-    requires IsInterface<I>
+requires IsInterface<I>
 class Argument<I**>
 {
 public:
@@ -167,8 +166,7 @@ public:
     {
         if (!m_received)
             return S_OK;
-        const HRESULT hr =
-            WrapInterfaceForApartment(uuidof<I>(), m_received, caller, reinterpret_cast<void**>(m_out));
+        const HRESULT hr = WrapInterfaceForApartment(uuidof<I>(), m_received, caller, reinterpret_cast<void**>(m_out));
         m_received->Release();
         m_received = nullptr;
         return hr;
@@ -261,7 +259,7 @@ protected:
             const HRESULT result = std::apply([&](auto&... a) { return (real->*method)(a.Get()...); }, arguments);
             HRESULT completed = S_OK;
             const auto complete = [&](auto& a) {
-                const HRESULT hr = a.Complete(caller);   // every argument, so each received pointer is released
+                const HRESULT hr = a.Complete(caller); // every argument, so each received pointer is released
                 if (SUCCEEDED(completed))
                     completed = hr;
             };
@@ -275,7 +273,7 @@ protected:
 
 private:
     std::atomic<ULONG> m_count{1};
-    CApartmentObjectRef m_target;   // the real object, released on its owner's thread
+    CApartmentObjectRef m_target; // the real object, released on its owner's thread
 };
 
 /// The factory of `Proxy` (a CInterfaceProxy<I> with the one-line methods) for the registry.

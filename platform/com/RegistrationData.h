@@ -22,13 +22,13 @@ using CATID = GUID;
 struct ClassRegistration
 {
     CLSID clsid{};
-    std::u16string name;                       ///< "DTMCore Class"
-    std::u16string progId;                     ///< versioned, "TMX330.DTMCore.1"; may be empty
-    std::u16string versionIndependentProgId;   ///< "TMX330.DTMCore" (its CurVer is progId); may be empty
-    std::u16string threadingModel;             ///< "Apartment"
+    std::u16string name;                     ///< "DTMCore Class"
+    std::u16string progId;                   ///< versioned, "TMX330.DTMCore.1"; may be empty
+    std::u16string versionIndependentProgId; ///< "TMX330.DTMCore" (its CurVer is progId); may be empty
+    std::u16string threadingModel;           ///< "Apartment"
     bool programmable = true;
-    GUID appId{};                              ///< GUID_NULL: none
-    GUID typeLibId{};                          ///< GUID_NULL: none
+    GUID appId{};     ///< GUID_NULL: none
+    GUID typeLibId{}; ///< GUID_NULL: none
     std::vector<CATID> implementedCategories;
 };
 
@@ -36,8 +36,8 @@ struct ClassRegistration
 struct TypeLibRegistration
 {
     GUID libId{};
-    std::u16string name;         ///< "TMX330Lib"
-    std::u16string helpString;   ///< "TMX330 1.0 Type Library"
+    std::u16string name;       ///< "TMX330Lib"
+    std::u16string helpString; ///< "TMX330 1.0 Type Library"
     WORD majorVersion = 1;
     WORD minorVersion = 0;
     LCID locale = 1033;
@@ -46,11 +46,11 @@ struct TypeLibRegistration
 /// Everything one library registers; one registry file per module name.
 struct RegistrationData
 {
-    std::u16string moduleName;       ///< "TMX330": the registry file is "TMX330.classes"
-    std::u16string modulePath;       ///< canonical absolute path of the library file
-    GUID appId{};                    ///< GUID_NULL: the library has no AppID
-    std::u16string appIdName;        ///< the AppID key's default value, "TMX330"
-    std::u16string appIdModuleKey;   ///< the module key naming the AppID, "TMX330.DLL"
+    std::u16string moduleName;     ///< "TMX330": the registry file is "TMX330.classes"
+    std::u16string modulePath;     ///< canonical absolute path of the library file
+    GUID appId{};                  ///< GUID_NULL: the library has no AppID
+    std::u16string appIdName;      ///< the AppID key's default value, "TMX330"
+    std::u16string appIdModuleKey; ///< the module key naming the AppID, "TMX330.DLL"
     std::vector<ClassRegistration> classes;
     std::vector<TypeLibRegistration> typeLibraries;
 };
@@ -61,5 +61,5 @@ struct ProgIdRegistration
     std::u16string progId;
     std::u16string name;
     CLSID clsid{};
-    std::u16string curVer;   ///< empty for a versioned ProgID
+    std::u16string curVer; ///< empty for a versioned ProgID
 };

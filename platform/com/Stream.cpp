@@ -54,7 +54,7 @@ public:
         try
         {
             if (end > m_bytes.size())
-                m_bytes.resize(end);   // a gap left by a seek past the end reads as zeros
+                m_bytes.resize(end); // a gap left by a seek past the end reads as zeros
         }
         catch (const std::bad_alloc&)
         {
@@ -72,24 +72,17 @@ public:
         ULONGLONG base = 0;
         switch (origin)
         {
-        case STREAM_SEEK_SET:
-            base = 0;
-            break;
-        case STREAM_SEEK_CUR:
-            base = m_position;
-            break;
-        case STREAM_SEEK_END:
-            base = m_bytes.size();
-            break;
-        default:
-            return STG_E_INVALIDFUNCTION;
+        case STREAM_SEEK_SET: base = 0; break;
+        case STREAM_SEEK_CUR: base = m_position; break;
+        case STREAM_SEEK_END: base = m_bytes.size(); break;
+        default: return STG_E_INVALIDFUNCTION;
         }
         ULONGLONG position = 0;
         if (move.QuadPart < 0)
         {
             const ULONGLONG back = 0 - static_cast<ULONGLONG>(move.QuadPart);
             if (back > base)
-                return STG_E_INVALIDFUNCTION;   // before the start
+                return STG_E_INVALIDFUNCTION; // before the start
             position = base - back;
         }
         else
@@ -118,7 +111,7 @@ private:
     ~MemoryStream() = default;
 
     std::vector<BYTE> m_bytes;
-    ULONGLONG m_position = 0;   // may lie past the end of m_bytes
+    ULONGLONG m_position = 0; // may lie past the end of m_bytes
 };
 
 } // namespace

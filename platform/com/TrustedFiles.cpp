@@ -49,10 +49,13 @@ std::string DirectoryOf(const std::string& path)
 
 HRESULT CheckDirectory(const std::string& path, std::u16string& reason)
 {
-    struct stat status{};
-    if (::stat(path.c_str(), &status) != 0) {
+    struct stat status
+    {};
+    if (::stat(path.c_str(), &status) != 0)
+    {
         int error = errno;
-        if (error == ENOENT || error == ENOTDIR) {
+        if (error == ENOENT || error == ENOTDIR)
+        {
             reason = Utf8ToUtf16(path + ": no such directory");
             return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
         }
@@ -75,9 +78,11 @@ HRESULT CheckTrustedFile(const std::u16string& path, std::u16string& reason)
     if (file.empty() || file.front() != '/')
         return Refuse(reason, "\"" + file + "\"", "is not an absolute path");
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(file.c_str(), nullptr), &std::free);
-    if (!resolved) {
+    if (!resolved)
+    {
         int error = errno;
-        if (error == ENOENT || error == ENOTDIR) {
+        if (error == ENOENT || error == ENOTDIR)
+        {
             reason = Utf8ToUtf16(file + ": no such file");
             return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
         }
@@ -85,7 +90,8 @@ HRESULT CheckTrustedFile(const std::u16string& path, std::u16string& reason)
     }
     if (file != resolved.get())
         return Refuse(reason, file, std::string("is not a canonical path (it resolves to ") + resolved.get() + ")");
-    struct stat status{};
+    struct stat status
+    {};
     if (::stat(file.c_str(), &status) != 0)
         return Refuse(reason, file, "cannot be examined: " + ErrnoText(errno));
     if (!S_ISREG(status.st_mode))
@@ -111,9 +117,11 @@ HRESULT ReadTrustedFile(const std::u16string& path, std::string& content, std::u
     content.clear();
     const std::string file = Utf16ToUtf8(path);
     int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    if (fd < 0)
+    {
         int error = errno;
-        if (error == ENOENT) {
+        if (error == ENOENT)
+        {
             reason = Utf8ToUtf16(file + ": no such file");
             return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
         }
@@ -121,7 +129,8 @@ HRESULT ReadTrustedFile(const std::u16string& path, std::string& content, std::u
             return Refuse(reason, file, "is a symbolic link");
         return Refuse(reason, file, "cannot be opened: " + ErrnoText(error));
     }
-    struct stat status{};
+    struct stat status
+    {};
     HRESULT hr = S_OK;
     if (::fstat(fd, &status) != 0)
         hr = Refuse(reason, file, "cannot be examined: " + ErrnoText(errno));
@@ -130,13 +139,19 @@ HRESULT ReadTrustedFile(const std::u16string& path, std::string& content, std::u
     else if (std::string problem = OwnerAndModeProblem(status); !problem.empty())
         hr = Refuse(reason, file, problem);
     char buffer[4096];
-    while (SUCCEEDED(hr)) {
+    while (SUCCEEDED(hr))
+    {
         ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got > 0) {
+        if (got > 0)
+        {
             content.append(buffer, static_cast<std::size_t>(got));
-        } else if (got == 0) {
+        }
+        else if (got == 0)
+        {
             break;
-        } else if (errno != EINTR) {
+        }
+        else if (errno != EINTR)
+        {
             reason = Utf8ToUtf16(file + ": " + ErrnoText(errno));
             hr = E_FAIL;
         }

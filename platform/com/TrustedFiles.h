@@ -29,4 +29,4 @@
 /// file itself must be trusted and no symbolic link. E_ACCESSDENIED otherwise;
 /// HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) when it is gone; E_FAIL when reading fails.
 [[nodiscard]] DTM_PLATFORM_API HRESULT ReadTrustedFile(const std::u16string& path, std::string& content,
-                                                     std::u16string& reason);
+                                                       std::u16string& reason);

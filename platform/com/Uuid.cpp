@@ -24,8 +24,8 @@ RPC_STATUS UuidCreate(UUID* uuid)
     {
         return RPC_S_UUID_NO_ADDRESS;
     }
-    bytes[6] = static_cast<BYTE>((bytes[6] & 0x0F) | 0x40);   // version 4
-    bytes[8] = static_cast<BYTE>((bytes[8] & 0x3F) | 0x80);   // variant 1
+    bytes[6] = static_cast<BYTE>((bytes[6] & 0x0F) | 0x40); // version 4
+    bytes[8] = static_cast<BYTE>((bytes[8] & 0x3F) | 0x80); // variant 1
     uuid->Data1 = (DWORD{bytes[0]} << 24) | (DWORD{bytes[1]} << 16) | (DWORD{bytes[2]} << 8) | bytes[3];
     uuid->Data2 = static_cast<WORD>((bytes[4] << 8) | bytes[5]);
     uuid->Data3 = static_cast<WORD>((bytes[6] << 8) | bytes[7]);
@@ -70,7 +70,7 @@ RPC_STATUS RpcStringFreeW(RPC_WSTR* text)
 {
     if (text)
     {
-        delete[] *text;
+        delete[] * text;
         *text = nullptr;
     }
     return RPC_S_OK;

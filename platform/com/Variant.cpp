@@ -33,8 +33,8 @@ bool IsScalarType(VARTYPE vt)
 
 bool IsIntegerType(VARTYPE vt)
 {
-    return vt == VT_I1 || vt == VT_UI1 || vt == VT_I2 || vt == VT_UI2 || vt == VT_I4 || vt == VT_UI4 ||
-           vt == VT_INT || vt == VT_UINT || vt == VT_I8 || vt == VT_UI8;
+    return vt == VT_I1 || vt == VT_UI1 || vt == VT_I2 || vt == VT_UI2 || vt == VT_I4 || vt == VT_UI4 || vt == VT_INT ||
+           vt == VT_UINT || vt == VT_I8 || vt == VT_UI8;
 }
 
 /// A type code a VARIANT may carry: a scalar, or VT_BYREF / VT_ARRAY of a
@@ -87,7 +87,8 @@ Exact RoundToScale(Exact value, int scale)
         return value;
     const int drop = value.scale - scale;
     value.scale = scale;
-    if (drop > kMaxPowerOfTen) {
+    if (drop > kMaxPowerOfTen)
+    {
         value.magnitude = 0; // less than half a unit of the last place kept
         return value;
     }
@@ -104,7 +105,8 @@ Exact RoundToScale(Exact value, int scale)
 /// Multiplies the magnitude by 10^n, marking the value huge when it exceeds 10^38.
 void ScaleUp(Exact& value, int n)
 {
-    for (int i = 0; i < n && !value.huge && value.magnitude != 0; ++i) {
+    for (int i = 0; i < n && !value.huge && value.magnitude != 0; ++i)
+    {
         if (value.magnitude > PowerOfTen(kMaxPowerOfTen) / 10)
             value.huge = true;
         else
@@ -115,7 +117,8 @@ void ScaleUp(Exact& value, int n)
 std::string MagnitudeDigits(U128 magnitude)
 {
     std::string digits;
-    do {
+    do
+    {
         digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
         magnitude /= 10;
     } while (magnitude != 0);
@@ -164,7 +167,8 @@ bool ParseExact(std::u16string_view text, bool integerOnly, Exact& out)
     out = Exact{};
     std::size_t i = 0;
     const std::size_t n = text.size();
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+    {
         out.negative = text[i] == u'-';
         ++i;
     }
@@ -174,27 +178,33 @@ bool ParseExact(std::u16string_view text, bool integerOnly, Exact& out)
     const U128 accumulateLimit = PowerOfTen(kMaxPowerOfTen - 1);
     auto addDigit = [&](char16_t c, bool fraction) {
         anyDigit = true;
-        if (out.magnitude < accumulateLimit) {
+        if (out.magnitude < accumulateLimit)
+        {
             out.magnitude = out.magnitude * 10 + static_cast<unsigned>(c - u'0');
             if (fraction)
                 ++fractionDigits;
-        } else if (!fraction) {
+        }
+        else if (!fraction)
+        {
             ++droppedDigits; // precision beyond 37 digits is not kept
         }
     };
     for (; i < n && IsDigit(text[i]); ++i)
         addDigit(text[i], false);
-    if (!integerOnly && i < n && text[i] == u'.') {
+    if (!integerOnly && i < n && text[i] == u'.')
+    {
         for (++i; i < n && IsDigit(text[i]); ++i)
             addDigit(text[i], true);
     }
     if (!anyDigit)
         return false;
     int exponent = 0;
-    if (!integerOnly && i < n && (text[i] == u'e' || text[i] == u'E')) {
+    if (!integerOnly && i < n && (text[i] == u'e' || text[i] == u'E'))
+    {
         ++i;
         bool negativeExponent = false;
-        if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        {
             negativeExponent = text[i] == u'-';
             ++i;
         }
@@ -222,12 +232,14 @@ bool ParseExact(std::u16string_view text, bool integerOnly, Exact& out)
 Exact ExactFromReal(double value)
 {
     Exact e;
-    if (!std::isfinite(value)) {
+    if (!std::isfinite(value))
+    {
         e.huge = true;
         return e;
     }
     const double magnitude = std::fabs(value);
-    if (magnitude >= 4503599627370496.0) { // 2^52: whole numbers only from here on
+    if (magnitude >= 4503599627370496.0)
+    { // 2^52: whole numbers only from here on
         e.negative = value < 0;
         if (magnitude >= 1e38)
             e.huge = true;
@@ -257,7 +269,8 @@ Real RealFromExact(const Exact& value)
 std::u16string ExactText(const Exact& value)
 {
     std::string digits = MagnitudeDigits(value.magnitude);
-    if (value.scale > 0) {
+    if (value.scale > 0)
+    {
         if (digits.size() <= static_cast<std::size_t>(value.scale))
             digits.insert(0, static_cast<std::size_t>(value.scale) - digits.size() + 1, '0');
         digits.insert(digits.size() - static_cast<std::size_t>(value.scale), 1, '.');
@@ -288,7 +301,8 @@ struct Number
 HRESULT ReadNumber(const VARIANT& v, Number& out)
 {
     out = Number{};
-    switch (v.vt) {
+    switch (v.vt)
+    {
     case VT_EMPTY: return S_OK;
     case VT_I1: out.exact = ExactFromSigned(v.cVal); return S_OK;
     case VT_UI1: out.exact = ExactFromUnsigned(v.bVal); return S_OK;
@@ -312,9 +326,18 @@ HRESULT ReadNumber(const VARIANT& v, Number& out)
         out.exact.magnitude = (static_cast<U128>(v.decVal.Hi32) << 64) | v.decVal.Lo64;
         out.exact.scale = v.decVal.scale;
         return S_OK;
-    case VT_R4: out.isReal = true; out.real = v.fltVal; return S_OK;
-    case VT_R8: out.isReal = true; out.real = v.dblVal; return S_OK;
-    case VT_DATE: out.isReal = true; out.real = v.date; return S_OK;
+    case VT_R4:
+        out.isReal = true;
+        out.real = v.fltVal;
+        return S_OK;
+    case VT_R8:
+        out.isReal = true;
+        out.real = v.dblVal;
+        return S_OK;
+    case VT_DATE:
+        out.isReal = true;
+        out.real = v.date;
+        return S_OK;
     default: return DISP_E_TYPEMISMATCH;
     }
 }
@@ -333,10 +356,13 @@ HRESULT WholeInRange(const Exact& value, U128 minMagnitude, U128 maxValue, std::
     const bool negative = whole.negative && whole.magnitude != 0;
     if (negative ? whole.magnitude > minMagnitude : whole.magnitude > maxValue)
         return DISP_E_OVERFLOW;
-    if (negative) {
+    if (negative)
+    {
         signedOut = static_cast<std::int64_t>(0u - static_cast<std::uint64_t>(whole.magnitude));
         unsignedOut = 0;
-    } else {
+    }
+    else
+    {
         signedOut = static_cast<std::int64_t>(static_cast<std::uint64_t>(whole.magnitude));
         unsignedOut = static_cast<std::uint64_t>(whole.magnitude);
     }
@@ -347,8 +373,7 @@ template <class T>
 HRESULT WriteInteger(const Exact& value, T& target)
 {
     // The magnitude of the most negative value (0 for unsigned types).
-    const U128 minMagnitude =
-        0u - static_cast<std::uint64_t>(static_cast<std::int64_t>(std::numeric_limits<T>::min()));
+    const U128 minMagnitude = 0u - static_cast<std::uint64_t>(static_cast<std::int64_t>(std::numeric_limits<T>::min()));
     std::int64_t s = 0;
     std::uint64_t u = 0;
     const HRESULT hr = WholeInRange(value, minMagnitude, static_cast<U128>(std::numeric_limits<T>::max()), s, u);
@@ -363,7 +388,8 @@ HRESULT WriteExact(const Exact& value, VARTYPE vt, VARIANT& out)
     if (value.huge && vt != VT_BOOL)
         return DISP_E_OVERFLOW;
     out.vt = vt;
-    switch (vt) {
+    switch (vt)
+    {
     case VT_I1: return WriteInteger(value, out.cVal);
     case VT_UI1: return WriteInteger(value, out.bVal);
     case VT_I2: return WriteInteger(value, out.iVal);
@@ -374,12 +400,12 @@ HRESULT WriteExact(const Exact& value, VARTYPE vt, VARIANT& out)
     case VT_UINT: return WriteInteger(value, out.uintVal);
     case VT_I8: return WriteInteger(value, out.llVal);
     case VT_UI8: return WriteInteger(value, out.ullVal);
-    case VT_BOOL:
-        out.boolVal = (value.huge || value.magnitude != 0) ? VARIANT_TRUE : VARIANT_FALSE;
-        return S_OK;
-    case VT_CY: {
+    case VT_BOOL: out.boolVal = (value.huge || value.magnitude != 0) ? VARIANT_TRUE : VARIANT_FALSE; return S_OK;
+    case VT_CY:
+    {
         Exact scaled = value;
-        if (scaled.scale < 4) {
+        if (scaled.scale < 4)
+        {
             ScaleUp(scaled, 4 - scaled.scale);
             scaled.scale = 4;
         }
@@ -387,7 +413,8 @@ HRESULT WriteExact(const Exact& value, VARTYPE vt, VARIANT& out)
         scaled.scale = 0; // the count of 1/10000 units, as a whole number
         return WriteInteger(scaled, out.cyVal.int64);
     }
-    case VT_DECIMAL: {
+    case VT_DECIMAL:
+    {
         Exact fitted = RoundToScale(value, 28);
         // Give up fraction digits until the magnitude fits 96 bits.
         for (int scale = fitted.scale; fitted.magnitude >= kDecimalLimit && scale > 0;)
@@ -401,7 +428,8 @@ HRESULT WriteExact(const Exact& value, VARTYPE vt, VARIANT& out)
         out.decVal.Lo64 = static_cast<ULONGLONG>(fitted.magnitude);
         return S_OK;
     }
-    case VT_R4: {
+    case VT_R4:
+    {
         const double real = RealFromExact<double>(value);
         if (std::fabs(real) > std::numeric_limits<float>::max())
             return DISP_E_OVERFLOW;
@@ -420,7 +448,8 @@ HRESULT WriteExact(const Exact& value, VARTYPE vt, VARIANT& out)
 
 HRESULT WriteReal(double value, VARTYPE vt, VARIANT& out)
 {
-    switch (vt) {
+    switch (vt)
+    {
     case VT_R8:
         out.vt = vt;
         out.dblVal = value;
@@ -441,8 +470,7 @@ HRESULT WriteReal(double value, VARTYPE vt, VARIANT& out)
         out.vt = vt;
         out.date = value;
         return S_OK;
-    default:
-        return WriteExact(ExactFromReal(value), vt, out);
+    default: return WriteExact(ExactFromReal(value), vt, out);
     }
 }
 
@@ -462,7 +490,8 @@ HRESULT WriteText(std::u16string_view text, VARIANT& out)
 
 HRESULT ToText(const VARIANT& src, VARIANT& out)
 {
-    switch (src.vt) {
+    switch (src.vt)
+    {
     case VT_EMPTY: return WriteText(u"", out);
     case VT_R4: return WriteText(FormatFloatShortest(src.fltVal), out);
     case VT_R8: return WriteText(FormatDoubleShortest(src.dblVal), out);
@@ -481,8 +510,10 @@ bool EqualsIgnoringCase(std::u16string_view text, std::u16string_view lowerCase)
 {
     if (text.size() != lowerCase.size())
         return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = (text[i] >= u'A' && text[i] <= u'Z') ? static_cast<char16_t>(text[i] - u'A' + u'a') : text[i];
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        const char16_t c =
+            (text[i] >= u'A' && text[i] <= u'Z') ? static_cast<char16_t>(text[i] - u'A' + u'a') : text[i];
         if (c != lowerCase[i])
             return false;
     }
@@ -496,18 +527,21 @@ HRESULT ParseReal(std::u16string_view text, Real& out)
 {
     bool negative = false;
     std::u16string_view body = text;
-    if (!body.empty() && (body.front() == u'+' || body.front() == u'-')) {
+    if (!body.empty() && (body.front() == u'+' || body.front() == u'-'))
+    {
         negative = body.front() == u'-';
         body.remove_prefix(1);
     }
-    if (body == u"1.#INF" || body == u"1.#QNAN") {
+    if (body == u"1.#INF" || body == u"1.#QNAN")
+    {
         out = body == u"1.#INF" ? std::numeric_limits<Real>::infinity() : std::numeric_limits<Real>::quiet_NaN();
         if (negative)
             out = -out;
         return S_OK;
     }
     std::string ascii;
-    for (char16_t c : body) {
+    for (char16_t c : body)
+    {
         if (!(IsDigit(c) || c == u'.' || c == u'e' || c == u'E' || c == u'+' || c == u'-'))
             return DISP_E_TYPEMISMATCH;
         ascii += static_cast<char>(c);
@@ -518,13 +552,16 @@ HRESULT ParseReal(std::u16string_view text, Real& out)
     const std::from_chars_result r = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
     if (r.ptr != ascii.data() + ascii.size())
         return DISP_E_TYPEMISMATCH;
-    if (r.ec == std::errc::result_out_of_range) {
+    if (r.ec == std::errc::result_out_of_range)
+    {
         // Too small becomes zero; too large is an overflow.
         const std::size_t e = ascii.find_first_of("eE");
         if (e == std::string::npos || e + 1 >= ascii.size() || ascii[e + 1] != '-')
             return DISP_E_OVERFLOW;
         value = 0;
-    } else if (r.ec != std::errc()) {
+    }
+    else if (r.ec != std::errc())
+    {
         return DISP_E_TYPEMISMATCH;
     }
     out = negative ? -value : value;
@@ -535,8 +572,8 @@ HRESULT ParseReal(std::u16string_view text, Real& out)
 // Dates
 // ---------------------------------------------------------------------------
 
-constexpr double kFirstDate = -657434.0;    // 1 January 100
-constexpr double kEndOfDates = 2958466.0;   // 1 January 10000
+constexpr double kFirstDate = -657434.0;  // 1 January 100
+constexpr double kEndOfDates = 2958466.0; // 1 January 10000
 constexpr double kSecondsPerDay = 86400.0;
 
 /// Days from 1 January 1970 of a proleptic Gregorian date.
@@ -570,7 +607,8 @@ constexpr std::int64_t kDateEpoch = -25569;
 bool ReadDigits(std::u16string_view text, std::size_t at, std::size_t count, unsigned& value)
 {
     value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
+    for (std::size_t i = at; i < at + count; ++i)
+    {
         if (!IsDigit(text[i]))
             return false;
         value = value * 10 + static_cast<unsigned>(text[i] - u'0');
@@ -599,7 +637,7 @@ HRESULT ParseStoredDate(std::u16string_view text, VARIANT& out)
     const auto days = static_cast<double>(DaysFromCivil(year, month, day) - kDateEpoch);
     const double time = (hour * 3600.0 + minute * 60.0 + second) / kSecondsPerDay;
     out.vt = VT_DATE;
-    out.date = days >= 0 ? days + time : days - time;   // before day 0 the time counts from the negative day
+    out.date = days >= 0 ? days + time : days - time; // before day 0 the time counts from the negative day
     return S_OK;
 }
 
@@ -608,11 +646,13 @@ HRESULT FromText(BSTR source, VARTYPE vt, VARIANT& out)
     if (vt == VT_DATE)
         return ParseStoredDate(BstrView(source), out);
     const std::u16string_view text = TrimSpace(BstrView(source));
-    if (vt == VT_R8 || vt == VT_R4) {
+    if (vt == VT_R8 || vt == VT_R4)
+    {
         out.vt = vt;
         return vt == VT_R8 ? ParseReal(text, out.dblVal) : ParseReal(text, out.fltVal);
     }
-    if (vt == VT_BOOL && (EqualsIgnoringCase(text, u"true") || EqualsIgnoringCase(text, u"false"))) {
+    if (vt == VT_BOOL && (EqualsIgnoringCase(text, u"true") || EqualsIgnoringCase(text, u"false")))
+    {
         out.vt = vt;
         out.boolVal = EqualsIgnoringCase(text, u"true") ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
@@ -633,11 +673,15 @@ HRESULT FromText(BSTR source, VARTYPE vt, VARIANT& out)
 HRESULT CopyValue(const VARIANT& src, VARIANT& out)
 {
     out = src;
-    switch (src.vt) {
+    switch (src.vt)
+    {
     case VT_BSTR:
-        if (src.bstrVal) {
-            out.bstrVal = SysAllocStringByteLen(reinterpret_cast<const char*>(src.bstrVal), SysStringByteLen(src.bstrVal));
-            if (!out.bstrVal) {
+        if (src.bstrVal)
+        {
+            out.bstrVal =
+                SysAllocStringByteLen(reinterpret_cast<const char*>(src.bstrVal), SysStringByteLen(src.bstrVal));
+            if (!out.bstrVal)
+            {
                 out.vt = VT_EMPTY;
                 return E_OUTOFMEMORY;
             }
@@ -651,8 +695,7 @@ HRESULT CopyValue(const VARIANT& src, VARIANT& out)
         if (src.pdispVal)
             src.pdispVal->AddRef();
         return S_OK;
-    default:
-        return S_OK;
+    default: return S_OK;
     }
 }
 
@@ -660,7 +703,8 @@ HRESULT ConvertObject(const VARIANT& src, VARTYPE vt, VARIANT& out)
 {
     IUnknown* object = src.vt == VT_UNKNOWN ? src.punkVal : src.pdispVal;
     void* converted = nullptr;
-    if (object) {
+    if (object)
+    {
         const HRESULT hr = object->QueryInterface(vt == VT_UNKNOWN ? IID_IUnknown : IID_IDispatch, &converted);
         if (FAILED(hr) || !converted)
             return DISP_E_TYPEMISMATCH;
@@ -680,7 +724,8 @@ HRESULT Convert(const VARIANT& src, VARTYPE vt, VARIANT& out)
     if (src.vt == vt)
         return CopyValue(src, out);
     // Any value converts to VT_EMPTY by being emptied; a stored empty value reads back that way.
-    if (vt == VT_EMPTY) {
+    if (vt == VT_EMPTY)
+    {
         out.vt = VT_EMPTY;
         return S_OK;
     }
@@ -714,7 +759,8 @@ bool SameText(BSTR a, BSTR b)
 
 void VariantInit(VARIANT* value)
 {
-    if (value) {
+    if (value)
+    {
         value->vt = VT_EMPTY;
         value->wReserved1 = value->wReserved2 = value->wReserved3 = 0;
     }
@@ -729,7 +775,8 @@ HRESULT VariantClear(VARIANT* value)
     // Empty the value before releasing, so a release that reaches this VARIANT again finds nothing.
     const VARIANT old = *value;
     value->vt = VT_EMPTY;
-    switch (old.vt) {
+    switch (old.vt)
+    {
     case VT_BSTR: SysFreeString(old.bstrVal); break;
     case VT_UNKNOWN:
         if (old.punkVal)
@@ -758,7 +805,8 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src)
     if (FAILED(hr))
         return hr;
     hr = VariantClear(dest);
-    if (FAILED(hr)) {
+    if (FAILED(hr))
+    {
         VariantClear(&copy);
         return hr;
     }
@@ -780,7 +828,8 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTY
     if (FAILED(hr))
         return hr;
     hr = VariantClear(dest);
-    if (FAILED(hr)) {
+    if (FAILED(hr))
+    {
         VariantClear(&result);
         return hr;
     }
@@ -795,7 +844,8 @@ INT VariantTimeToSystemTime(DATE variantTime, SYSTEMTIME* systemTime)
     const double wholeDays = std::trunc(variantTime);
     std::int64_t days = static_cast<std::int64_t>(wholeDays);
     auto seconds = static_cast<std::int64_t>(std::llround(std::fabs(variantTime - wholeDays) * kSecondsPerDay));
-    if (seconds >= 86400) {   // rounded up to the next midnight
+    if (seconds >= 86400)
+    { // rounded up to the next midnight
         seconds -= 86400;
         ++days;
     }
@@ -807,7 +857,7 @@ INT VariantTimeToSystemTime(DATE variantTime, SYSTEMTIME* systemTime)
     systemTime->wYear = static_cast<WORD>(year);
     systemTime->wMonth = static_cast<WORD>(month);
     systemTime->wDay = static_cast<WORD>(day);
-    systemTime->wDayOfWeek = static_cast<WORD>(((days + kDateEpoch) % 7 + 7 + 4) % 7);   // 1 January 1970 was a Thursday
+    systemTime->wDayOfWeek = static_cast<WORD>(((days + kDateEpoch) % 7 + 7 + 4) % 7); // 1 January 1970 was a Thursday
     systemTime->wHour = static_cast<WORD>(seconds / 3600);
     systemTime->wMinute = static_cast<WORD>(seconds / 60 % 60);
     systemTime->wSecond = static_cast<WORD>(seconds % 60);
@@ -848,9 +898,12 @@ _variant_t::_variant_t(const VARIANT* src) : _variant_t()
 
 _variant_t::_variant_t(VARIANT& src, bool copy) : _variant_t()
 {
-    if (copy) {
+    if (copy)
+    {
         CheckResult(VariantCopy(this, &src));
-    } else {
+    }
+    else
+    {
         static_cast<VARIANT&>(*this) = src;
         src.vt = VT_EMPTY;
     }
@@ -1014,7 +1067,8 @@ _variant_t& _variant_t::operator=(const _variant_t& src)
 
 _variant_t& _variant_t::operator=(_variant_t&& src) noexcept
 {
-    if (this != &src) {
+    if (this != &src)
+    {
         VariantClear(this);
         static_cast<VARIANT&>(*this) = static_cast<const VARIANT&>(src);
         src.vt = VT_EMPTY;
@@ -1034,7 +1088,8 @@ bool _variant_t::operator==(const VARIANT& other) const noexcept
         return false;
     if (HasModifiers(vt))
         return byref == other.byref;
-    switch (vt) {
+    switch (vt)
+    {
     case VT_EMPTY:
     case VT_NULL: return true;
     case VT_I1: return cVal == other.cVal;
@@ -1174,7 +1229,8 @@ _variant_t::operator _bstr_t() const
 
 _variant_t::operator IUnknown*() const
 {
-    if (vt == VT_UNKNOWN) {
+    if (vt == VT_UNKNOWN)
+    {
         if (punkVal)
             punkVal->AddRef();
         return punkVal;
@@ -1184,7 +1240,8 @@ _variant_t::operator IUnknown*() const
 
 _variant_t::operator IDispatch*() const
 {
-    if (vt == VT_DISPATCH) {
+    if (vt == VT_DISPATCH)
+    {
         if (pdispVal)
             pdispVal->AddRef();
         return pdispVal;

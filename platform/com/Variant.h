@@ -75,29 +75,30 @@ struct VARIANT
     WORD wReserved1;
     WORD wReserved2;
     WORD wReserved3;
-    union {
-        LONGLONG llVal;         // VT_I8
-        LONG lVal;              // VT_I4
-        BYTE bVal;              // VT_UI1
-        SHORT iVal;             // VT_I2
-        float fltVal;           // VT_R4
-        double dblVal;          // VT_R8
-        VARIANT_BOOL boolVal;   // VT_BOOL
-        SCODE scode;            // VT_ERROR
-        CY cyVal;               // VT_CY
-        DATE date;              // VT_DATE
-        BSTR bstrVal;           // VT_BSTR, owned
-        IUnknown* punkVal;      // VT_UNKNOWN, one owned reference
-        IDispatch* pdispVal;    // VT_DISPATCH, one owned reference
-        void* byref;            // any VT_BYREF type, not owned
-        VARIANT* pvarVal;       // VT_BYREF | VT_VARIANT, not owned
-        signed char cVal;       // VT_I1
-        USHORT uiVal;           // VT_UI2
-        ULONG ulVal;            // VT_UI4
-        ULONGLONG ullVal;       // VT_UI8
-        INT intVal;             // VT_INT
-        UINT uintVal;           // VT_UINT
-        DECIMAL decVal;         // VT_DECIMAL
+    union
+    {
+        LONGLONG llVal;       // VT_I8
+        LONG lVal;            // VT_I4
+        BYTE bVal;            // VT_UI1
+        SHORT iVal;           // VT_I2
+        float fltVal;         // VT_R4
+        double dblVal;        // VT_R8
+        VARIANT_BOOL boolVal; // VT_BOOL
+        SCODE scode;          // VT_ERROR
+        CY cyVal;             // VT_CY
+        DATE date;            // VT_DATE
+        BSTR bstrVal;         // VT_BSTR, owned
+        IUnknown* punkVal;    // VT_UNKNOWN, one owned reference
+        IDispatch* pdispVal;  // VT_DISPATCH, one owned reference
+        void* byref;          // any VT_BYREF type, not owned
+        VARIANT* pvarVal;     // VT_BYREF | VT_VARIANT, not owned
+        signed char cVal;     // VT_I1
+        USHORT uiVal;         // VT_UI2
+        ULONG ulVal;          // VT_UI4
+        ULONGLONG ullVal;     // VT_UI8
+        INT intVal;           // VT_INT
+        UINT uintVal;         // VT_UINT
+        DECIMAL decVal;       // VT_DECIMAL
     };
 };
 

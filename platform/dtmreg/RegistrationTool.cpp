@@ -21,10 +21,9 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: dtmreg register [--registry DIR] LIB...\n"
-    "       dtmreg unregister [--registry DIR] LIB...\n"
-    "       dtmreg list [--registry DIR]\n";
+constexpr const char* kUsage = "usage: dtmreg register [--registry DIR] LIB...\n"
+                               "       dtmreg unregister [--registry DIR] LIB...\n"
+                               "       dtmreg list [--registry DIR]\n";
 
 std::string Hex(HRESULT hr)
 {
@@ -50,13 +49,15 @@ std::string Absolute(const std::string& path)
 /// Creates `directory` and its missing parents, each new one with mode 0755.
 bool MakeDirectories(const std::string& directory, std::string& problem)
 {
-    struct stat status{};
+    struct stat status
+    {};
     if (::stat(directory.c_str(), &status) == 0)
         return true;
     std::string::size_type slash = directory.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !MakeDirectories(directory.substr(0, slash), problem))
         return false;
-    if (::mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) {
+    if (::mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST)
+    {
         problem = "cannot create " + directory + ": " + ErrnoText(errno);
         return false;
     }
@@ -77,20 +78,26 @@ std::string FailureText(HRESULT hr)
 
 int CRegistrationTool::Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
-    if (arguments.empty()) {
+    if (arguments.empty())
+    {
         err << kUsage;
         return 2;
     }
     const std::string& command = arguments.front();
     std::vector<std::string> libraries;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == "--registry") {
-            if (++i == arguments.size()) {
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+    {
+        if (arguments[i] == "--registry")
+        {
+            if (++i == arguments.size())
+            {
                 err << "dtmreg: --registry needs a directory\n" << kUsage;
                 return 2;
             }
             SetClassRegistryDirectory(Utf8ToUtf16(Absolute(arguments[i])));
-        } else {
+        }
+        else
+        {
             libraries.push_back(arguments[i]);
         }
     }
@@ -106,19 +113,23 @@ int CRegistrationTool::Register(const std::vector<std::string>& libraries, bool 
                                 std::ostream& err)
 {
     const char* verb = add ? "register" : "unregister";
-    if (add) {
+    if (add)
+    {
         std::string problem;
-        if (!MakeDirectories(Utf16ToUtf8(GetClassRegistryDirectory()), problem)) {
+        if (!MakeDirectories(Utf16ToUtf8(GetClassRegistryDirectory()), problem))
+        {
             err << "dtmreg: " << problem << "\n";
             return 1;
         }
     }
     int status = 0;
-    for (const std::string& library : libraries) {
+    for (const std::string& library : libraries)
+    {
         const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(library.c_str(), nullptr), &std::free);
-        if (!resolved) {
-            err << verb << " " << library << ": " << Hex(CO_E_ERRORINDLL) << " cannot be resolved: "
-                << ErrnoText(errno) << "\n";
+        if (!resolved)
+        {
+            err << verb << " " << library << ": " << Hex(CO_E_ERRORINDLL) << " cannot be resolved: " << ErrnoText(errno)
+                << "\n";
             status = 1;
             continue;
         }
@@ -126,20 +137,23 @@ int CRegistrationTool::Register(const std::vector<std::string>& libraries, bool 
         InprocServerEntryPoints entries;
         std::u16string message;
         HRESULT hr = LoadInprocServer(Utf8ToUtf16(path), entries, message);
-        if (FAILED(hr)) {
+        if (FAILED(hr))
+        {
             err << verb << " " << path << ": " << Hex(hr) << " refused, " << Utf16ToUtf8(message) << "\n";
             status = 1;
             continue;
         }
         LPFNREGISTERSERVER entry = add ? entries.registerServer : entries.unregisterServer;
-        if (!entry) {
+        if (!entry)
+        {
             err << verb << " " << path << ": " << Hex(CO_E_ERRORINDLL) << " has no entry point "
                 << (add ? "DllRegisterServer" : "DllUnregisterServer") << "\n";
             status = 1;
             continue;
         }
         hr = entry();
-        if (FAILED(hr)) {
+        if (FAILED(hr))
+        {
             err << verb << " " << path << ": " << Hex(hr) << " failed, " << FailureText(hr) << "\n";
             status = 1;
             continue;
@@ -153,18 +167,22 @@ int CRegistrationTool::List(std::ostream& out, std::ostream& err)
 {
     std::vector<ClassRegistryEntry> entries;
     HRESULT hr = ListClassRegistry(entries);
-    if (FAILED(hr)) {
+    if (FAILED(hr))
+    {
         err << "list: " << Hex(hr) << " " << FailureText(hr) << "\n";
         return 1;
     }
     out << "class registry " << Utf16ToUtf8(GetClassRegistryDirectory()) << "\n";
-    for (const ClassRegistryEntry& entry : entries) {
-        if (FAILED(entry.status)) {
+    for (const ClassRegistryEntry& entry : entries)
+    {
+        if (FAILED(entry.status))
+        {
             out << Utf16ToUtf8(entry.fileName) << ": skipped, " << Utf16ToUtf8(entry.problem) << "\n";
             continue;
         }
         out << Utf16ToUtf8(entry.fileName) << ": " << Utf16ToUtf8(entry.file.data.modulePath) << "\n";
-        for (const ClassRegistration& c : entry.file.data.classes) {
+        for (const ClassRegistration& c : entry.file.data.classes)
+        {
             OLECHAR clsid[39];
             StringFromGUID2(c.clsid, clsid, 39);
             out << "  " << Utf16ToUtf8(clsid) << " " << Utf16ToUtf8(c.name);

@@ -26,5 +26,4 @@ inline constexpr UINT CP_WINDOWS_1252 = 1252;
 /// other than 0, a null or empty text, or a null `wide` with a capacity;
 /// ERROR_INSUFFICIENT_BUFFER when `capacity` is too small (nothing is
 /// promised about `wide` then).
-DTM_PLATFORM_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int count, LPWSTR wide,
-                                         int capacity);
+DTM_PLATFORM_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int count, LPWSTR wide, int capacity);

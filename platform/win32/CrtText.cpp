@@ -83,15 +83,20 @@ ScannedInteger ScanInteger(std::u16string_view text, int base)
     std::size_t i = 0;
     while (i < n && IsSpace(text[i]))
         ++i;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+    {
         scan.negative = text[i] == u'-';
         ++i;
     }
-    if ((base == 0 || base == 16) && i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
-        if (i + 2 < n && DigitValue(text[i + 2]) < 16) {
+    if ((base == 0 || base == 16) && i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X'))
+    {
+        if (i + 2 < n && DigitValue(text[i + 2]) < 16)
+        {
             base = 16;
             i += 2;
-        } else {
+        }
+        else
+        {
             // "0x" without a hexadecimal digit: the number is the "0" alone.
             scan.anyDigits = true;
             scan.end = i + 1;
@@ -103,11 +108,13 @@ ScannedInteger ScanInteger(std::u16string_view text, int base)
 
     const std::size_t firstDigit = i;
     const auto radix = static_cast<unsigned>(base);
-    for (; i < n; ++i) {
+    for (; i < n; ++i)
+    {
         const unsigned digit = DigitValue(text[i]);
         if (digit >= radix)
             break;
-        if (!scan.tooLarge) {
+        if (!scan.tooLarge)
+        {
             scan.magnitude = scan.magnitude * radix + digit;
             scan.tooLarge = scan.magnitude > std::numeric_limits<std::uint32_t>::max();
         }
@@ -148,16 +155,18 @@ std::u16string FormatPadded(std::int32_t value, int width, char16_t fill)
         value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
     const std::u16string digits = FormatWith(magnitude);
     const std::size_t length = digits.size() + (value < 0 ? 1 : 0);
-    const std::size_t padding = width > 0 && static_cast<std::size_t>(width) > length
-                                    ? static_cast<std::size_t>(width) - length
-                                    : 0;
+    const std::size_t padding =
+        width > 0 && static_cast<std::size_t>(width) > length ? static_cast<std::size_t>(width) - length : 0;
     std::u16string text;
     text.reserve(length + padding);
-    if (fill == u'0') {
+    if (fill == u'0')
+    {
         if (value < 0)
             text += u'-';
         text.append(padding, u'0');
-    } else {
+    }
+    else
+    {
         text.append(padding, fill);
         if (value < 0)
             text += u'-';
@@ -171,8 +180,7 @@ std::u16string FormatDoubleG18(double value)
     if (std::u16string special = NonFiniteText(value); !special.empty())
         return special;
     char buffer[kBufferSize];
-    const std::to_chars_result r =
-        std::to_chars(buffer, buffer + kBufferSize, value, std::chars_format::general, 18);
+    const std::to_chars_result r = std::to_chars(buffer, buffer + kBufferSize, value, std::chars_format::general, 18);
     return Widen(buffer, r.ptr);
 }
 
@@ -193,17 +201,25 @@ ParsedNumber<std::int32_t> ParseLong(std::u16string_view text, int base)
     result.end = scan.end;
     result.anyDigits = scan.anyDigits;
     constexpr std::uint64_t maxPositive = std::numeric_limits<std::int32_t>::max();
-    if (scan.negative) {
-        if (scan.tooLarge || scan.magnitude > maxPositive + 1) {
+    if (scan.negative)
+    {
+        if (scan.tooLarge || scan.magnitude > maxPositive + 1)
+        {
             result.overflow = true;
             result.value = std::numeric_limits<std::int32_t>::min();
-        } else {
+        }
+        else
+        {
             result.value = static_cast<std::int32_t>(-static_cast<std::int64_t>(scan.magnitude));
         }
-    } else if (scan.tooLarge || scan.magnitude > maxPositive) {
+    }
+    else if (scan.tooLarge || scan.magnitude > maxPositive)
+    {
         result.overflow = true;
         result.value = std::numeric_limits<std::int32_t>::max();
-    } else {
+    }
+    else
+    {
         result.value = static_cast<std::int32_t>(scan.magnitude);
     }
     return result;
@@ -215,10 +231,13 @@ ParsedNumber<std::uint32_t> ParseULong(std::u16string_view text, int base)
     ParsedNumber<std::uint32_t> result;
     result.end = scan.end;
     result.anyDigits = scan.anyDigits;
-    if (scan.tooLarge) {
+    if (scan.tooLarge)
+    {
         result.overflow = true;
         result.value = std::numeric_limits<std::uint32_t>::max();
-    } else {
+    }
+    else
+    {
         const auto magnitude = static_cast<std::uint32_t>(scan.magnitude);
         result.value = scan.negative ? 0u - magnitude : magnitude;
     }

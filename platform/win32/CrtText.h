@@ -44,9 +44,9 @@ DTM_PLATFORM_API std::u16string FormatFloatShortest(float value);
 template <class T>
 struct ParsedNumber
 {
-    T value = 0;          // the number; clamped as the runtime does when overflow is set
-    std::size_t end = 0;  // index after the last character used; 0 when no number was found
-    bool overflow = false; // the number lies outside T's range (errno ERANGE of the runtime)
+    T value = 0;            // the number; clamped as the runtime does when overflow is set
+    std::size_t end = 0;    // index after the last character used; 0 when no number was found
+    bool overflow = false;  // the number lies outside T's range (errno ERANGE of the runtime)
     bool anyDigits = false; // a number was found
 };
 

@@ -18,13 +18,13 @@
 namespace {
 
 std::mutex g_patternLock;
-std::optional<std::u16string> g_testPattern;   // guarded by g_patternLock
+std::optional<std::u16string> g_testPattern; // guarded by g_patternLock
 
 constexpr const char16_t* kDayNames[7] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                                           u"Thursday", u"Friday", u"Saturday"};
-constexpr const char16_t* kMonthNames[12] = {u"January", u"February", u"March",     u"April",
-                                             u"May",     u"June",     u"July",      u"August",
-                                             u"September", u"October", u"November", u"December"};
+constexpr const char16_t* kMonthNames[12] = {u"January",   u"February", u"March",    u"April",
+                                             u"May",       u"June",     u"July",     u"August",
+                                             u"September", u"October",  u"November", u"December"};
 
 bool IsLeapYear(int year)
 {
@@ -55,7 +55,8 @@ int DayOfWeek(int year, int month, int day)
 std::u16string Number(int value, std::size_t minimumDigits)
 {
     std::u16string digits;
-    do {
+    do
+    {
         digits.insert(digits.begin(), static_cast<char16_t>(u'0' + value % 10));
         value /= 10;
     } while (value > 0);
@@ -69,13 +70,18 @@ std::u16string FormatPicture(std::u16string_view picture, const SYSTEMTIME& date
 {
     std::u16string text;
     std::size_t i = 0;
-    while (i < picture.size()) {
+    while (i < picture.size())
+    {
         const char16_t c = picture[i];
-        if (c == u'\'') {
+        if (c == u'\'')
+        {
             ++i;
-            while (i < picture.size()) {
-                if (picture[i] == u'\'') {
-                    if (i + 1 < picture.size() && picture[i + 1] == u'\'') {
+            while (i < picture.size())
+            {
+                if (picture[i] == u'\'')
+                {
+                    if (i + 1 < picture.size() && picture[i + 1] == u'\'')
+                    {
                         text += u'\'';
                         i += 2;
                         continue;
@@ -87,7 +93,8 @@ std::u16string FormatPicture(std::u16string_view picture, const SYSTEMTIME& date
             }
             continue;
         }
-        if (c != u'd' && c != u'M' && c != u'y') {
+        if (c != u'd' && c != u'M' && c != u'y')
+        {
             text += c;
             ++i;
             continue;
@@ -96,23 +103,32 @@ std::u16string FormatPicture(std::u16string_view picture, const SYSTEMTIME& date
         while (i + run < picture.size() && picture[i + run] == c)
             ++run;
         i += run;
-        if (c == u'd') {
+        if (c == u'd')
+        {
             if (run <= 2)
                 text += Number(date.wDay, run);
-            else {
+            else
+            {
                 const std::u16string_view name = kDayNames[DayOfWeek(date.wYear, date.wMonth, date.wDay)];
                 text += run == 3 ? name.substr(0, 3) : name;
             }
-        } else if (c == u'M') {
+        }
+        else if (c == u'M')
+        {
             if (run <= 2)
                 text += Number(date.wMonth, run);
-            else {
+            else
+            {
                 const std::u16string_view name = kMonthNames[date.wMonth - 1];
                 text += run == 3 ? name.substr(0, 3) : name;
             }
-        } else if (run <= 2) {
-            text += Number(date.wYear % 100, run);   // "y" has no leading zero, "yy" two digits
-        } else {
+        }
+        else if (run <= 2)
+        {
+            text += Number(date.wYear % 100, run); // "y" has no leading zero, "yy" two digits
+        }
+        else
+        {
             text += Number(date.wYear, 4);
         }
     }
@@ -169,9 +185,12 @@ int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR for
         return Fail(ERROR_INVALID_PARAMETER);
 
     std::u16string text;
-    if (format) {
+    if (format)
+    {
         text = FormatPicture(format, day);
-    } else {
+    }
+    else
+    {
         std::optional<std::u16string> pattern;
         {
             std::lock_guard<std::mutex> lock(g_patternLock);

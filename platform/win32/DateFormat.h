@@ -33,8 +33,8 @@ inline constexpr DWORD DATE_SHORTDATE = 0x1;
 /// another flag or a missing choice, an invalid date (month 1 to 12, a day of
 /// that month, years 1 to 9999) or a null `buffer` with a capacity;
 /// ERROR_INSUFFICIENT_BUFFER when the text does not fit.
-DTM_PLATFORM_API int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR format,
-                                    LPWSTR buffer, int capacity);
+DTM_PLATFORM_API int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR format, LPWSTR buffer,
+                                    int capacity);
 
 /// Makes DATE_SHORTDATE use the picture `pattern` on every thread; null
 /// returns to the environment's form.

@@ -17,7 +17,7 @@ namespace {
 struct SinkSlot
 {
     std::mutex mutex;
-    DebugOutputSink sink;   // guarded by mutex; empty: stderr
+    DebugOutputSink sink; // guarded by mutex; empty: stderr
 };
 
 // Never destroyed, so texts sent while the process exits still have a sink.
@@ -32,12 +32,13 @@ void WriteToStderr(std::u16string_view text)
     std::string bytes = Utf16ToUtf8(text);
     const char* at = bytes.data();
     std::size_t left = bytes.size();
-    while (left > 0) {
+    while (left > 0)
+    {
         ssize_t written = ::write(STDERR_FILENO, at, left);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            return;   // debug output is best effort
+            return; // debug output is best effort
         at += written;
         left -= static_cast<std::size_t>(written);
     }
@@ -52,12 +53,15 @@ void OutputDebugStringW(const OLECHAR* text)
     std::u16string_view view(text);
     SinkSlot& slot = Slot();
     std::lock_guard lock(slot.mutex);
-    try {
+    try
+    {
         if (slot.sink)
             slot.sink(view);
         else
             WriteToStderr(view);
-    } catch (...) {
+    }
+    catch (...)
+    {
         // A text that cannot be delivered (memory is short) is dropped; callers never see a failure.
     }
 }
@@ -73,7 +77,7 @@ DebugOutputSink SetDebugOutputSink(DebugOutputSink sink)
 struct DebugOutputCapture::Store
 {
     mutable std::mutex mutex;
-    std::vector<std::u16string> texts;   // guarded by mutex
+    std::vector<std::u16string> texts; // guarded by mutex
 };
 
 DebugOutputCapture::DebugOutputCapture() : m_store(std::make_shared<Store>())

@@ -57,12 +57,12 @@ private:
         data.dwFileAttributes = entry.attributes;
         data.nFileSizeHigh = static_cast<DWORD>(entry.size >> 32);
         data.nFileSizeLow = static_cast<DWORD>(entry.size & 0xFFFFFFFFu);
-        std::copy(entry.name.begin(), entry.name.end(), data.cFileName);   // fits: checked when listed
+        std::copy(entry.name.begin(), entry.name.end(), data.cFileName); // fits: checked when listed
     }
 
     std::mutex m_mutex;
     const std::vector<FindEntry> m_entries;
-    std::size_t m_next = 0;   // guarded by m_mutex
+    std::size_t m_next = 0; // guarded by m_mutex
 };
 
 std::shared_ptr<FindObject> FindFindObject(HANDLE handle)
@@ -83,7 +83,8 @@ std::shared_ptr<FindObject> FindFindObject(HANDLE handle)
 int CompareIgnoringCase(std::u16string_view a, std::u16string_view b)
 {
     const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
+    for (std::size_t i = 0; i < common; ++i)
+    {
         const char16_t x = SimpleLowerCase(a[i]);
         const char16_t y = SimpleLowerCase(b[i]);
         if (x != y)
@@ -103,16 +104,21 @@ bool SortsBefore(const FindEntry& a, const FindEntry& b)
 /// false when the entry vanished meanwhile.
 bool ReadEntryKind(int directory, const char* name, FindEntry& entry)
 {
-    struct stat status{};
+    struct stat status
+    {};
     if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     DWORD attributes = 0;
-    if (S_ISLNK(status.st_mode)) {
+    if (S_ISLNK(status.st_mode))
+    {
         attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
-        struct stat target{};
+        struct stat target
+        {};
         if (::fstatat(directory, name, &target, 0) == 0 && S_ISDIR(target.st_mode))
             attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    } else if (S_ISDIR(status.st_mode)) {
+    }
+    else if (S_ISDIR(status.st_mode))
+    {
         attributes |= FILE_ATTRIBUTE_DIRECTORY;
     }
     entry.attributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
@@ -131,16 +137,19 @@ DWORD DirectoryError(int error)
 bool ListDirectory(const std::string& path, std::vector<FindEntry>& entries)
 {
     DIR* directory = ::opendir(path.c_str());
-    if (!directory) {
+    if (!directory)
+    {
         SetLastError(DirectoryError(errno));
         return false;
     }
     std::vector<FindEntry> dots;
     int readError = 0;
-    for (;;) {
-        errno = 0;   // readdir tells its end from a failure only through errno
+    for (;;)
+    {
+        errno = 0; // readdir tells its end from a failure only through errno
         const dirent* item = ::readdir(directory);
-        if (!item) {
+        if (!item)
+        {
             readError = errno;
             break;
         }
@@ -148,18 +157,19 @@ bool ListDirectory(const std::string& path, std::vector<FindEntry>& entries)
         FindEntry entry;
         entry.name = Utf8ToUtf16(name);
         if (entry.name.size() >= MAX_PATH || Utf16ToUtf8(entry.name) != name)
-            continue;   // no path could name it
+            continue; // no path could name it
         if (!ReadEntryKind(::dirfd(directory), item->d_name, entry))
             continue;
         (name == "." || name == ".." ? dots : entries).push_back(std::move(entry));
     }
     ::closedir(directory);
-    if (readError != 0) {
+    if (readError != 0)
+    {
         SetLastError(DirectoryError(readError));
         return false;
     }
     std::sort(entries.begin(), entries.end(), SortsBefore);
-    std::sort(dots.begin(), dots.end(), SortsBefore);   // "." before ".."
+    std::sort(dots.begin(), dots.end(), SortsBefore); // "." before ".."
     entries.insert(entries.begin(), dots.begin(), dots.end());
     return true;
 }
@@ -185,7 +195,8 @@ bool DirectoryOfPattern(std::u16string_view pattern, std::u16string& directory)
 HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data)
 {
     std::u16string directory;
-    if (!pattern || !data || !DirectoryOfPattern(pattern, directory)) {
+    if (!pattern || !data || !DirectoryOfPattern(pattern, directory))
+    {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
@@ -193,8 +204,9 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data)
     if (!ListDirectory(Utf16ToUtf8(directory), entries))
         return INVALID_HANDLE_VALUE;
     auto find = std::make_shared<FindObject>(std::move(entries));
-    if (!find->Next(*data)) {
-        SetLastError(ERROR_FILE_NOT_FOUND);   // not even "." could be read
+    if (!find->Next(*data))
+    {
+        SetLastError(ERROR_FILE_NOT_FOUND); // not even "." could be read
         return INVALID_HANDLE_VALUE;
     }
     return AddHandle(std::move(find));
@@ -205,11 +217,13 @@ BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data)
     const std::shared_ptr<FindObject> object = FindFindObject(find);
     if (!object)
         return FALSE;
-    if (!data) {
+    if (!data)
+    {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (!object->Next(*data)) {
+    if (!object->Next(*data))
+    {
         SetLastError(ERROR_NO_MORE_FILES);
         return FALSE;
     }

@@ -20,7 +20,7 @@ using namespace platform_internal;
 
 namespace {
 
-std::atomic<DWORD> g_nextReadFailure{0};   // 0: none pending
+std::atomic<DWORD> g_nextReadFailure{0}; // 0: none pending
 
 /// An open descriptor. Signalled, as a file without pending I/O is.
 class FileObject final : public Waitable
@@ -63,17 +63,13 @@ DWORD Win32ErrorFromErrno(int error)
 {
     switch (error)
     {
-    case ENOENT:
-        return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-        return ERROR_PATH_NOT_FOUND;
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
     case EMFILE:
-    case ENFILE:
-        return ERROR_TOO_MANY_OPEN_FILES;
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
     case EACCES:
     case EPERM:
-    case EISDIR:
-        return ERROR_ACCESS_DENIED;
+    case EISDIR: return ERROR_ACCESS_DENIED;
     }
     return ERROR_GEN_FAILURE;
 }
@@ -97,11 +93,12 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD /*share*/, LPSECURITY_ATTRI
         return INVALID_HANDLE_VALUE;
     }
     DWORD refusal = ERROR_SUCCESS;
-    struct stat status{};
+    struct stat status
+    {};
     if (::fstat(descriptor, &status) != 0)
         refusal = Win32ErrorFromErrno(errno);
     else if (S_ISDIR(status.st_mode))
-        refusal = ERROR_ACCESS_DENIED;   // a folder is not a readable file
+        refusal = ERROR_ACCESS_DENIED; // a folder is not a readable file
     if (refusal != ERROR_SUCCESS)
     {
         ::close(descriptor);
@@ -121,7 +118,8 @@ BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    struct stat status{};
+    struct stat status
+    {};
     if (::fstat(object->Descriptor(), &status) != 0)
     {
         SetLastErrorFromErrno();
@@ -163,7 +161,7 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read, LPOVERLAPPED 
             return FALSE;
         }
         if (got == 0)
-            break;   // end of the file
+            break; // end of the file
         done += static_cast<DWORD>(got);
     }
     if (read)

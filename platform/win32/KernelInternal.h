@@ -43,7 +43,7 @@ public:
     void WakeWaiters();
 
 private:
-    std::vector<Waiter*> m_waiters;   // guarded by KernelLock()
+    std::vector<Waiter*> m_waiters; // guarded by KernelLock()
 };
 
 /// A new handle for `object` in the process-wide table.

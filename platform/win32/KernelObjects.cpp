@@ -14,13 +14,13 @@ namespace {
 
 struct HandleTable
 {
-    std::unordered_map<std::uintptr_t, std::shared_ptr<Waitable>> objects;   // guarded by KernelLock()
-    std::uintptr_t next = 0x100;                                             // guarded by KernelLock()
+    std::unordered_map<std::uintptr_t, std::shared_ptr<Waitable>> objects; // guarded by KernelLock()
+    std::uintptr_t next = 0x100;                                           // guarded by KernelLock()
 };
 
 HandleTable& Handles()
 {
-    static HandleTable* table = new HandleTable;   // never destroyed: threads may outlive static destruction
+    static HandleTable* table = new HandleTable; // never destroyed: threads may outlive static destruction
     return *table;
 }
 
@@ -145,7 +145,7 @@ public:
 
 private:
     const bool m_manualReset;
-    bool m_signalled;   // guarded by KernelLock()
+    bool m_signalled; // guarded by KernelLock()
 };
 
 Event* FindEventLocked(HANDLE handle)
@@ -160,7 +160,7 @@ Event* FindEventLocked(HANDLE handle)
 
 BOOL CloseHandle(HANDLE handle)
 {
-    std::shared_ptr<Waitable> closed;   // released after the lock: a thread object may be the last owner
+    std::shared_ptr<Waitable> closed; // released after the lock: a thread object may be the last owner
     std::lock_guard lock(KernelLock());
     auto& objects = Handles().objects;
     const auto found = objects.find(reinterpret_cast<std::uintptr_t>(handle));

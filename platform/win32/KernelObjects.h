@@ -30,8 +30,7 @@ DTM_PLATFORM_API BOOL CloseHandle(HANDLE handle);
 
 /// A new unnamed event. `security` must be null and `name` null (named events do not
 /// exist here: null and ERROR_INVALID_PARAMETER).
-DTM_PLATFORM_API HANDLE CreateEventW(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initialState,
-                                     LPCWSTR name);
+DTM_PLATFORM_API HANDLE CreateEventW(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initialState, LPCWSTR name);
 inline HANDLE CreateEvent(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initialState, LPCWSTR name)
 {
     return CreateEventW(security, manualReset, initialState, name);
@@ -50,5 +49,4 @@ DTM_PLATFORM_API DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 /// WAIT_TIMEOUT when the time is used up. WAIT_FAILED for an invalid handle
 /// (ERROR_INVALID_HANDLE), a count of 0 or above MAXIMUM_WAIT_OBJECTS, null handles,
 /// or `waitAll` TRUE (ERROR_INVALID_PARAMETER; the system never waits for all).
-DTM_PLATFORM_API DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
-                                              DWORD milliseconds);
+DTM_PLATFORM_API DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);

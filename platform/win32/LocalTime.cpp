@@ -15,7 +15,7 @@ using TimeSource = std::function<SYSTEMTIME()>;
 struct SourceSlot
 {
     std::mutex mutex;
-    std::shared_ptr<const TimeSource> source;   // guarded by mutex; null: the real clock
+    std::shared_ptr<const TimeSource> source; // guarded by mutex; null: the real clock
 };
 
 // Never destroyed, so a time stamp taken while the process exits stays valid.
@@ -69,7 +69,7 @@ void SetLocalTimeSourceForTesting(std::function<SYSTEMTIME()> source)
     auto installed = source ? std::make_shared<const TimeSource>(std::move(source)) : nullptr;
     SourceSlot& slot = Slot();
     std::lock_guard lock(slot.mutex);
-    std::swap(slot.source, installed);   // the old source is dropped outside the lock
+    std::swap(slot.source, installed); // the old source is dropped outside the lock
 }
 
 void ResetLocalTimeSourceForTesting()

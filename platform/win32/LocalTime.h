@@ -15,9 +15,9 @@
 struct SYSTEMTIME
 {
     WORD wYear;
-    WORD wMonth;        // 1 = January
-    WORD wDayOfWeek;    // 0 = Sunday
-    WORD wDay;          // 1 to 31
+    WORD wMonth;     // 1 = January
+    WORD wDayOfWeek; // 0 = Sunday
+    WORD wDay;       // 1 to 31
     WORD wHour;
     WORD wMinute;
     WORD wSecond;

@@ -20,7 +20,7 @@ public:
     bool IsSignalled() const override { return !m_messages.empty(); }
     DWORD ThreadId() const { return m_threadId; }
 
-    std::deque<MSG> m_messages;   // guarded by KernelLock()
+    std::deque<MSG> m_messages; // guarded by KernelLock()
 
 private:
     const DWORD m_threadId;
@@ -30,7 +30,7 @@ namespace {
 
 using QueueRegistry = std::unordered_map<DWORD, std::shared_ptr<MessageQueue>>;
 
-QueueRegistry& Queues()   // guarded by KernelLock()
+QueueRegistry& Queues() // guarded by KernelLock()
 {
     static QueueRegistry* queues = new QueueRegistry;
     return *queues;
@@ -43,7 +43,7 @@ struct ThreadQueueOwner
     ~ThreadQueueOwner();
 };
 thread_local std::shared_ptr<MessageQueue>* t_queue = nullptr;
-thread_local bool t_queueDestroyed = false;   // the thread-local queue itself is gone
+thread_local bool t_queueDestroyed = false; // the thread-local queue itself is gone
 
 ThreadQueueOwner::~ThreadQueueOwner()
 {
@@ -87,10 +87,10 @@ std::shared_ptr<MessageQueue> CurrentThreadQueue()
 {
     if (t_queue && *t_queue)
         return *t_queue;
-    if (t_queueDestroyed)   // a late call while the thread ends: a queue nobody can post to
+    if (t_queueDestroyed) // a late call while the thread ends: a queue nobody can post to
         return std::make_shared<MessageQueue>(GetCurrentThreadId());
     thread_local std::shared_ptr<MessageQueue> queue;
-    thread_local ThreadQueueOwner owner;   // constructed after `queue`, so destroyed before it
+    thread_local ThreadQueueOwner owner; // constructed after `queue`, so destroyed before it
     queue = std::make_shared<MessageQueue>(GetCurrentThreadId());
     {
         std::lock_guard lock(KernelLock());
@@ -199,8 +199,7 @@ LRESULT DispatchMessageW(const MSG* msg)
     return DispatchToWindow(*msg);
 }
 
-DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
-                                DWORD wakeMask)
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask)
 {
     const std::shared_ptr<MessageQueue> queue = CurrentThreadQueue();
     std::unique_lock lock(KernelLock());

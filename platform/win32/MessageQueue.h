@@ -21,7 +21,7 @@
 
 struct MSG
 {
-    HWND hwnd;        // null for a thread message
+    HWND hwnd; // null for a thread message
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
@@ -81,5 +81,5 @@ DTM_PLATFORM_API LRESULT DispatchMessageW(const MSG* msg);
 /// Waits like WaitForMultipleObjects for the handles, which are checked first, and
 /// answers WAIT_OBJECT_0 + `count` when the calling thread's queue holds a message
 /// (with a non-zero `wakeMask`, e.g. QS_ALLINPUT), also one that was already there.
-DTM_PLATFORM_API DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
-                                                 DWORD milliseconds, DWORD wakeMask);
+DTM_PLATFORM_API DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                                                 DWORD wakeMask);

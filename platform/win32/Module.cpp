@@ -91,7 +91,7 @@ BOOL GetModuleHandleExW(DWORD flags, LPCWSTR moduleNameOrAddress, HMODULE* modul
         return FALSE;
     }
     *module = (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) ? GetModuleFromAddress(moduleNameOrAddress)
-                                                                : GetModuleHandleW(moduleNameOrAddress);
+                                                               : GetModuleHandleW(moduleNameOrAddress);
     if (!*module)
     {
         SetLastError(ERROR_MOD_NOT_FOUND);

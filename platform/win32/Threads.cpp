@@ -36,8 +36,8 @@ public:
     DWORD ExitCodeLocked() const { return m_exitCode; }
 
 private:
-    bool m_ended = false;             // guarded by KernelLock()
-    DWORD m_exitCode = STILL_ACTIVE;  // guarded by KernelLock()
+    bool m_ended = false;            // guarded by KernelLock()
+    DWORD m_exitCode = STILL_ACTIVE; // guarded by KernelLock()
 };
 
 struct StartBlock
@@ -76,7 +76,8 @@ pthread_key_t ExitKey()
 void SignalThreadEnd(void* raw)
 {
     auto* record = static_cast<ExitRecord*>(raw);
-    if (!record->rearmed) {
+    if (!record->rearmed)
+    {
         record->rearmed = true;
         if (pthread_setspecific(ExitKey(), record) == 0)
             return;
@@ -98,7 +99,8 @@ void* ThreadMain(void* raw)
     EndThreadApartment();
     EndThreadMessaging();
     auto* record = new ExitRecord{thread, exitCode};
-    if (ExitKey() == PTHREAD_KEYS_MAX || pthread_setspecific(ExitKey(), record) != 0) {
+    if (ExitKey() == PTHREAD_KEYS_MAX || pthread_setspecific(ExitKey(), record) != 0)
+    {
         delete record;
         thread->End(exitCode);
     }

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::atomic<DWORD> g_offset{0};   // added modulo 2^32 to the clock's milliseconds
+std::atomic<DWORD> g_offset{0}; // added modulo 2^32 to the clock's milliseconds
 
 DWORD ClockMilliseconds()
 {

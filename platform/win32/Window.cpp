@@ -22,7 +22,7 @@ struct WindowEntry
 {
     DWORD owner;
     WNDPROC procedure;
-    void* self;             // passed in place of the handle when set (the thunk)
+    void* self; // passed in place of the handle when set (the thunk)
     LONG_PTR userData = 0;
     bool destroying = false;
 };
@@ -36,10 +36,10 @@ struct ClassEntry
 struct WindowTable
 {
     std::mutex mutex;
-    std::unordered_map<std::uintptr_t, WindowEntry> windows;   // guarded by mutex
-    std::uintptr_t next = 0x10010;                              // guarded by mutex
-    std::map<std::u16string, ClassEntry> classes;               // by lower-cased name; guarded by mutex
-    ATOM nextAtom = 0xC000;                                     // guarded by mutex
+    std::unordered_map<std::uintptr_t, WindowEntry> windows; // guarded by mutex
+    std::uintptr_t next = 0x10010;                           // guarded by mutex
+    std::map<std::u16string, ClassEntry> classes;            // by lower-cased name; guarded by mutex
+    ATOM nextAtom = 0xC000;                                  // guarded by mutex
 };
 
 WindowTable& Table()
@@ -81,7 +81,7 @@ HWND CreateWindowCore(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWOR
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    CurrentThreadQueue();   // posts to the window need its owner's queue
+    CurrentThreadQueue(); // posts to the window need its owner's queue
     HWND window = nullptr;
     {
         WindowTable& table = Table();
@@ -92,8 +92,8 @@ HWND CreateWindowCore(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWOR
     }
     if (handle)
         *handle = window;
-    CREATESTRUCTW create{param, instance, menu, nullptr, 0, 0, 0, 0, static_cast<LONG>(style), windowName,
-                         className, exStyle};
+    CREATESTRUCTW create{param,      instance,  menu,   nullptr, 0, 0, 0, 0, static_cast<LONG>(style),
+                         windowName, className, exStyle};
     if (CallWindowProcedure(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1)
     {
         DestroyWindow(window);
@@ -147,8 +147,7 @@ void RemoveThreadWindows(DWORD threadId)
 
 ATOM RegisterClassW(const WNDCLASSW* windowClass)
 {
-    if (!windowClass || !windowClass->lpfnWndProc || !windowClass->lpszClassName ||
-        !*windowClass->lpszClassName)
+    if (!windowClass || !windowClass->lpfnWndProc || !windowClass->lpszClassName || !*windowClass->lpszClassName)
     {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -178,8 +177,8 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE)
     return TRUE;
 }
 
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int, int, int, int,
-                     HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int, int, int, int, HWND parent,
+                     HMENU menu, HINSTANCE instance, LPVOID param)
 {
     WNDPROC procedure = nullptr;
     if (className)
@@ -195,15 +194,14 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
     }
-    return CreateWindowCore(exStyle, className, windowName, style, parent, menu, instance, procedure, nullptr,
-                            nullptr, param);
+    return CreateWindowCore(exStyle, className, windowName, style, parent, menu, instance, procedure, nullptr, nullptr,
+                            param);
 }
 
-HWND CreateWindowWithThunk(DWORD exStyle, LPCWSTR windowName, DWORD style, HWND parent, HMENU menu,
-                           WNDPROC procedure, void* self, HWND* handle, LPVOID param)
+HWND CreateWindowWithThunk(DWORD exStyle, LPCWSTR windowName, DWORD style, HWND parent, HMENU menu, WNDPROC procedure,
+                           void* self, HWND* handle, LPVOID param)
 {
-    return CreateWindowCore(exStyle, nullptr, windowName, style, parent, menu, nullptr, procedure, self, handle,
-                            param);
+    return CreateWindowCore(exStyle, nullptr, windowName, style, parent, menu, nullptr, procedure, self, handle, param);
 }
 
 BOOL DestroyWindow(HWND window)
@@ -233,7 +231,7 @@ BOOL DestroyWindow(HWND window)
     WindowTable& table = Table();
     std::lock_guard lock(table.mutex);
     table.windows.erase(Key(window));
-    DropWindowMessages(owner, window);   // under the table's lock: no post can slip in between
+    DropWindowMessages(owner, window); // under the table's lock: no post can slip in between
     return TRUE;
 }
 
@@ -297,11 +295,8 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM, LPARAM)
 {
     switch (message)
     {
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
-    case WM_NCCREATE:
-        return TRUE;
+    case WM_CLOSE: DestroyWindow(window); return 0;
+    case WM_NCCREATE: return TRUE;
     }
     return 0;
 }
@@ -320,10 +315,8 @@ LONG_PTR GetWindowLongPtrW(HWND window, int index)
         return 0;
     switch (index)
     {
-    case GWLP_WNDPROC:
-        return reinterpret_cast<LONG_PTR>(entry->procedure);
-    case GWLP_USERDATA:
-        return entry->userData;
+    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(entry->procedure);
+    case GWLP_USERDATA: return entry->userData;
     }
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;

@@ -95,16 +95,14 @@ DTM_PLATFORM_API BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 /// the window is destroyed again and the result is null. `parent` must be null or
 /// HWND_MESSAGE (else null and ERROR_INVALID_PARAMETER); an unknown class gives null
 /// and ERROR_CANNOT_FIND_WND_CLASS.
-DTM_PLATFORM_API HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
-                                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
-                                      LPVOID param);
+DTM_PLATFORM_API HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
+                                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 
 /// The class library's creation (CWindowImpl): like CreateWindowExW, but every call of
 /// `procedure` passes `self` in place of the window handle (the thunk), and `*handle`
 /// receives the window handle before the first message is delivered.
-DTM_PLATFORM_API HWND CreateWindowWithThunk(DWORD exStyle, LPCWSTR windowName, DWORD style, HWND parent,
-                                            HMENU menu, WNDPROC procedure, void* self, HWND* handle,
-                                            LPVOID param);
+DTM_PLATFORM_API HWND CreateWindowWithThunk(DWORD exStyle, LPCWSTR windowName, DWORD style, HWND parent, HMENU menu,
+                                            WNDPROC procedure, void* self, HWND* handle, LPVOID param);
 
 /// On the owner thread: WM_DESTROY, WM_NCDESTROY, then the id is removed. FALSE with
 /// ERROR_INVALID_WINDOW_HANDLE for an unknown window or one already being destroyed,
@@ -127,8 +125,7 @@ DTM_PLATFORM_API LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, 
 /// everything else answers 0.
 DTM_PLATFORM_API LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 /// Calls `procedure` with the arguments (0 for a null procedure).
-DTM_PLATFORM_API LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wParam,
-                                         LPARAM lParam);
+DTM_PLATFORM_API LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 /// GWLP_WNDPROC: the window's procedure; GWLP_USERDATA: its user value. 0 and
 /// ERROR_INVALID_WINDOW_HANDLE for an unknown window, 0 and ERROR_INVALID_PARAMETER

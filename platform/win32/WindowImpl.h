@@ -85,8 +85,7 @@ struct CMessageRecord : MSG
 
     CMessageRecord(HWND window, UINT msg, WPARAM w, LPARAM l, BOOL handled = TRUE) noexcept
         : MSG{window, msg, w, l}, bHandled(handled)
-    {
-    }
+    {}
 };
 
 /// The message map: TRUE when the message was handled, with its result in `result`.
@@ -124,7 +123,7 @@ public:
     };
 
     CWndProcThunk m_thunk;
-    const CMessageRecord* m_pCurrentMsg = nullptr;   // the message being processed, null outside one
+    const CMessageRecord* m_pCurrentMsg = nullptr; // the message being processed, null outside one
     DWORD m_dwState = 0;
 
     CWindowImplRoot() = default;
@@ -146,8 +145,8 @@ template <class TBase = CWindow, class TWinTraits = CControlWinTraits>
 class CWindowImplBaseT : public CWindowImplRoot<TBase>
 {
 public:
-    WNDPROC m_pfnSuperWindowProc = &DefWindowProcW;   // the previous window procedure
-    HWND m_hWndDestroyed = nullptr;                   // between WM_NCDESTROY and the final message
+    WNDPROC m_pfnSuperWindowProc = &DefWindowProcW; // the previous window procedure
+    HWND m_hWndDestroyed = nullptr;                 // between WM_NCDESTROY and the final message
 
     static DWORD GetWndStyle(DWORD style) { return TWinTraits::GetWndStyle(style); }
     static DWORD GetWndExStyle(DWORD exStyle) { return TWinTraits::GetWndExStyle(exStyle); }
@@ -206,15 +205,14 @@ public:
             window->m_dwState &= ~static_cast<DWORD>(CWindowImplRoot<TBase>::WINSTATE_DESTROYED);
             HWND destroyed = window->m_hWndDestroyed;
             window->m_hWndDestroyed = nullptr;
-            window->OnFinalMessage(destroyed);   // may delete the object
+            window->OnFinalMessage(destroyed); // may delete the object
         }
         return result;
     }
 
     /// Creates the window on the calling thread, which owns it. Null when the object
     /// already has a window or creation fails.
-    HWND Create(HWND parent, const RECT* rect, LPCWSTR windowName, DWORD style, DWORD exStyle, HMENU menu,
-                LPVOID param)
+    HWND Create(HWND parent, const RECT* rect, LPCWSTR windowName, DWORD style, DWORD exStyle, HMENU menu, LPVOID param)
     {
         (void)rect;
         if (this->m_hWnd)
@@ -233,8 +231,7 @@ public:
     HWND Create(HWND parent, const RECT* rect = nullptr, LPCWSTR windowName = nullptr, DWORD style = 0,
                 DWORD exStyle = 0, HMENU menu = nullptr, LPVOID param = nullptr)
     {
-        return CWindowImplBaseT<TBase, TWinTraits>::Create(parent, rect, windowName,
-                                                           TWinTraits::GetWndStyle(style),
+        return CWindowImplBaseT<TBase, TWinTraits>::Create(parent, rect, windowName, TWinTraits::GetWndStyle(style),
                                                            TWinTraits::GetWndExStyle(exStyle), menu, param);
     }
     HWND Create(HWND parent, const RECT& rect, LPCWSTR windowName = nullptr, DWORD style = 0, DWORD exStyle = 0,

@@ -39,7 +39,8 @@ HRESULT XMLSchemaCache::add(BSTR namespaceURI, VARIANT location)
     // Read outside the lock: a slow file holds up no other user of the cache.
     std::shared_ptr<const XdrSchema> schema =
         XdrSchema::Load(namespaceUri, std::u16string(BstrView(location.bstrVal)), error);
-    if (!schema) {
+    if (!schema)
+    {
         SetErrorDescription(std::u16string(kErrorSource), error);
         return E_FAIL;
     }
@@ -96,7 +97,7 @@ HRESULT XMLSchemaCache::ValidateDocument(XmlDocument& document, XmlValidationErr
     XdrValidator::Schemas schemas;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        schemas = m_entries;   // the validation keeps these schemas alive
+        schemas = m_entries; // the validation keeps these schemas alive
     }
     XdrValidator validator(schemas);
     return validator.Validate(document, error);

@@ -32,8 +32,7 @@
 
 class XdrSchema;
 
-class XMLSchemaCache final
-    : public CRefCountedObject<IXMLDOMSchemaCollection, IXmlDocumentValidator, ISupportErrorInfo>
+class XMLSchemaCache final : public CRefCountedObject<IXMLDOMSchemaCollection, IXmlDocumentValidator, ISupportErrorInfo>
 {
 public:
     /// An empty cache with one reference, which the creator hands out.
@@ -64,7 +63,7 @@ private:
     std::shared_ptr<const XdrSchema> Find(std::u16string_view namespaceUri) const;
 
     mutable std::mutex m_lock;
-    std::vector<Entry> m_entries;   // guarded by m_lock
+    std::vector<Entry> m_entries; // guarded by m_lock
 };
 
 /// The built-in class's creator for CLSID_XMLSchemaCache30 (an empty cache).

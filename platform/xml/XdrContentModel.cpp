@@ -48,16 +48,20 @@ XdrContentModel::Fragment XdrContentModel::Build(const XdrParticle& particle, bo
 XdrContentModel::Fragment XdrContentModel::BuildOnce(const XdrParticle& particle)
 {
     Fragment fragment{NewState(), NewState()};
-    if (!particle.isGroup) {
+    if (!particle.isGroup)
+    {
         m_labels.push_back(particle.name);
         m_states[fragment.start].label = m_labels.size() - 1;
         m_states[fragment.start].target = fragment.end;
         return fragment;
     }
-    switch (particle.order) {
-    case XdrOrder::Seq: {
+    switch (particle.order)
+    {
+    case XdrOrder::Seq:
+    {
         std::size_t last = fragment.start;
-        for (const XdrParticle& child : particle.children) {
+        for (const XdrParticle& child : particle.children)
+        {
             Fragment part = Build(child, true);
             m_states[last].epsilon.push_back(part.start);
             last = part.end;
@@ -68,7 +72,8 @@ XdrContentModel::Fragment XdrContentModel::BuildOnce(const XdrParticle& particle
     case XdrOrder::One:
         if (particle.children.empty())
             m_states[fragment.start].epsilon.push_back(fragment.end);
-        for (const XdrParticle& child : particle.children) {
+        for (const XdrParticle& child : particle.children)
+        {
             Fragment part = Build(child, true);
             m_states[fragment.start].epsilon.push_back(part.start);
             m_states[part.end].epsilon.push_back(fragment.end);
@@ -77,7 +82,8 @@ XdrContentModel::Fragment XdrContentModel::BuildOnce(const XdrParticle& particle
     case XdrOrder::Many:
         // Any of the particles, any number of times: each one leads back to the start.
         m_states[fragment.start].epsilon.push_back(fragment.end);
-        for (const XdrParticle& child : particle.children) {
+        for (const XdrParticle& child : particle.children)
+        {
             Fragment part = Build(child, false);
             m_states[fragment.start].epsilon.push_back(part.start);
             m_states[part.end].epsilon.push_back(fragment.start);
@@ -89,7 +95,8 @@ XdrContentModel::Fragment XdrContentModel::BuildOnce(const XdrParticle& particle
 
 bool XdrContentModel::Names(const XmlNode& element) const
 {
-    return std::any_of(m_labels.begin(), m_labels.end(), [&element](const XdrName& name) { return name.Matches(element); });
+    return std::any_of(m_labels.begin(), m_labels.end(),
+                       [&element](const XdrName& name) { return name.Matches(element); });
 }
 
 void XdrContentModel::Close(std::vector<std::size_t>& states) const
@@ -99,7 +106,8 @@ void XdrContentModel::Close(std::vector<std::size_t>& states) const
         seen[state] = true;
     for (std::size_t i = 0; i < states.size(); ++i)
         for (std::size_t next : m_states[states[i]].epsilon)
-            if (!seen[next]) {
+            if (!seen[next])
+            {
                 seen[next] = true;
                 states.push_back(next);
             }
@@ -110,7 +118,8 @@ std::vector<std::u16string> XdrContentModel::Expected(const std::vector<std::siz
     std::vector<std::u16string> names;
     std::vector<std::size_t> ordered(states);
     std::sort(ordered.begin(), ordered.end());
-    for (std::size_t state : ordered) {
+    for (std::size_t state : ordered)
+    {
         std::size_t label = m_states[state].label;
         if (label == kNoLabel)
             continue;
@@ -126,16 +135,20 @@ bool XdrContentModel::Match(const std::vector<const XmlNode*>& children, Mismatc
     std::vector<std::size_t> current{m_start};
     Close(current);
     std::vector<bool> taken(m_states.size(), false);
-    for (std::size_t index = 0; index < children.size(); ++index) {
+    for (std::size_t index = 0; index < children.size(); ++index)
+    {
         std::vector<std::size_t> next;
-        for (std::size_t state : current) {
+        for (std::size_t state : current)
+        {
             const State& from = m_states[state];
-            if (from.label != kNoLabel && m_labels[from.label].Matches(*children[index]) && !taken[from.target]) {
+            if (from.label != kNoLabel && m_labels[from.label].Matches(*children[index]) && !taken[from.target])
+            {
                 taken[from.target] = true;
                 next.push_back(from.target);
             }
         }
-        if (next.empty()) {
+        if (next.empty())
+        {
             mismatch.index = index;
             mismatch.expected = Expected(current);
             return false;

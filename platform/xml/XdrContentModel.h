@@ -44,11 +44,11 @@ enum class XdrOrder
 struct XdrParticle
 {
     bool isGroup = false;
-    XdrName name;                        // element only
-    XdrOrder order = XdrOrder::Seq;      // group only
-    std::vector<XdrParticle> children;   // group only
-    bool optional = false;               // minOccurs 0
-    bool repeated = false;               // maxOccurs "*"
+    XdrName name;                      // element only
+    XdrOrder order = XdrOrder::Seq;    // group only
+    std::vector<XdrParticle> children; // group only
+    bool optional = false;             // minOccurs 0
+    bool repeated = false;             // maxOccurs "*"
 };
 
 class XdrContentModel
@@ -79,8 +79,8 @@ private:
     struct State
     {
         std::vector<std::size_t> epsilon;
-        std::size_t label = kNoLabel;   // index into m_labels
-        std::size_t target = 0;         // where the labelled move leads
+        std::size_t label = kNoLabel; // index into m_labels
+        std::size_t target = 0;       // where the labelled move leads
     };
     struct Fragment
     {

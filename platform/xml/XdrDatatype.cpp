@@ -71,7 +71,8 @@ bool ParseMagnitude(std::u16string_view digits, std::uint64_t& value)
     if (digits.empty())
         return false;
     value = 0;
-    for (char16_t c : digits) {
+    for (char16_t c : digits)
+    {
         if (!IsDigit(c))
             return false;
         std::uint64_t digit = static_cast<std::uint64_t>(c - u'0');
@@ -85,14 +86,15 @@ bool ParseMagnitude(std::u16string_view digits, std::uint64_t& value)
 bool IsSignedInRange(std::u16string_view text, int bits)
 {
     bool negative = false;
-    if (!text.empty() && (text[0] == u'+' || text[0] == u'-')) {
+    if (!text.empty() && (text[0] == u'+' || text[0] == u'-'))
+    {
         negative = text[0] == u'-';
         text.remove_prefix(1);
     }
     std::uint64_t magnitude = 0;
     if (!ParseMagnitude(text, magnitude))
         return false;
-    std::uint64_t limit = std::uint64_t(1) << (bits - 1);   // |minimum|; the maximum is one less
+    std::uint64_t limit = std::uint64_t(1) << (bits - 1); // |minimum|; the maximum is one less
     return negative ? magnitude <= limit : magnitude < limit;
 }
 
@@ -121,13 +123,15 @@ bool IsDecimal(std::u16string_view text)
         ++at;
     std::size_t whole = TakeDigits(text, at);
     std::size_t fraction = 0;
-    if (at < text.size() && text[at] == u'.') {
+    if (at < text.size() && text[at] == u'.')
+    {
         ++at;
         fraction = TakeDigits(text, at);
     }
     if (whole == 0 && fraction == 0)
         return false;
-    if (at < text.size() && (text[at] == u'e' || text[at] == u'E')) {
+    if (at < text.size() && (text[at] == u'e' || text[at] == u'E'))
+    {
         ++at;
         if (at < text.size() && (text[at] == u'+' || text[at] == u'-'))
             ++at;
@@ -143,7 +147,8 @@ bool TakeNumber(std::u16string_view text, std::size_t& at, std::size_t count, in
     if (at + count > text.size())
         return false;
     value = 0;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i)
+    {
         if (!IsDigit(text[at + i]))
             return false;
         value = value * 10 + (text[at + i] - u'0');
@@ -198,15 +203,16 @@ bool IsZoneOrEnd(std::u16string_view text, std::size_t at)
         return false;
     ++at;
     int hour = 0, minute = 0;
-    return TakeNumber(text, at, 2, 0, 14, hour) && TakeChar(text, at, u':') &&
-           TakeNumber(text, at, 2, 0, 59, minute) && at == text.size();
+    return TakeNumber(text, at, 2, 0, 14, hour) && TakeChar(text, at, u':') && TakeNumber(text, at, 2, 0, 59, minute) &&
+           at == text.size();
 }
 
 bool IsUuid(std::u16string_view text)
 {
     constexpr std::array<std::size_t, 5> kGroups = {8, 4, 4, 4, 12};
     std::size_t at = 0;
-    for (std::size_t group = 0; group < kGroups.size(); ++group) {
+    for (std::size_t group = 0; group < kGroups.size(); ++group)
+    {
         if (group > 0 && !TakeChar(text, at, u'-'))
             return false;
         for (std::size_t i = 0; i < kGroups[group]; ++i, ++at)
@@ -232,7 +238,8 @@ std::vector<std::u16string> XdrDatatype::Words(std::u16string_view text)
 {
     std::vector<std::u16string> words;
     std::size_t at = 0;
-    while (at < text.size()) {
+    while (at < text.size())
+    {
         while (at < text.size() && XmlNames::IsBlank(text[at]))
             ++at;
         std::size_t end = at;
@@ -250,7 +257,8 @@ XdrDatatype XdrDatatype::FromName(std::u16string_view name, std::u16string_view 
     XdrDatatype type;
     type.m_name = std::u16string(name);
     for (const NamedType& known : kTypes)
-        if (known.name == name) {
+        if (known.name == name)
+        {
             type.m_kind = known.kind;
             type.m_bits = known.bits;
         }
@@ -263,9 +271,9 @@ bool XdrDatatype::Accepts(std::u16string_view raw) const
 {
     std::u16string_view text = Trimmed(raw);
     std::size_t at = 0;
-    switch (m_kind) {
-    case Kind::Any:
-        return true;
+    switch (m_kind)
+    {
+    case Kind::Any: return true;
     case Kind::Enumeration:
         // A list without words restricts nothing.
         if (m_values.empty())
@@ -274,30 +282,21 @@ bool XdrDatatype::Accepts(std::u16string_view raw) const
             if (value == text)
                 return true;
         return false;
-    case Kind::Boolean:
-        return text == u"0" || text == u"1" || text == u"true" || text == u"false";
-    case Kind::Signed:
-        return IsSignedInRange(text, m_bits);
-    case Kind::Unsigned:
-        return IsUnsignedInRange(text, m_bits);
-    case Kind::Decimal:
-        return IsDecimal(text);
-    case Kind::Date:
-        return TakeDate(text, at) && IsZoneOrEnd(text, at);
+    case Kind::Boolean: return text == u"0" || text == u"1" || text == u"true" || text == u"false";
+    case Kind::Signed: return IsSignedInRange(text, m_bits);
+    case Kind::Unsigned: return IsUnsignedInRange(text, m_bits);
+    case Kind::Decimal: return IsDecimal(text);
+    case Kind::Date: return TakeDate(text, at) && IsZoneOrEnd(text, at);
     case Kind::DateTime:
         return TakeDate(text, at) && TakeChar(text, at, u'T') && TakeTime(text, at) && IsZoneOrEnd(text, at);
-    case Kind::Time:
-        return TakeTime(text, at) && IsZoneOrEnd(text, at);
-    case Kind::Uuid:
-        return IsUuid(text);
-    case Kind::BinHex:
-        return IsBinHex(text);
+    case Kind::Time: return TakeTime(text, at) && IsZoneOrEnd(text, at);
+    case Kind::Uuid: return IsUuid(text);
+    case Kind::BinHex: return IsBinHex(text);
     case Kind::Id:
     case Kind::Idref:
         // One word; its form is not restricted further (channel ids are plain numbers).
         return !text.empty() && std::none_of(text.begin(), text.end(), XmlNames::IsBlank);
-    case Kind::Idrefs:
-        return !text.empty();
+    case Kind::Idrefs: return !text.empty();
     }
     return false;
 }

@@ -57,6 +57,6 @@ public:
 private:
     Kind m_kind = Kind::Any;
     std::u16string m_name;
-    int m_bits = 0;                        // Signed and Unsigned: the width
-    std::vector<std::u16string> m_values;  // Enumeration: the words of dt:values
+    int m_bits = 0;                       // Signed and Unsigned: the width
+    std::vector<std::u16string> m_values; // Enumeration: the words of dt:values
 };

@@ -34,8 +34,7 @@ std::u16string DirectoryOf(std::u16string_view path)
 
 bool IsXdr(const XmlNode& node, std::u16string_view local)
 {
-    return node.Type() == NODE_ELEMENT && node.NamespaceUri() == XdrSchema::kXdrNamespace &&
-           node.LocalName() == local;
+    return node.Type() == NODE_ELEMENT && node.NamespaceUri() == XdrSchema::kXdrNamespace && node.LocalName() == local;
 }
 
 const XmlNode* FindAttribute(const XmlNode& element, std::u16string_view uri, std::u16string_view local)
@@ -97,7 +96,8 @@ bool XdrSchemaReader::Fail(const XmlNode& at, std::u16string what)
 
 bool XdrSchemaReader::Read(const XmlNode& root)
 {
-    if (!IsXdr(root, u"Schema")) {
+    if (!IsXdr(root, u"Schema"))
+    {
         m_error = u"The schema file " + Quoted(m_path) + u" is no XDR schema: its root is not 'Schema' in " +
                   Quoted(XdrSchema::kXdrNamespace) + u".";
         return false;
@@ -105,15 +105,19 @@ bool XdrSchemaReader::Read(const XmlNode& root)
     // Global AttributeTypes and the names of all ElementTypes first, so that
     // declarations may be used before they stand.
     std::vector<std::pair<const XmlNode*, XdrElementType*>> elementTypes;
-    for (const XmlNode* child : root.Children()) {
-        if (IsXdr(*child, u"AttributeType")) {
+    for (const XmlNode* child : root.Children())
+    {
+        if (IsXdr(*child, u"AttributeType"))
+        {
             XdrAttributeType type;
             if (!ReadAttributeType(*child, type))
                 return false;
             std::u16string name = type.name;
             if (!m_schema.m_attributeTypes.emplace(name, std::move(type)).second)
                 return Fail(*child, u"AttributeType " + Quoted(name) + u" is declared twice");
-        } else if (IsXdr(*child, u"ElementType")) {
+        }
+        else if (IsXdr(*child, u"ElementType"))
+        {
             const XmlNode* name = Plain(*child, u"name");
             if (!name || !XmlNames::IsNCName(name->Value()))
                 return Fail(*child, u"an ElementType needs a name");
@@ -135,7 +139,8 @@ void XdrSchemaReader::ReadDatatype(const XmlNode& node, XdrDatatype& datatype) c
     const XmlNode* type = Datatyped(node, u"type");
     const XmlNode* values = Datatyped(node, u"values");
     for (const XmlNode* child : node.Children())
-        if (IsXdr(*child, u"datatype")) {
+        if (IsXdr(*child, u"datatype"))
+        {
             if (!type)
                 type = Datatyped(*child, u"type");
             if (!values)
@@ -174,7 +179,8 @@ bool XdrSchemaReader::ReadAttributeType(const XmlNode& node, XdrAttributeType& t
     if (!ReadYesNo(node, u"required", required))
         return false;
     type.required = required.value_or(false);
-    if (const XmlNode* fallback = Plain(node, u"default")) {
+    if (const XmlNode* fallback = Plain(node, u"default"))
+    {
         if (!CheckDefault(node, type.datatype, fallback->Value()))
             return false;
         type.defaultValue = fallback->Value();
@@ -201,7 +207,8 @@ bool XdrSchemaReader::ReadReference(const XmlNode& node, XdrName& name, std::u16
         return Fail(node, u"the prefix of the type " + Quoted(written) + u" is not declared");
     name.uri = *bound;
     std::vector<std::u16string>& references = m_schema.m_references;
-    if (name.uri != m_schema.m_namespaceUri && std::find(references.begin(), references.end(), name.uri) == references.end())
+    if (name.uri != m_schema.m_namespaceUri &&
+        std::find(references.begin(), references.end(), name.uri) == references.end())
         references.push_back(name.uri);
     return true;
 }
@@ -225,12 +232,14 @@ bool XdrSchemaReader::ReadOrder(const XmlNode& node, XdrOrder& order)
 
 bool XdrSchemaReader::ReadOccurrence(const XmlNode& node, XdrParticle& particle)
 {
-    if (const XmlNode* minimum = Plain(node, u"minOccurs")) {
+    if (const XmlNode* minimum = Plain(node, u"minOccurs"))
+    {
         if (minimum->Value() != u"0" && minimum->Value() != u"1")
             return Fail(node, u"minOccurs " + Quoted(minimum->Value()) + u" is neither 0 nor 1");
         particle.optional = minimum->Value() == u"0";
     }
-    if (const XmlNode* maximum = Plain(node, u"maxOccurs")) {
+    if (const XmlNode* maximum = Plain(node, u"maxOccurs"))
+    {
         if (maximum->Value() != u"1" && maximum->Value() != u"*")
             return Fail(node, u"maxOccurs " + Quoted(maximum->Value()) + u" is neither 1 nor *");
         particle.repeated = maximum->Value() == u"*";
@@ -242,7 +251,8 @@ bool XdrSchemaReader::ReadParticle(const XmlNode& node, XdrParticle& particle)
 {
     if (!ReadOccurrence(node, particle))
         return false;
-    if (IsXdr(node, u"group")) {
+    if (IsXdr(node, u"group"))
+    {
         particle.isGroup = true;
         return ReadOrder(node, particle.order) && ReadParticles(node, particle.children);
     }
@@ -258,7 +268,8 @@ bool XdrSchemaReader::ReadParticle(const XmlNode& node, XdrParticle& particle)
 
 bool XdrSchemaReader::ReadParticles(const XmlNode& node, std::vector<XdrParticle>& particles)
 {
-    for (const XmlNode* child : node.Children()) {
+    for (const XmlNode* child : node.Children())
+    {
         if (!IsXdr(*child, u"element") && !IsXdr(*child, u"group"))
             continue;
         particles.emplace_back();
@@ -272,17 +283,21 @@ bool XdrSchemaReader::ReadAttributeUse(const XmlNode& node, const XdrElementType
 {
     if (!ReadReference(node, use.name, use.prefix) || !ReadYesNo(node, u"required", use.required))
         return false;
-    if (use.name.uri.empty()) {
+    if (use.name.uri.empty())
+    {
         auto local = owner.localAttributeTypes.find(use.name.local);
-        use.declaration = local != owner.localAttributeTypes.end() ? &local->second
-                                                                   : m_schema.FindAttributeType(use.name.local);
-    } else if (use.name.uri == m_schema.m_namespaceUri) {
+        use.declaration =
+            local != owner.localAttributeTypes.end() ? &local->second : m_schema.FindAttributeType(use.name.local);
+    }
+    else if (use.name.uri == m_schema.m_namespaceUri)
+    {
         use.declaration = m_schema.FindAttributeType(use.name.local);
     }
     bool foreign = !use.name.uri.empty() && use.name.uri != m_schema.m_namespaceUri;
     if (!foreign && !use.declaration)
         return Fail(node, u"the AttributeType " + Quoted(use.name.written) + u" is not declared");
-    if (const XmlNode* fallback = Plain(node, u"default")) {
+    if (const XmlNode* fallback = Plain(node, u"default"))
+    {
         if (use.declaration && !CheckDefault(node, use.declaration->datatype, fallback->Value()))
             return false;
         use.defaultValue = fallback->Value();
@@ -293,7 +308,8 @@ bool XdrSchemaReader::ReadAttributeUse(const XmlNode& node, const XdrElementType
 bool XdrSchemaReader::ReadElementType(const XmlNode& node, XdrElementType& type)
 {
     ReadDatatype(node, type.datatype);
-    if (const XmlNode* content = Plain(node, u"content")) {
+    if (const XmlNode* content = Plain(node, u"content"))
+    {
         const std::u16string& value = content->Value();
         if (value == u"empty")
             type.content = XdrContent::Empty;
@@ -306,10 +322,13 @@ bool XdrSchemaReader::ReadElementType(const XmlNode& node, XdrElementType& type)
         else
             return Fail(node, u"ElementType " + Quoted(type.name) + u": content " + Quoted(value) +
                                   u" is none of empty, textOnly, eltOnly, mixed");
-    } else if (!type.datatype.Name().empty()) {
-        type.content = XdrContent::TextOnly;   // a typed element holds its value as text
     }
-    if (const XmlNode* model = Plain(node, u"model")) {
+    else if (!type.datatype.Name().empty())
+    {
+        type.content = XdrContent::TextOnly; // a typed element holds its value as text
+    }
+    if (const XmlNode* model = Plain(node, u"model"))
+    {
         if (model->Value() != u"open" && model->Value() != u"closed")
             return Fail(node, u"ElementType " + Quoted(type.name) + u": model " + Quoted(model->Value()) +
                                   u" is neither open nor closed");
@@ -320,10 +339,11 @@ bool XdrSchemaReader::ReadElementType(const XmlNode& node, XdrElementType& type)
     if (!ReadOrder(node, root.order))
         return false;
     if (type.content == XdrContent::Mixed)
-        root.order = XdrOrder::Many;   // mixed content takes its elements in any order
+        root.order = XdrOrder::Many; // mixed content takes its elements in any order
 
     for (const XmlNode* child : node.Children())
-        if (IsXdr(*child, u"AttributeType")) {
+        if (IsXdr(*child, u"AttributeType"))
+        {
             XdrAttributeType local;
             if (!ReadAttributeType(*child, local))
                 return false;
@@ -331,7 +351,8 @@ bool XdrSchemaReader::ReadElementType(const XmlNode& node, XdrElementType& type)
             if (!type.localAttributeTypes.emplace(name, std::move(local)).second)
                 return Fail(*child, u"AttributeType " + Quoted(name) + u" is declared twice in " + Quoted(type.name));
         }
-    for (const XmlNode* child : node.Children()) {
+    for (const XmlNode* child : node.Children())
+    {
         if (!IsXdr(*child, u"attribute"))
             continue;
         XdrAttributeUse use;
@@ -341,7 +362,8 @@ bool XdrSchemaReader::ReadElementType(const XmlNode& node, XdrElementType& type)
             return other.name.uri == use.name.uri && other.name.local == use.name.local;
         });
         if (twice)
-            return Fail(*child, u"the attribute " + Quoted(use.name.written) + u" is listed twice in " + Quoted(type.name));
+            return Fail(*child,
+                        u"the attribute " + Quoted(use.name.written) + u" is listed twice in " + Quoted(type.name));
         type.attributes.push_back(std::move(use));
     }
     if (!ReadParticles(node, root.children))
@@ -362,11 +384,13 @@ std::shared_ptr<const XdrSchema> XdrSchema::Load(std::u16string namespaceUri, co
     document->put_validateOnParse(VARIANT_FALSE);
     VARIANT_BOOL loaded = VARIANT_FALSE;
     HRESULT hr = document->load(_variant_t(path.c_str()), &loaded);
-    if (FAILED(hr) || loaded != VARIANT_TRUE) {
+    if (FAILED(hr) || loaded != VARIANT_TRUE)
+    {
         IXMLDOMParseErrorPtr parseError;
         LONG code = 0, line = 0, linepos = 0;
         _bstr_t reason;
-        if (SUCCEEDED(document->get_parseError(&parseError))) {
+        if (SUCCEEDED(document->get_parseError(&parseError)))
+        {
             parseError->get_errorCode(&code);
             parseError->get_line(&line);
             parseError->get_linepos(&linepos);
@@ -374,7 +398,8 @@ std::shared_ptr<const XdrSchema> XdrSchema::Load(std::u16string namespaceUri, co
         }
         if (code == XML_E_FILE_UNREADABLE || line == 0)
             error = u"The schema file " + Quoted(path) + u" cannot be read.";
-        else {
+        else
+        {
             std::u16string_view why = reason.view();
             if (!why.empty() && why.back() == u'.')
                 why.remove_suffix(1);
@@ -388,7 +413,8 @@ std::shared_ptr<const XdrSchema> XdrSchema::Load(std::u16string namespaceUri, co
     schema->m_namespaceUri = std::move(namespaceUri);
     schema->m_directory = DirectoryOf(path);
     XdrSchemaReader reader(*schema, path);
-    if (!reader.Read(*document->DocumentElement())) {
+    if (!reader.Read(*document->DocumentElement()))
+    {
         error = reader.Error();
         return nullptr;
     }

@@ -114,7 +114,7 @@ public:
     [[nodiscard]] HRESULT CopyRoot(IXMLDOMNode** root) const;
 
 private:
-    friend class XdrSchemaReader;   // fills a new schema, in XdrSchema.cpp
+    friend class XdrSchemaReader; // fills a new schema, in XdrSchema.cpp
 
     XdrSchema();
 
@@ -123,5 +123,5 @@ private:
     std::map<std::u16string, XdrElementType, std::less<>> m_elementTypes;
     std::map<std::u16string, XdrAttributeType, std::less<>> m_attributeTypes;
     std::vector<std::u16string> m_references;
-    XmlRef<XmlDocument> m_document;   // the file's tree, never handed out (CopyRoot copies it)
+    XmlRef<XmlDocument> m_document; // the file's tree, never handed out (CopyRoot copies it)
 };

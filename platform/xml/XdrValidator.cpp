@@ -55,14 +55,15 @@ const XdrSchema* XdrValidator::Find(const std::u16string& uri, std::u16string* w
         *why = m_failures[uri];
     if (schema && m_used.insert(schema).second)
         for (const std::u16string& referenced : schema->ReferencedNamespaces())
-            m_referencedFrom.emplace(referenced, schema->Directory());   // the first referrer's directory
+            m_referencedFrom.emplace(referenced, schema->Directory()); // the first referrer's directory
     return schema;
 }
 
 const XdrSchema* XdrValidator::LoadReferenced(const std::u16string& uri, std::u16string* why)
 {
     auto from = m_referencedFrom.find(uri);
-    if (from == m_referencedFrom.end() || !IsSchemaNamespace(uri)) {
+    if (from == m_referencedFrom.end() || !IsSchemaNamespace(uri))
+    {
         // Not memorised: a schema used later may still refer to it.
         if (why)
             *why = u"The cache holds none, and no schema used so far refers to it.";
@@ -71,15 +72,19 @@ const XdrSchema* XdrValidator::LoadReferenced(const std::u16string& uri, std::u1
     std::u16string name = uri.substr(kSchemaScheme.size());
     std::shared_ptr<const XdrSchema> loaded;
     std::u16string failure;
-    if (!IsPlainFileName(name)) {
+    if (!IsPlainFileName(name))
+    {
         failure = u"The cache holds none, and the name " + Quoted(name) +
                   u" is refused: only a plain file name in the referring schema's directory is read.";
-    } else {
+    }
+    else
+    {
         std::u16string path = from->second.empty() ? name : from->second + u"/" + name;
         loaded = XdrSchema::Load(uri, path, failure);
     }
     m_schemas.emplace(uri, loaded);
-    if (!loaded) {
+    if (!loaded)
+    {
         if (why)
             *why = failure;
         m_failures.emplace(uri, std::move(failure));
@@ -93,7 +98,8 @@ HRESULT XdrValidator::Validate(XmlDocument& document, XmlValidationError& error)
 {
     m_error = &error;
     std::vector<XmlNode*> pending(document.Children().rbegin(), document.Children().rend());
-    while (!pending.empty()) {
+    while (!pending.empty())
+    {
         XmlNode* node = pending.back();
         pending.pop_back();
         if (node->Type() != NODE_ELEMENT)
@@ -122,7 +128,8 @@ bool XdrValidator::CheckElement(XmlNode& element)
     if (!schema && checkable)
         return Fail(element, u"Element " + Quoted(element.Name()) + u" is in the namespace " +
                                  Quoted(element.NamespaceUri()) + u", whose schema is not found. " + why);
-    for (const XmlNode* attribute : element.Attributes()) {
+    for (const XmlNode* attribute : element.Attributes())
+    {
         const std::u16string& uri = attribute->NamespaceUri();
         if (attribute->IsNamespaceDeclaration() || !IsSchemaNamespace(uri) || Find(uri, &why))
             continue;
@@ -130,7 +137,7 @@ bool XdrValidator::CheckElement(XmlNode& element)
                                  u" is in the namespace " + Quoted(uri) + u", whose schema is not found. " + why);
     }
     if (!schema)
-        return true;   // a namespace without schema is not checked
+        return true; // a namespace without schema is not checked
     const XdrElementType* type = schema->FindElementType(element.LocalName());
     if (!type)
         return Fail(element, u"Element " + Quoted(element.Name()) + u" is not declared in the schema of " +
@@ -142,11 +149,13 @@ bool XdrValidator::CheckElement(XmlNode& element)
 
 bool XdrValidator::CheckAttributes(XmlNode& element, const XdrElementType& type)
 {
-    const std::size_t given = element.Attributes().size();   // defaults are added behind these
+    const std::size_t given = element.Attributes().size(); // defaults are added behind these
     std::vector<bool> declared(given, false);
-    for (const XdrAttributeUse& use : type.attributes) {
+    for (const XdrAttributeUse& use : type.attributes)
+    {
         const XdrAttributeType* declaration = use.declaration;
-        if (!declaration) {
+        if (!declaration)
+        {
             std::u16string why;
             const XdrSchema* other = Find(use.name.uri, &why);
             if (!other)
@@ -163,7 +172,8 @@ bool XdrValidator::CheckAttributes(XmlNode& element, const XdrElementType& type)
         while (index < given && (element.Attributes()[index]->IsNamespaceDeclaration() ||
                                  !use.name.Matches(*element.Attributes()[index])))
             ++index;
-        if (index < given) {
+        if (index < given)
+        {
             declared[index] = true;
             const XmlNode& attribute = *element.Attributes()[index];
             if (!CheckValue(element, attribute.Name(), declaration->datatype, attribute.Value()))
@@ -174,7 +184,8 @@ bool XdrValidator::CheckAttributes(XmlNode& element, const XdrElementType& type)
             return Fail(element, u"Element " + Quoted(element.Name()) + u" lacks the required attribute " +
                                      Quoted(use.name.written) + u".");
         const std::optional<std::u16string>& fallback = use.defaultValue ? use.defaultValue : declaration->defaultValue;
-        if (fallback) {
+        if (fallback)
+        {
             AddDefault(element, use, *fallback);
             if (!CheckValue(element, element.Attributes().back()->Name(), declaration->datatype, *fallback))
                 return false;
@@ -182,7 +193,8 @@ bool XdrValidator::CheckAttributes(XmlNode& element, const XdrElementType& type)
     }
     if (!type.closed)
         return true;
-    for (std::size_t index = 0; index < given; ++index) {
+    for (std::size_t index = 0; index < given; ++index)
+    {
         const XmlNode& attribute = *element.Attributes()[index];
         if (declared[index] || attribute.IsNamespaceDeclaration() || attribute.Prefix() == u"xml")
             continue;
@@ -195,12 +207,14 @@ bool XdrValidator::CheckAttributes(XmlNode& element, const XdrElementType& type)
 void XdrValidator::AddDefault(XmlNode& element, const XdrAttributeUse& use, const std::u16string& value)
 {
     XmlDocument& document = element.Document();
-    if (use.name.uri.empty()) {
+    if (use.name.uri.empty())
+    {
         element.AppendAttribute(*document.NewAttribute(use.name.local, u"", value));
         return;
     }
     std::u16string prefix = element.LookupPrefix(use.name.uri);
-    if (prefix.empty()) {
+    if (prefix.empty())
+    {
         // The schema's own prefix, unless the scope binds it otherwise: then the
         // first free one made from it, so no other name changes its meaning.
         prefix = use.prefix;
@@ -220,11 +234,14 @@ bool XdrValidator::CheckValue(const XmlNode& element, std::u16string_view attrib
         return Fail(element, what + u" has the value " + Quoted(value) + u", which does not fit the type " +
                                  Quoted(datatype.Name()) + u".");
     XdrDatatype::Kind kind = datatype.GetKind();
-    if (kind == XdrDatatype::Kind::Id) {
+    if (kind == XdrDatatype::Kind::Id)
+    {
         std::u16string id = XdrDatatype::Words(value).front();
         if (!m_ids.emplace(id, &element).second)
             return Fail(element, what + u" repeats the id " + Quoted(id) + u".");
-    } else if (kind == XdrDatatype::Kind::Idref || kind == XdrDatatype::Kind::Idrefs) {
+    }
+    else if (kind == XdrDatatype::Kind::Idref || kind == XdrDatatype::Kind::Idrefs)
+    {
         for (std::u16string& id : XdrDatatype::Words(value))
             m_references.push_back({&element, std::u16string(attribute), std::move(id)});
     }
@@ -233,13 +250,15 @@ bool XdrValidator::CheckValue(const XmlNode& element, std::u16string_view attrib
 
 bool XdrValidator::CheckReferences()
 {
-    for (const PendingReference& reference : m_references) {
+    for (const PendingReference& reference : m_references)
+    {
         if (m_ids.count(reference.id) != 0)
             continue;
-        std::u16string what = reference.attribute.empty()
-                                  ? u"The text of " + ElementLabel(*reference.element)
-                                  : u"Attribute " + Quoted(reference.attribute) + u" of " + ElementLabel(*reference.element);
-        return Fail(*reference.element, what + u" names the id " + Quoted(reference.id) + u", which no element carries.");
+        std::u16string what = reference.attribute.empty() ? u"The text of " + ElementLabel(*reference.element)
+                                                          : u"Attribute " + Quoted(reference.attribute) + u" of " +
+                                                                ElementLabel(*reference.element);
+        return Fail(*reference.element,
+                    what + u" names the id " + Quoted(reference.id) + u", which no element carries.");
     }
     return true;
 }
@@ -251,15 +270,20 @@ bool XdrValidator::CheckContent(const XmlNode& element, const XdrElementType& ty
     std::vector<const XmlNode*> elements;
     std::u16string text;
     bool hasText = false;
-    for (const XmlNode* child : element.Children()) {
-        if (child->Type() == NODE_ELEMENT) {
+    for (const XmlNode* child : element.Children())
+    {
+        if (child->Type() == NODE_ELEMENT)
+        {
             elements.push_back(child);
-        } else if (child->Type() == NODE_TEXT || child->Type() == NODE_CDATA_SECTION) {
+        }
+        else if (child->Type() == NODE_TEXT || child->Type() == NODE_CDATA_SECTION)
+        {
             text += child->Value();
             hasText = true;
         }
     }
-    switch (type.content) {
+    switch (type.content)
+    {
     case XdrContent::Empty:
         if (!elements.empty())
             return Fail(*elements.front(), u"Element " + Quoted(element.Name()) + u" must be empty, but holds " +
@@ -276,8 +300,7 @@ bool XdrValidator::CheckContent(const XmlNode& element, const XdrElementType& ty
         if (hasText)
             return Fail(element, u"Element " + Quoted(element.Name()) + u" may hold elements only, but holds text.");
         return CheckModel(element, type, elements);
-    case XdrContent::Mixed:
-        return CheckModel(element, type, elements);
+    case XdrContent::Mixed: return CheckModel(element, type, elements);
     }
     return true;
 }
@@ -286,7 +309,8 @@ bool XdrValidator::CheckModel(const XmlNode& element, const XdrElementType& type
                               const std::vector<const XmlNode*>& children)
 {
     std::vector<const XmlNode*> named;
-    for (const XmlNode* child : children) {
+    for (const XmlNode* child : children)
+    {
         if (type.model.Names(*child))
             named.push_back(child);
         else if (type.closed)
@@ -305,6 +329,6 @@ bool XdrValidator::CheckModel(const XmlNode& element, const XdrElementType& type
         return Fail(*named[mismatch.index], u"Element " + Quoted(named[mismatch.index]->Name()) +
                                                 u" does not fit the content of " + ElementLabel(element) +
                                                 u" at this place; " + expected + u".");
-    return Fail(element, u"Element " + Quoted(element.Name()) + u" ends before its content is complete; " +
-                             expected + u".");
+    return Fail(element,
+                u"Element " + Quoted(element.Name()) + u" ends before its content is complete; " + expected + u".");
 }

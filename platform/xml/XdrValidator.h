@@ -72,10 +72,10 @@ private:
     void AddDefault(XmlNode& element, const XdrAttributeUse& use, const std::u16string& value);
     bool Fail(const XmlNode& element, std::u16string reason);
 
-    std::map<std::u16string, std::shared_ptr<const XdrSchema>> m_schemas;   // given, and loaded here (null: failed)
-    std::map<std::u16string, std::u16string> m_failures;                    // why a namespace has no schema
-    std::map<std::u16string, std::u16string> m_referencedFrom;              // namespace -> directory to look in
-    std::set<const XdrSchema*> m_used;                                      // whose references are noted
+    std::map<std::u16string, std::shared_ptr<const XdrSchema>> m_schemas; // given, and loaded here (null: failed)
+    std::map<std::u16string, std::u16string> m_failures;                  // why a namespace has no schema
+    std::map<std::u16string, std::u16string> m_referencedFrom;            // namespace -> directory to look in
+    std::set<const XdrSchema*> m_used;                                    // whose references are noted
     std::map<std::u16string, const XmlNode*> m_ids;
     std::vector<PendingReference> m_references;
     XmlValidationError* m_error = nullptr;

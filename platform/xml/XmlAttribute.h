@@ -13,7 +13,6 @@ private:
     friend class XmlDocument;
     XmlAttribute(XmlDocument& document, std::u16string name, std::u16string namespaceUri, std::u16string value)
         : XmlNodeObject(NODE_ATTRIBUTE, &document, std::move(name), std::move(namespaceUri), std::move(value))
-    {
-    }
+    {}
     ~XmlAttribute() override = default;
 };

@@ -41,7 +41,8 @@ public:
     template <class I>
     [[nodiscard]] static HRESULT Object(I* created, I** out) noexcept
     {
-        if (!out) {
+        if (!out)
+        {
             created->Release();
             return E_POINTER;
         }

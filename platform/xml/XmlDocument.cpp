@@ -84,7 +84,8 @@ bool IsSelectionNamespaces(std::u16string_view text)
     };
     bool separated = true;
     skipBlanks();
-    while (at < text.size()) {
+    while (at < text.size())
+    {
         if (!separated)
             return false;
         std::size_t nameEnd = at;
@@ -105,11 +106,13 @@ bool IsSelectionNamespaces(std::u16string_view text)
         std::size_t valueEnd = text.find(quote, at);
         if (valueEnd == std::u16string_view::npos)
             return false;
-        for (std::size_t i = at; i < valueEnd; ++i) {
+        for (std::size_t i = at; i < valueEnd; ++i)
+        {
             if (text[i] == u'<')
                 return false;
             std::size_t length = 0;
-            if (text[i] == u'&') {
+            if (text[i] == u'&')
+            {
                 if (!IsReference(text.substr(i, valueEnd - i), length))
                     return false;
                 i += length - 1;
@@ -202,7 +205,7 @@ bool XmlDocument::Validate(const XmlSourceText& source, XmlParseErrorInfo& error
         return true;
     IXmlDocumentValidator* found = nullptr;
     if (FAILED(m_schemas->QueryInterface(IID_IXmlDocumentValidator, reinterpret_cast<void**>(&found))) || !found)
-        return true;   // a collection without the seam validates nothing
+        return true; // a collection without the seam validates nothing
     IXmlDocumentValidatorPtr validator(found, false);
     XmlValidationError invalid;
     if (SUCCEEDED(validator->ValidateDocument(*this, invalid)))
@@ -212,7 +215,8 @@ bool XmlDocument::Validate(const XmlSourceText& source, XmlParseErrorInfo& error
     error.reason = invalid.reason.empty() ? u"The document is not valid." : invalid.reason;
     error.line = invalid.line;
     error.linepos = invalid.linepos;
-    if (invalid.line > 0) {
+    if (invalid.line > 0)
+    {
         LONG lineOffset = 0;
         error.srcText = source.LineText(invalid.line, &lineOffset);
         error.filepos = lineOffset + std::max<LONG>(invalid.linepos, 1) - 1;
@@ -239,14 +243,16 @@ HRESULT XmlDocument::load(VARIANT source, VARIANT_BOOL* success)
     XmlParseErrorInfo error;
     error.url = path;
     std::string bytes;
-    if (path.empty() || IsUrl(path) || !ReadFile(path, bytes)) {
+    if (path.empty() || IsUrl(path) || !ReadFile(path, bytes))
+    {
         error.code = XML_E_FILE_UNREADABLE;
         error.reason = u"The file cannot be read.";
         FailLoad(std::move(error));
         return S_FALSE;
     }
     std::optional<XmlSourceText> text = XmlSourceText::FromBytes(bytes, error.reason);
-    if (!text) {
+    if (!text)
+    {
         error.code = XML_E_NOT_WELL_FORMED;
         error.line = 1;
         error.linepos = 1;
@@ -308,7 +314,8 @@ HRESULT XmlDocument::get_schemas(VARIANT* schemas)
     if (!schemas)
         return E_POINTER;
     VariantInit(schemas);
-    if (!m_schemas) {
+    if (!m_schemas)
+    {
         schemas->vt = VT_NULL;
         return S_OK;
     }
@@ -320,15 +327,18 @@ HRESULT XmlDocument::get_schemas(VARIANT* schemas)
 
 HRESULT XmlDocument::putref_schemas(VARIANT schemas)
 {
-    if (schemas.vt == VT_EMPTY || schemas.vt == VT_NULL) {
+    if (schemas.vt == VT_EMPTY || schemas.vt == VT_NULL)
+    {
         m_schemas = nullptr;
         return S_OK;
     }
-    if (schemas.vt == VT_UNKNOWN) {
+    if (schemas.vt == VT_UNKNOWN)
+    {
         m_schemas = schemas.punkVal;
         return S_OK;
     }
-    if (schemas.vt == VT_DISPATCH) {
+    if (schemas.vt == VT_DISPATCH)
+    {
         m_schemas = static_cast<IUnknown*>(schemas.pdispVal);
         return S_OK;
     }

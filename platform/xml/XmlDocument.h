@@ -71,9 +71,9 @@ private:
     /// Runs the validator seam of `schemas` when validation applies; false when it refuses.
     bool Validate(const XmlSourceText& source, XmlParseErrorInfo& error);
 
-    bool m_async = true;             // stored only
+    bool m_async = true; // stored only
     bool m_validateOnParse = true;
-    bool m_resolveExternals = true;  // stored only: nothing external is ever read
+    bool m_resolveExternals = true; // stored only: nothing external is ever read
     IUnknownPtr m_schemas;
     std::u16string m_selectionNamespaces;
     IXMLDOMParseErrorPtr m_parseError;

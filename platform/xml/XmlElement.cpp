@@ -6,12 +6,12 @@
 
 XmlElement::XmlElement(XmlDocument& document, std::u16string name, std::u16string namespaceUri)
     : XmlNodeObject(NODE_ELEMENT, &document, std::move(name), std::move(namespaceUri), {})
-{
-}
+{}
 
 void XmlElement::SetAttributeValue(std::u16string_view name, std::u16string value)
 {
-    if (XmlNode* existing = FindAttribute(name)) {
+    if (XmlNode* existing = FindAttribute(name))
+    {
         existing->SetValue(std::move(value));
         return;
     }

@@ -12,7 +12,6 @@ private:
     friend class XmlDocument;
     XmlLeafNode(XmlDocument& document, DOMNodeType type, std::u16string name, std::u16string value)
         : XmlNodeObject(type, &document, std::move(name), {}, std::move(value))
-    {
-    }
+    {}
     ~XmlLeafNode() override = default;
 };

@@ -31,12 +31,14 @@ HRESULT XmlNamedNodeMap::setNamedItem(IXMLDOMNode* item, IXMLDOMNode** outItem)
     if (attribute->Type() != NODE_ATTRIBUTE)
         return E_FAIL;
     XmlNode& element = *m_element;
-    if (attribute->Parent() != &element) {
+    if (attribute->Parent() != &element)
+    {
         if (attribute->Parent())
-            return E_FAIL;   // it belongs to another element
+            return E_FAIL; // it belongs to another element
         XmlRef<XmlNode> keep(attribute);
         std::size_t index = std::size_t(-1);
-        if (XmlNode* existing = element.FindAttribute(attribute->Name())) {
+        if (XmlNode* existing = element.FindAttribute(attribute->Name()))
+        {
             index = element.AttributeIndex(*existing);
             element.RemoveAttributeAt(index);
         }
@@ -48,7 +50,8 @@ HRESULT XmlNamedNodeMap::setNamedItem(IXMLDOMNode* item, IXMLDOMNode** outItem)
 HRESULT XmlNamedNodeMap::removeNamedItem(BSTR name, IXMLDOMNode** removed)
 {
     XmlNode* existing = m_element->FindAttribute(BstrView(name));
-    if (!existing) {
+    if (!existing)
+    {
         if (removed)
             *removed = nullptr;
         return S_FALSE;

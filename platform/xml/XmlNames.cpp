@@ -20,9 +20,11 @@ bool XmlNames::IsNCName(std::u16string_view name) noexcept
 {
     if (name.empty())
         return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
+    for (std::size_t i = 0; i < name.size(); ++i)
+    {
         char32_t c = name[i];
-        if (c >= 0xD800 && c <= 0xDBFF) {
+        if (c >= 0xD800 && c <= 0xDBFF)
+        {
             if (i + 1 >= name.size() || name[i + 1] < 0xDC00 || name[i + 1] > 0xDFFF)
                 return false;
             c = 0x10000 + ((c - 0xD800) << 10) + (name[i + 1] - 0xDC00);

@@ -13,7 +13,8 @@ XmlNamespaceList::XmlNamespaceList(const XmlNode& document)
             m_uris.push_back(uri);
     };
     std::vector<const XmlNode*> pending(document.Children().rbegin(), document.Children().rend());
-    while (!pending.empty()) {
+    while (!pending.empty())
+    {
         const XmlNode* node = pending.back();
         pending.pop_back();
         if (node->Type() != NODE_ELEMENT)

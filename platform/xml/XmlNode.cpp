@@ -15,7 +15,8 @@ template <class Visit>
 void ForEachDescendant(const XmlNode& node, Visit visit)
 {
     std::vector<const XmlNode*> pending(node.Children().rbegin(), node.Children().rend());
-    while (!pending.empty()) {
+    while (!pending.empty())
+    {
         const XmlNode* current = pending.back();
         pending.pop_back();
         if (!visit(*current))
@@ -30,8 +31,7 @@ XmlNode::XmlNode(DOMNodeType type, XmlDocument* document, std::u16string name, s
                  std::u16string value)
     : m_type(type), m_name(std::move(name)), m_namespaceUri(std::move(namespaceUri)), m_value(std::move(value)),
       m_document(document)
-{
-}
+{}
 
 XmlNode::~XmlNode()
 {
@@ -41,7 +41,8 @@ XmlNode::~XmlNode()
     pending.swap(m_children);
     pending.insert(pending.end(), m_attributes.begin(), m_attributes.end());
     m_attributes.clear();
-    while (!pending.empty()) {
+    while (!pending.empty())
+    {
         XmlNode* node = pending.back();
         pending.pop_back();
         pending.insert(pending.end(), node->m_children.begin(), node->m_children.end());
@@ -75,7 +76,8 @@ ULONG XmlNode::DropReference() noexcept
     ULONG count = m_references.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (count != 0)
         return count;
-    if (m_parent) {
+    if (m_parent)
+    {
         // The node lives on in its tree; it no longer keeps the tree alive.
         m_parent->DropReference();
         return 0;
@@ -193,7 +195,8 @@ const std::u16string* XmlNode::LookupNamespace(std::u16string_view prefix) const
     static const std::u16string xmlNamespace(XmlNames::kXmlNamespace);
     if (prefix == u"xml")
         return &xmlNamespace;
-    for (const XmlNode* element = this; element; element = element->m_parent) {
+    for (const XmlNode* element = this; element; element = element->m_parent)
+    {
         if (element->m_type != NODE_ELEMENT)
             continue;
         for (const XmlNode* attribute : element->m_attributes)
@@ -205,15 +208,17 @@ const std::u16string* XmlNode::LookupNamespace(std::u16string_view prefix) const
 
 std::u16string XmlNode::LookupPrefix(std::u16string_view uri) const
 {
-    for (const XmlNode* element = this; element; element = element->m_parent) {
+    for (const XmlNode* element = this; element; element = element->m_parent)
+    {
         if (element->m_type != NODE_ELEMENT)
             continue;
-        for (const XmlNode* attribute : element->m_attributes) {
+        for (const XmlNode* attribute : element->m_attributes)
+        {
             if (!attribute->IsNamespaceDeclaration() || attribute->m_value != uri)
                 continue;
             std::u16string_view prefix = XmlNames::DeclaredPrefix(attribute->m_name);
             const std::u16string* bound = prefix.empty() ? nullptr : LookupNamespace(prefix);
-            if (bound && *bound == uri)   // not rebound further in
+            if (bound && *bound == uri) // not rebound further in
                 return std::u16string(prefix);
         }
     }
@@ -230,7 +235,8 @@ HRESULT XmlNode::CheckChild(const XmlNode& child, const XmlNode* replaced) const
         return E_FAIL;
     if (child.IsAncestorOrSelfOf(*this))
         return E_FAIL;
-    if (m_type == NODE_DOCUMENT) {
+    if (m_type == NODE_DOCUMENT)
+    {
         if (child.m_type == NODE_TEXT || child.m_type == NODE_CDATA_SECTION)
             return E_FAIL;
         if (child.m_type == NODE_ELEMENT)
@@ -257,7 +263,8 @@ XmlRef<XmlNode> XmlNode::Unlink(XmlNode& node)
 void XmlNode::Reown(XmlNode& node, XmlDocument& document) noexcept
 {
     std::vector<XmlNode*> pending{&node};
-    while (!pending.empty()) {
+    while (!pending.empty())
+    {
         XmlNode* current = pending.back();
         pending.pop_back();
         current->m_document = &document;
@@ -282,7 +289,8 @@ void XmlNode::InsertChild(XmlNode& child, XmlNode* before)
     if (child.m_parent)
         Unlink(child);
     std::size_t index = m_children.size();
-    if (before) {
+    if (before)
+    {
         auto it = std::find(m_children.begin(), m_children.end(), before);
         index = static_cast<std::size_t>(it - m_children.begin());
     }
@@ -320,14 +328,16 @@ XmlRef<XmlNode> XmlNode::Detach()
 
 XmlRef<XmlNode> XmlNode::Clone(bool deep, XmlDocument& owner) const
 {
-    if (m_type == NODE_DOCUMENT) {
+    if (m_type == NODE_DOCUMENT)
+    {
         XmlRef<XmlDocument> document = XmlDocument::Create();
         if (deep)
             for (const XmlNode* child : m_children)
                 document->InsertChild(*child->Clone(true, *document), nullptr);
         return document;
     }
-    if (m_type == NODE_ELEMENT) {
+    if (m_type == NODE_ELEMENT)
+    {
         XmlRef<XmlElement> element = owner.NewElement(m_name, m_namespaceUri);
         element->SetSourcePosition(m_line, m_column);
         for (const XmlNode* attribute : m_attributes)

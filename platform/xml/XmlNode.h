@@ -162,9 +162,9 @@ private:
     std::u16string m_value;
     LONG m_line = 0;
     LONG m_column = 0;
-    XmlDocument* m_document;              // not owned: kept alive by the anchor rule
-    XmlNode* m_parent = nullptr;          // not owned: kept alive by the anchor rule
-    std::vector<XmlNode*> m_children;     // owned
-    std::vector<XmlNode*> m_attributes;   // owned
+    XmlDocument* m_document;            // not owned: kept alive by the anchor rule
+    XmlNode* m_parent = nullptr;        // not owned: kept alive by the anchor rule
+    std::vector<XmlNode*> m_children;   // owned
+    std::vector<XmlNode*> m_attributes; // owned
     std::atomic<ULONG> m_references{0};
 };

@@ -32,7 +32,7 @@ private:
     std::size_t Count() const noexcept;
     XmlNode* At(std::size_t index) const noexcept;
 
-    XmlRef<XmlNode> m_parent;              // live lists: whose children are listed
-    std::vector<XmlRef<XmlNode>> m_nodes;  // snapshots
-    std::size_t m_next = 0;                // the item nextNode gives next
+    XmlRef<XmlNode> m_parent;             // live lists: whose children are listed
+    std::vector<XmlRef<XmlNode>> m_nodes; // snapshots
+    std::size_t m_next = 0;               // the item nextNode gives next
 };

@@ -86,7 +86,8 @@ HRESULT XmlNodeMembers::get_nodeValue(XmlNode& node, VARIANT* value)
     if (!value)
         return E_POINTER;
     VariantInit(value);
-    if (HoldsChildren(node)) {
+    if (HoldsChildren(node))
+    {
         value->vt = VT_NULL;
         return S_OK;
     }
@@ -186,8 +187,7 @@ HRESULT XmlNodeMembers::appendChild(XmlNode& node, IXMLDOMNode* newChild, IXMLDO
     return Insert(node, newChild, nullptr, outNewChild);
 }
 
-HRESULT XmlNodeMembers::insertBefore(XmlNode& node, IXMLDOMNode* newChild, VARIANT refChild,
-                                     IXMLDOMNode** outNewChild)
+HRESULT XmlNodeMembers::insertBefore(XmlNode& node, IXMLDOMNode* newChild, VARIANT refChild, IXMLDOMNode** outNewChild)
 {
     if (outNewChild)
         *outNewChild = nullptr;
@@ -224,7 +224,8 @@ HRESULT XmlNodeMembers::replaceChild(XmlNode& node, IXMLDOMNode* newChild, IXMLD
     if (FAILED(hr))
         return hr;
     XmlRef<XmlNode> removed(old);
-    if (replacement != old) {
+    if (replacement != old)
+    {
         node.InsertChild(*replacement, old);
         removed = node.RemoveChild(*old);
     }

@@ -29,8 +29,7 @@ public:
     static HRESULT appendChild(XmlNode& node, IXMLDOMNode* newChild, IXMLDOMNode** outNewChild);
     static HRESULT insertBefore(XmlNode& node, IXMLDOMNode* newChild, VARIANT refChild, IXMLDOMNode** outNewChild);
     static HRESULT removeChild(XmlNode& node, IXMLDOMNode* child, IXMLDOMNode** outOldChild);
-    static HRESULT replaceChild(XmlNode& node, IXMLDOMNode* newChild, IXMLDOMNode* oldChild,
-                                IXMLDOMNode** outOldChild);
+    static HRESULT replaceChild(XmlNode& node, IXMLDOMNode* newChild, IXMLDOMNode* oldChild, IXMLDOMNode** outOldChild);
     static HRESULT cloneNode(XmlNode& node, VARIANT_BOOL deep, IXMLDOMNode** clone);
     static HRESULT selectNodes(XmlNode& node, BSTR query, IXMLDOMNodeList** result);
     static HRESULT selectSingleNode(XmlNode& node, BSTR query, IXMLDOMNode** result);

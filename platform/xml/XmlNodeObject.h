@@ -27,7 +27,8 @@ public:
     {
         if (!object)
             return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IXMLDOMNode || riid == uuidof<I>() || AlsoAnswers(riid)) {
+        if (riid == IID_IUnknown || riid == IID_IXMLDOMNode || riid == uuidof<I>() || AlsoAnswers(riid))
+        {
             *object = static_cast<I*>(this);
             AddReference();
             return S_OK;
@@ -53,10 +54,7 @@ public:
     }
     HRESULT get_parentNode(IXMLDOMNode** parent) override { return XmlNodeMembers::get_parentNode(*this, parent); }
     HRESULT get_firstChild(IXMLDOMNode** child) override { return XmlNodeMembers::get_firstChild(*this, child); }
-    HRESULT get_nextSibling(IXMLDOMNode** sibling) override
-    {
-        return XmlNodeMembers::get_nextSibling(*this, sibling);
-    }
+    HRESULT get_nextSibling(IXMLDOMNode** sibling) override { return XmlNodeMembers::get_nextSibling(*this, sibling); }
     HRESULT get_childNodes(IXMLDOMNodeList** children) override
     {
         return XmlNodeMembers::get_childNodes(*this, children);

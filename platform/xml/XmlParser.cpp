@@ -129,8 +129,7 @@ struct XmlParserHandlers
 
 XmlParser::XmlParser(XmlDocument& document, const XmlSourceText& source)
     : m_document(document), m_source(source), m_open{&document}
-{
-}
+{}
 
 bool XmlParser::Parse(XmlDocument& document, const XmlSourceText& source, XmlParseErrorInfo& error)
 {
@@ -143,7 +142,8 @@ bool XmlParser::Run(XmlParseErrorInfo& error)
     // The text is UTF-8 whatever its declaration says (loadXML text arrives as UTF-16,
     // files are decoded beforehand).
     m_expat = XML_ParserCreate("UTF-8");
-    if (!m_expat) {
+    if (!m_expat)
+    {
         error.code = E_OUTOFMEMORY;
         error.reason = u"Out of memory.";
         return false;
@@ -157,7 +157,8 @@ bool XmlParser::Run(XmlParseErrorInfo& error)
     XML_SetUserData(m_expat, this);
     if (!XML_SetParamEntityParsing(m_expat, XML_PARAM_ENTITY_PARSING_NEVER) ||
         !XML_SetBillionLaughsAttackProtectionMaximumAmplification(m_expat, kMaxAmplification) ||
-        !XML_SetBillionLaughsAttackProtectionActivationThreshold(m_expat, kAmplificationThreshold)) {
+        !XML_SetBillionLaughsAttackProtectionActivationThreshold(m_expat, kAmplificationThreshold))
+    {
         error.code = E_FAIL;
         error.reason = u"The parser refused its safety settings.";
         return false;
@@ -178,7 +179,8 @@ bool XmlParser::Run(XmlParseErrorInfo& error)
     constexpr std::size_t kChunk = INT_MAX / 2;
     bool parsed = true;
     std::size_t done = 0;
-    do {
+    do
+    {
         std::size_t length = std::min(kChunk, text.size() - done);
         bool last = done + length == text.size();
         parsed = XML_Parse(m_expat, text.data() + done, static_cast<int>(length), last) == XML_STATUS_OK;
@@ -187,7 +189,8 @@ bool XmlParser::Run(XmlParseErrorInfo& error)
 
     if (parsed && !m_error)
         return true;
-    if (!m_error) {
+    if (!m_error)
+    {
         XML_Error code = XML_GetErrorCode(m_expat);
         Fail(ExpatCode(code), ExpatReason(code));
     }
@@ -241,7 +244,8 @@ const std::u16string* XmlParser::Resolve(std::u16string_view prefix) const
 
 std::optional<std::string> XmlParser::UndefinedReference(std::string_view text, int depth) const
 {
-    for (std::size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1)) {
+    for (std::size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1))
+    {
         if (at + 1 < text.size() && text[at + 1] == '#')
             continue;
         std::size_t end = text.find(';', at);
@@ -263,20 +267,23 @@ std::optional<std::string> XmlParser::UndefinedReference(std::string_view text, 
 void XmlParser::OnStartElement(const char* name, const char** attributes)
 {
     FlushText();
-    if (m_open.size() > kMaxDepth) {
+    if (m_open.size() > kMaxDepth)
+    {
         Fail(XML_E_NOT_WELL_FORMED, u"Elements are nested more deeply than the parser allows.");
         return;
     }
 
     // In a document that names an external subset expat silently drops undefined
     // entities from attribute values; refuse them as it does in text.
-    if (m_notStandalone) {
+    if (m_notStandalone)
+    {
         int offset = 0;
         int size = 0;
         const char* context = XML_GetInputContext(m_expat, &offset, &size);
         int count = XML_GetCurrentByteCount(m_expat);
         if (context && count > 0 && offset + count <= size)
-            if (auto undefined = UndefinedReference(std::string_view(context + offset, count), 0)) {
+            if (auto undefined = UndefinedReference(std::string_view(context + offset, count), 0))
+            {
                 Fail(XML_E_UNDEFINED_ENTITY, u"The entity " + Quoted(*undefined) + u" is not defined.");
                 return;
             }
@@ -284,17 +291,21 @@ void XmlParser::OnStartElement(const char* name, const char** attributes)
 
     m_bindingMarks.push_back(m_bindings.size());
     std::vector<std::pair<std::u16string, std::u16string>> parsed;
-    for (const char** attribute = attributes; *attribute; attribute += 2) {
+    for (const char** attribute = attributes; *attribute; attribute += 2)
+    {
         std::u16string attributeName = Utf8ToUtf16(attribute[0]);
         std::u16string value = Utf8ToUtf16(attribute[1]);
-        if (!XmlNames::IsQName(attributeName)) {
+        if (!XmlNames::IsQName(attributeName))
+        {
             Fail(XML_E_NOT_WELL_FORMED, u"The name " + Quoted(attribute[0]) + u" is not a qualified name.");
             return;
         }
-        if (XmlNames::IsNamespaceDeclaration(attributeName)) {
+        if (XmlNames::IsNamespaceDeclaration(attributeName))
+        {
             std::u16string prefix(XmlNames::DeclaredPrefix(attributeName));
             if (prefix == u"xmlns" || (prefix == u"xml" && value != XmlNames::kXmlNamespace) ||
-                (!prefix.empty() && value.empty())) {
+                (!prefix.empty() && value.empty()))
+            {
                 Fail(XML_E_NOT_WELL_FORMED,
                      u"The declaration " + Quoted(attribute[0]) + u" binds its prefix in a way XML forbids.");
                 return;
@@ -305,12 +316,14 @@ void XmlParser::OnStartElement(const char* name, const char** attributes)
     }
 
     std::u16string elementName = Utf8ToUtf16(name);
-    if (!XmlNames::IsQName(elementName) || XmlNames::Prefix(elementName) == u"xmlns") {
+    if (!XmlNames::IsQName(elementName) || XmlNames::Prefix(elementName) == u"xmlns")
+    {
         Fail(XML_E_NOT_WELL_FORMED, u"The name " + Quoted(name) + u" is not a qualified element name.");
         return;
     }
     const std::u16string* uri = Resolve(XmlNames::Prefix(elementName));
-    if (!uri) {
+    if (!uri)
+    {
         Fail(XML_E_UNDECLARED_PREFIX,
              u"The prefix '" + std::u16string(XmlNames::Prefix(elementName)) + u"' is not declared.");
         return;
@@ -320,13 +333,16 @@ void XmlParser::OnStartElement(const char* name, const char** attributes)
     XmlSourceText::Position where = m_source.Locate(byte < 0 ? 0 : static_cast<std::size_t>(byte));
     element->SetSourcePosition(where.line, where.linepos);
 
-    for (auto& [attributeName, value] : parsed) {
+    for (auto& [attributeName, value] : parsed)
+    {
         // The default namespace never applies to attributes; declarations carry no URI.
         std::u16string_view prefix = XmlNames::Prefix(attributeName);
         std::u16string attributeUri;
-        if (!prefix.empty() && prefix != u"xmlns") {
+        if (!prefix.empty() && prefix != u"xmlns")
+        {
             const std::u16string* bound = Resolve(prefix);
-            if (!bound) {
+            if (!bound)
+            {
                 Fail(XML_E_UNDECLARED_PREFIX, u"The prefix '" + std::u16string(prefix) + u"' is not declared.");
                 return;
             }
@@ -395,14 +411,13 @@ void XmlParser::OnSkippedEntity(const char* name, int isParameterEntity)
 
 void XmlParser::OnExternalEntityReference(const char* systemId)
 {
-    Fail(XML_E_EXTERNAL_ENTITY_REFUSED,
-         u"The external entity " + Quoted(systemId ? systemId : "") + u" is not read.");
+    Fail(XML_E_EXTERNAL_ENTITY_REFUSED, u"The external entity " + Quoted(systemId ? systemId : "") + u" is not read.");
 }
 
 void XmlParser::OnEntityDeclaration(const char* name, int isParameterEntity, const char* value, int length)
 {
     if (isParameterEntity)
         return;
-    m_entities[name] = value ? std::optional<std::string>(std::string(value, static_cast<std::size_t>(length)))
-                             : std::nullopt;
+    m_entities[name] =
+        value ? std::optional<std::string>(std::string(value, static_cast<std::size_t>(length))) : std::nullopt;
 }

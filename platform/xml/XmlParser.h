@@ -49,7 +49,7 @@ public:
     static bool Parse(XmlDocument& document, const XmlSourceText& source, XmlParseErrorInfo& error);
 
 private:
-    friend struct XmlParserHandlers;   // expat's callbacks, in XmlParser.cpp
+    friend struct XmlParserHandlers; // expat's callbacks, in XmlParser.cpp
 
     XmlParser(XmlDocument& document, const XmlSourceText& source);
 
@@ -79,12 +79,12 @@ private:
     XmlDocument& m_document;
     const XmlSourceText& m_source;
     XML_ParserStruct* m_expat = nullptr;
-    std::vector<XmlNode*> m_open;                 // the document, then the open elements (the tree holds them)
-    std::string m_text;                           // character data not yet made a node, UTF-8
+    std::vector<XmlNode*> m_open; // the document, then the open elements (the tree holds them)
+    std::string m_text;           // character data not yet made a node, UTF-8
     bool m_inDoctype = false;
-    bool m_notStandalone = false;                 // an external subset or a parameter entity was skipped
-    std::vector<std::pair<std::u16string, std::u16string>> m_bindings;   // prefix, URI; innermost last
-    std::vector<std::size_t> m_bindingMarks;      // size of m_bindings when each open element started
-    std::unordered_map<std::string, std::optional<std::string>> m_entities;   // general entities: internal value
-    std::optional<XmlParseErrorInfo> m_error;     // set by a handler that stopped the parse
+    bool m_notStandalone = false; // an external subset or a parameter entity was skipped
+    std::vector<std::pair<std::u16string, std::u16string>> m_bindings; // prefix, URI; innermost last
+    std::vector<std::size_t> m_bindingMarks; // size of m_bindings when each open element started
+    std::unordered_map<std::string, std::optional<std::string>> m_entities; // general entities: internal value
+    std::optional<XmlParseErrorInfo> m_error;                               // set by a handler that stopped the parse
 };

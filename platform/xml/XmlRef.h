@@ -27,12 +27,10 @@ public:
     XmlRef(XmlRef&& other) noexcept : m_p(std::exchange(other.m_p, nullptr)) {}
     template <class U>
     XmlRef(const XmlRef<U>& other) noexcept : XmlRef(other.get())
-    {
-    }
+    {}
     template <class U>
     XmlRef(XmlRef<U>&& other) noexcept : m_p(other.Detach())
-    {
-    }
+    {}
     ~XmlRef()
     {
         if (m_p)
@@ -61,5 +59,5 @@ public:
     explicit operator bool() const noexcept { return m_p != nullptr; }
 
 private:
-    T* m_p = nullptr;   // owned reference, may be null
+    T* m_p = nullptr; // owned reference, may be null
 };

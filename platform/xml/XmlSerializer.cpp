@@ -39,7 +39,8 @@ Bindings BindElement(const XmlNode& element, Bindings& scope, const Bindings& ca
 {
     std::vector<std::u16string_view> declaredHere;
     for (const XmlNode* attribute : element.Attributes())
-        if (attribute->IsNamespaceDeclaration() && !IsUnwritable(*attribute)) {
+        if (attribute->IsNamespaceDeclaration() && !IsUnwritable(*attribute))
+        {
             std::u16string_view prefix = XmlNames::DeclaredPrefix(attribute->Name());
             declaredHere.push_back(prefix);
             scope.emplace_back(prefix, attribute->Value());
@@ -48,17 +49,19 @@ Bindings BindElement(const XmlNode& element, Bindings& scope, const Bindings& ca
     Bindings added;
     auto need = [&](std::u16string_view prefix, const std::u16string& uri) {
         if (uri.empty() || prefix == u"xml" || prefix == u"xmlns")
-            return;   // bare names need nothing; the reserved prefixes are never declared
+            return; // bare names need nothing; the reserved prefixes are never declared
         if (std::find(declaredHere.begin(), declaredHere.end(), prefix) != declaredHere.end())
-            return;   // the element's own declaration stands as written
+            return; // the element's own declaration stands as written
         const std::u16string* bound = Lookup(scope, prefix);
         if (bound && *bound == uri)
             return;
         for (auto& declaration : added)
-            if (declaration.first == prefix) {
+            if (declaration.first == prefix)
+            {
                 declaration.second = uri;
                 for (auto it = scope.rbegin(); it != scope.rend(); ++it)
-                    if (it->first == prefix) {
+                    if (it->first == prefix)
+                    {
                         it->second = uri;
                         break;
                     }
@@ -102,7 +105,8 @@ Bindings Carried(const XmlNode& element)
             used.push_back(prefix);
     };
     std::vector<const XmlNode*> pending{&element};
-    while (!pending.empty()) {
+    while (!pending.empty())
+    {
         const XmlNode* node = pending.back();
         pending.pop_back();
         if (node->Type() != NODE_ELEMENT)
@@ -125,7 +129,8 @@ class Writer
 public:
     void Escaped(std::u16string_view text, bool inAttribute)
     {
-        for (char16_t c : text) {
+        for (char16_t c : text)
+        {
             if (c == u'&')
                 m_out += u"&amp;";
             else if (c == u'<')
@@ -156,33 +161,48 @@ public:
     void Node(const XmlNode& node, Bindings& scope, const Bindings& carried)
     {
         DOMNodeType type = node.Type();
-        if (type == NODE_ELEMENT) {
+        if (type == NODE_ELEMENT)
+        {
             Element(node, scope, carried);
-        } else if (type == NODE_DOCUMENT) {
+        }
+        else if (type == NODE_DOCUMENT)
+        {
             for (const XmlNode* child : node.Children())
                 Node(*child, scope, {});
-        } else if (type == NODE_ATTRIBUTE) {
+        }
+        else if (type == NODE_ATTRIBUTE)
+        {
             Attribute(node.Name(), node.Value());
-        } else if (type == NODE_TEXT) {
+        }
+        else if (type == NODE_TEXT)
+        {
             Escaped(node.Value(), false);
-        } else if (type == NODE_CDATA_SECTION) {
+        }
+        else if (type == NODE_CDATA_SECTION)
+        {
             // A "]]>" inside is split over two sections, so the text reloads unchanged.
             std::u16string_view value = node.Value();
             m_out += u"<![CDATA[";
-            for (std::size_t at; (at = value.find(u"]]>")) != std::u16string_view::npos; value.remove_prefix(at + 2)) {
+            for (std::size_t at; (at = value.find(u"]]>")) != std::u16string_view::npos; value.remove_prefix(at + 2))
+            {
                 m_out += value.substr(0, at + 2);
                 m_out += u"]]><![CDATA[";
             }
             m_out += value;
             m_out += u"]]>";
-        } else if (type == NODE_COMMENT) {
+        }
+        else if (type == NODE_COMMENT)
+        {
             m_out += u"<!--";
             m_out += node.Value();
             m_out += u"-->";
-        } else if (type == NODE_PROCESSING_INSTRUCTION) {
+        }
+        else if (type == NODE_PROCESSING_INSTRUCTION)
+        {
             m_out += u"<?";
             m_out += node.Name();
-            if (!node.Value().empty()) {
+            if (!node.Value().empty())
+            {
                 m_out += u' ';
                 m_out += node.Value();
             }
@@ -196,19 +216,24 @@ public:
         Bindings added = BindElement(element, scope, carried);
         m_out += u'<';
         m_out += element.Name();
-        for (const auto& [prefix, uri] : added) {
+        for (const auto& [prefix, uri] : added)
+        {
             m_out += u' ';
             Attribute(prefix.empty() ? u"xmlns" : u"xmlns:" + prefix, uri);
         }
-        for (const XmlNode* attribute : element.Attributes()) {
+        for (const XmlNode* attribute : element.Attributes())
+        {
             if (IsUnwritable(*attribute))
                 continue;
             m_out += u' ';
             Attribute(attribute->Name(), attribute->Value());
         }
-        if (element.Children().empty()) {
+        if (element.Children().empty())
+        {
             m_out += u"/>";
-        } else {
+        }
+        else
+        {
             m_out += u'>';
             for (const XmlNode* child : element.Children())
                 Node(*child, scope, {});

@@ -14,9 +14,8 @@ char AsciiLower(char c)
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return AsciiLower(x) == AsciiLower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 /// The encoding an 8-bit text's XML declaration names; empty without one.
@@ -50,7 +49,8 @@ std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian)
 {
     std::u16string text;
     text.reserve(bytes.size() / 2 + 1);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+    {
         auto first = static_cast<unsigned char>(bytes[i]);
         auto second = static_cast<unsigned char>(bytes[i + 1]);
         text.push_back(static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first));
@@ -64,11 +64,15 @@ std::string Latin1ToUtf8(std::string_view bytes)
 {
     std::string utf8;
     utf8.reserve(bytes.size());
-    for (char c : bytes) {
+    for (char c : bytes)
+    {
         auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
+        if (b < 0x80)
+        {
             utf8.push_back(c);
-        } else {
+        }
+        else
+        {
             utf8.push_back(static_cast<char>(0xC0 | (b >> 6)));
             utf8.push_back(static_cast<char>(0x80 | (b & 0x3F)));
         }
@@ -110,24 +114,32 @@ XmlSourceText::Position XmlSourceText::Locate(std::size_t byteIndex) const
     if (byteIndex < m_cursor.byte)
         m_cursor = Cursor{};
     Cursor& c = m_cursor;
-    for (; c.byte < byteIndex; ++c.byte) {
+    for (; c.byte < byteIndex; ++c.byte)
+    {
         auto b = static_cast<unsigned char>(m_utf8[c.byte]);
-        if (b == '\n') {
-            if (!c.afterCarriageReturn) {
+        if (b == '\n')
+        {
+            if (!c.afterCarriageReturn)
+            {
                 ++c.line;
                 c.column = 0;
             }
             c.afterCarriageReturn = false;
             ++c.offset;
-        } else if (b == '\r') {
+        }
+        else if (b == '\r')
+        {
             ++c.line;
             c.column = 0;
             c.afterCarriageReturn = true;
             ++c.offset;
-        } else {
+        }
+        else
+        {
             c.afterCarriageReturn = false;
-            if ((b & 0xC0) != 0x80) {
-                LONG units = b >= 0xF0 ? 2 : 1;   // a four-byte sequence is a surrogate pair
+            if ((b & 0xC0) != 0x80)
+            {
+                LONG units = b >= 0xF0 ? 2 : 1; // a four-byte sequence is a surrogate pair
                 c.column += units;
                 c.offset += units;
             }
@@ -139,9 +151,11 @@ XmlSourceText::Position XmlSourceText::Locate(std::size_t byteIndex) const
 std::u16string XmlSourceText::LineText(LONG line, LONG* lineOffset) const
 {
     std::size_t start = 0;
-    for (LONG current = 1; current < line && start < m_utf8.size(); ++current) {
+    for (LONG current = 1; current < line && start < m_utf8.size(); ++current)
+    {
         std::size_t end = m_utf8.find_first_of("\r\n", start);
-        if (end == std::string::npos) {
+        if (end == std::string::npos)
+        {
             start = m_utf8.size();
             break;
         }

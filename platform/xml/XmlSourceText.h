@@ -59,5 +59,5 @@ private:
     };
 
     std::string m_utf8;
-    mutable Cursor m_cursor;   // a cache; each source is used by one parse at a time
+    mutable Cursor m_cursor; // a cache; each source is used by one parse at a time
 };

@@ -28,8 +28,8 @@ enum class StepKind
 struct Step
 {
     StepKind kind = StepKind::Child;
-    bool descendants = false;   // preceded by '//'
-    bool anyName = false;       // '*'
+    bool descendants = false; // preceded by '//'
+    bool anyName = false;     // '*'
     std::u16string name;
     std::vector<Predicate> predicates;
 };
@@ -48,15 +48,15 @@ using Path = XslPatternQuery::Path;
 
 struct Term
 {
-    bool negated = false;   // not(Path)
+    bool negated = false; // not(Path)
     Path path;
-    std::optional<std::u16string> literal;   // Path='literal'
+    std::optional<std::u16string> literal; // Path='literal'
 };
 
 struct Predicate
 {
-    std::optional<std::size_t> position;   // [N]
-    std::vector<Term> terms;               // Term and Term ...
+    std::optional<std::size_t> position; // [N]
+    std::vector<Term> terms;             // Term and Term ...
 };
 
 // --- Tokens -----------------------------------------------------------------
@@ -70,13 +70,13 @@ enum class Token
     DoubleDot,
     At,
     Star,
-    Open,        // [
-    Close,       // ]
+    Open,  // [
+    Close, // ]
     LeftParen,
     RightParen,
     Bar,
     Equals,
-    Name,        // a QName
+    Name, // a QName
     Number,
     Literal,
     Invalid
@@ -102,7 +102,8 @@ public:
         while (m_at < m_text.size() && XmlNames::IsBlank(m_text[m_at]))
             ++m_at;
         m_value.clear();
-        if (m_at >= m_text.size()) {
+        if (m_at >= m_text.size())
+        {
             m_token = Token::End;
             return;
         }
@@ -136,9 +137,11 @@ public:
             return single(Token::Bar);
         if (c == u'=')
             return single(Token::Equals);
-        if (c == u'\'' || c == u'"') {
+        if (c == u'\'' || c == u'"')
+        {
             std::size_t end = m_text.find(c, m_at + 1);
-            if (end == std::u16string_view::npos) {
+            if (end == std::u16string_view::npos)
+            {
                 m_token = Token::Invalid;
                 return;
             }
@@ -147,7 +150,8 @@ public:
             m_token = Token::Literal;
             return;
         }
-        if (IsDigit(c)) {
+        if (IsDigit(c))
+        {
             std::size_t start = m_at;
             while (m_at < m_text.size() && IsDigit(m_text[m_at]))
                 ++m_at;
@@ -156,14 +160,17 @@ public:
             return;
         }
         std::size_t length = NameLength(m_at);
-        if (length == 0) {
+        if (length == 0)
+        {
             m_token = Token::Invalid;
             return;
         }
         std::size_t end = m_at + length;
-        if (end < m_text.size() && m_text[end] == u':') {
+        if (end < m_text.size() && m_text[end] == u':')
+        {
             std::size_t local = NameLength(end + 1);
-            if (local == 0) {   // "p:*", "axis::" and the like lie outside the language
+            if (local == 0)
+            { // "p:*", "axis::" and the like lie outside the language
                 m_token = Token::Invalid;
                 return;
             }
@@ -181,10 +188,12 @@ private:
     std::size_t NameLength(std::size_t at) const noexcept
     {
         std::size_t end = at;
-        while (end < m_text.size()) {
+        while (end < m_text.size())
+        {
             char32_t c = m_text[end];
             std::size_t units = 1;
-            if (c >= 0xD800 && c <= 0xDBFF && end + 1 < m_text.size()) {
+            if (c >= 0xD800 && c <= 0xDBFF && end + 1 < m_text.size())
+            {
                 c = 0x10000 + ((c - 0xD800) << 10) + (m_text[end + 1] - 0xDC00);
                 units = 2;
             }
@@ -229,7 +238,8 @@ private:
     {
         if (Accept(Token::LeftParen))
             return Union(paths) && Accept(Token::RightParen);
-        do {
+        do
+        {
             Path path;
             if (!ParsePath(path))
                 return false;
@@ -241,13 +251,17 @@ private:
     bool ParsePath(Path& path)
     {
         bool descendants = false;
-        if (Accept(Token::Slash)) {
+        if (Accept(Token::Slash))
+        {
             path.absolute = true;
-        } else if (Accept(Token::DoubleSlash)) {
+        }
+        else if (Accept(Token::DoubleSlash))
+        {
             path.absolute = true;
             descendants = true;
         }
-        for (;;) {
+        for (;;)
+        {
             Step step;
             step.descendants = descendants;
             if (!ParseStep(step))
@@ -264,22 +278,26 @@ private:
 
     bool ParseStep(Step& step)
     {
-        if (Accept(Token::Dot)) {
+        if (Accept(Token::Dot))
+        {
             step.kind = StepKind::Self;
             return true;
         }
-        if (Accept(Token::DoubleDot)) {
+        if (Accept(Token::DoubleDot))
+        {
             step.kind = StepKind::Parent;
             return true;
         }
-        if (Accept(Token::At)) {
+        if (Accept(Token::At))
+        {
             step.kind = StepKind::Attribute;
             return NameTest(step);
         }
         step.kind = StepKind::Child;
         if (!NameTest(step))
             return false;
-        while (m_tokens.Current() == Token::Open) {
+        while (m_tokens.Current() == Token::Open)
+        {
             Predicate predicate;
             if (!ParsePredicate(predicate))
                 return false;
@@ -290,12 +308,13 @@ private:
 
     bool NameTest(Step& step)
     {
-        if (Accept(Token::Star)) {
+        if (Accept(Token::Star))
+        {
             step.anyName = true;
             return true;
         }
         if (m_tokens.Current() != Token::Name || m_tokens.Peek() == Token::LeftParen)
-            return false;   // a function call
+            return false; // a function call
         step.name = m_tokens.Text();
         m_tokens.Next();
         return true;
@@ -305,12 +324,14 @@ private:
     {
         if (!Accept(Token::Open))
             return false;
-        if (m_tokens.Current() == Token::Number) {
+        if (m_tokens.Current() == Token::Number)
+        {
             predicate.position = ToPosition(m_tokens.Text());
             m_tokens.Next();
             return Accept(Token::Close);
         }
-        for (;;) {
+        for (;;)
+        {
             Term term;
             if (!ParseTerm(term))
                 return false;
@@ -323,7 +344,8 @@ private:
 
     bool ParseTerm(Term& term)
     {
-        if (m_tokens.Current() == Token::Name && m_tokens.Text() == u"not" && m_tokens.Peek() == Token::LeftParen) {
+        if (m_tokens.Current() == Token::Name && m_tokens.Text() == u"not" && m_tokens.Peek() == Token::LeftParen)
+        {
             m_tokens.Next();
             m_tokens.Next();
             term.negated = true;
@@ -331,9 +353,10 @@ private:
         }
         if (!ParsePath(term.path))
             return false;
-        if (Accept(Token::Equals)) {
+        if (Accept(Token::Equals))
+        {
             if (m_tokens.Current() != Token::Literal)
-                return false;   // numeric and other comparisons lie outside the language
+                return false; // numeric and other comparisons lie outside the language
             term.literal = m_tokens.Text();
             m_tokens.Next();
         }
@@ -343,7 +366,8 @@ private:
     static std::size_t ToPosition(const std::u16string& digits)
     {
         std::size_t value = 0;
-        for (char16_t c : digits) {
+        for (char16_t c : digits)
+        {
             std::size_t digit = static_cast<std::size_t>(c - u'0');
             if (value > (std::numeric_limits<std::size_t>::max() - digit) / 10)
                 return std::numeric_limits<std::size_t>::max();
@@ -369,7 +393,8 @@ public:
     NodeSet EvaluateUnion(const std::vector<Path>& paths, XmlNode& context)
     {
         NodeSet result;
-        for (const Path& path : paths) {
+        for (const Path& path : paths)
+        {
             NodeSet selected = EvaluatePath(path, &context);
             result.insert(result.end(), selected.begin(), selected.end());
         }
@@ -383,7 +408,8 @@ private:
     NodeSet EvaluatePath(const Path& path, XmlNode* context)
     {
         NodeSet current{path.absolute ? Root() : context};
-        for (const Step& step : path.steps) {
+        for (const Step& step : path.steps)
+        {
             current = Apply(step, current);
             if (current.empty())
                 break;
@@ -397,7 +423,8 @@ private:
     {
         NodeSet bases = step.descendants ? DescendantsOrSelf(contexts) : contexts;
         NodeSet result;
-        for (XmlNode* base : bases) {
+        for (XmlNode* base : bases)
+        {
             NodeSet candidates = Candidates(step, base);
             for (const Predicate& predicate : step.predicates)
                 candidates = Filter(predicate, candidates);
@@ -411,15 +438,20 @@ private:
     NodeSet DescendantsOrSelf(const NodeSet& contexts)
     {
         NodeSet all;
-        for (XmlNode* context : contexts) {
+        for (XmlNode* context : contexts)
+        {
             NodeSet pending;
-            if (context) {
+            if (context)
+            {
                 pending.push_back(context);
-            } else {
+            }
+            else
+            {
                 all.push_back(nullptr);
                 pending.push_back(&m_top);
             }
-            while (!pending.empty()) {
+            while (!pending.empty())
+            {
                 XmlNode* node = pending.back();
                 pending.pop_back();
                 all.push_back(node);
@@ -444,16 +476,23 @@ private:
     NodeSet Candidates(const Step& step, XmlNode* base)
     {
         NodeSet candidates;
-        if (step.kind == StepKind::Self) {
+        if (step.kind == StepKind::Self)
+        {
             candidates.push_back(base);
-        } else if (step.kind == StepKind::Parent) {
+        }
+        else if (step.kind == StepKind::Parent)
+        {
             if (XmlNode* parent = base ? base->Parent() : nullptr)
                 candidates.push_back(parent);
-        } else if (step.kind == StepKind::Child) {
+        }
+        else if (step.kind == StepKind::Child)
+        {
             for (XmlNode* child : ChildrenOf(base))
                 if (child->Type() == NODE_ELEMENT && (step.anyName || child->Name() == step.name))
                     candidates.push_back(child);
-        } else if (base) {
+        }
+        else if (base)
+        {
             for (XmlNode* attribute : base->Attributes())
                 if (!attribute->IsNamespaceDeclaration() && (step.anyName || attribute->Name() == step.name))
                     candidates.push_back(attribute);
@@ -464,7 +503,8 @@ private:
     NodeSet Filter(const Predicate& predicate, const NodeSet& candidates)
     {
         NodeSet kept;
-        if (predicate.position) {
+        if (predicate.position)
+        {
             if (*predicate.position < candidates.size())
                 kept.push_back(candidates[*predicate.position]);
             return kept;
@@ -502,7 +542,8 @@ private:
         std::size_t next = 0;
         m_order[nullptr] = next++;
         NodeSet pending{&m_top};
-        while (!pending.empty()) {
+        while (!pending.empty())
+        {
             XmlNode* node = pending.back();
             pending.pop_back();
             m_order[node] = next++;
@@ -512,10 +553,10 @@ private:
         }
     }
 
-    XmlNode& m_top;                  // the topmost node of the context's tree
-    const bool m_detached;           // the top is no document: '/' starts above it
-    NodeSet m_topAsChild;            // the virtual root's one child, made on first need
-    std::unordered_map<const XmlNode*, std::size_t> m_order;   // document order, made on first need
+    XmlNode& m_top;                                          // the topmost node of the context's tree
+    const bool m_detached;                                   // the top is no document: '/' starts above it
+    NodeSet m_topAsChild;                                    // the virtual root's one child, made on first need
+    std::unordered_map<const XmlNode*, std::size_t> m_order; // document order, made on first need
 };
 
 } // namespace

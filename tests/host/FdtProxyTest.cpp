@@ -46,7 +46,7 @@ IGlobalInterfaceTable* Git()
     EXPECT_EQ(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_ALL, IID_IGlobalInterfaceTable,
                                reinterpret_cast<void**>(&git)),
               S_OK);
-    return git;   // the process-wide table, not counted
+    return git; // the process-wide table, not counted
 }
 
 VARIANT TextVariant(BSTR text)
@@ -54,7 +54,7 @@ VARIANT TextVariant(BSTR text)
     VARIANT value;
     VariantInit(&value);
     value.vt = VT_BSTR;
-    value.bstrVal = text;   // borrowed
+    value.bstrVal = text; // borrowed
     return value;
 }
 
@@ -80,7 +80,7 @@ enum class Out
     None,
     Flag,
     Text,
-    Dtm,   // an interface pointer out: the registered child DTM
+    Dtm, // an interface pointer out: the registered child DTM
 };
 
 struct Results
@@ -108,6 +108,7 @@ struct ProxiedCall
     std::vector<CCallArgument> expected;
 };
 
+// clang-format off
 std::vector<ProxiedCall> ProxiedCalls()
 {
     const BSTR null = kNullText.GetBSTR();
@@ -290,6 +291,7 @@ std::vector<ProxiedCall> ProxiedCalls()
          [=](IUnknown* p, Results& r) { return As<IDtmParameter>(p)->SetParameters(empty, document, &r.flag); },
          {A::Text(empty), A::Text(document)}},
     };
+    // clang-format on
 }
 
 // The scripted answer of row `index`: successes and failures, both flags, null,
@@ -297,21 +299,15 @@ std::vector<ProxiedCall> ProxiedCalls()
 CAnswer AnswerOfRow(size_t index, Out out)
 {
     if (out == Out::Dtm)
-        return CAnswer{};   // the registered DTM with S_OK
+        return CAnswer{}; // the registered DTM with S_OK
     CAnswer answer;
     answer.hr = index % 2 ? HResult(0x80040200u + static_cast<std::uint32_t>(index)) : S_FALSE;
     answer.flag = index % 2 ? VARIANT_TRUE : VARIANT_FALSE;
     switch (index % 3)
     {
-    case 0:
-        answer.text = std::nullopt;
-        break;
-    case 1:
-        answer.text = u"";
-        break;
-    default:
-        answer.text = u"<answer/>";
-        break;
+    case 0: answer.text = std::nullopt; break;
+    case 1: answer.text = u""; break;
+    default: answer.text = u"<answer/>"; break;
     }
     return answer;
 }
@@ -344,16 +340,11 @@ protected:
     {
         switch (kit)
         {
-        case Kit::Frame:
-            return m_frame.Query(iid, result);
-        case Kit::Parent:
-            return m_parent.Query(iid, result);
-        case Kit::Events:
-            return m_events.Query(iid, result);
-        case Kit::Control:
-            return m_control.Query(iid, result);
-        case Kit::Child:
-            return m_child.Query(iid, result);
+        case Kit::Frame: return m_frame.Query(iid, result);
+        case Kit::Parent: return m_parent.Query(iid, result);
+        case Kit::Events: return m_events.Query(iid, result);
+        case Kit::Control: return m_control.Query(iid, result);
+        case Kit::Child: return m_child.Query(iid, result);
         }
         return E_FAIL;
     }
@@ -361,16 +352,11 @@ protected:
     {
         switch (kit)
         {
-        case Kit::Frame:
-            return m_frame->Log();
-        case Kit::Parent:
-            return m_parent->Log();
-        case Kit::Events:
-            return m_events->Log();
-        case Kit::Control:
-            return m_control->Log();
-        case Kit::Child:
-            break;
+        case Kit::Frame: return m_frame->Log();
+        case Kit::Parent: return m_parent->Log();
+        case Kit::Events: return m_events->Log();
+        case Kit::Control: return m_control->Log();
+        case Kit::Child: break;
         }
         return m_child->Log();
     }
@@ -378,16 +364,11 @@ protected:
     {
         switch (kit)
         {
-        case Kit::Frame:
-            return m_frame->Script();
-        case Kit::Parent:
-            return m_parent->Script();
-        case Kit::Events:
-            return m_events->Script();
-        case Kit::Control:
-            return m_control->Script();
-        case Kit::Child:
-            break;
+        case Kit::Frame: return m_frame->Script();
+        case Kit::Parent: return m_parent->Script();
+        case Kit::Events: return m_events->Script();
+        case Kit::Control: return m_control->Script();
+        case Kit::Child: break;
         }
         return m_child->Script();
     }
@@ -420,11 +401,8 @@ protected:
             EXPECT_EQ(last.Arguments(), row.expected);
             switch (row.out)
             {
-            case Out::None:
-                break;
-            case Out::Flag:
-                EXPECT_EQ(results.flag, answer.flag);
-                break;
+            case Out::None: break;
+            case Out::Flag: EXPECT_EQ(results.flag, answer.flag); break;
             case Out::Text:
                 EXPECT_EQ(results.text.GetBSTR() == nullptr, !answer.text.has_value());
                 if (answer.text)
@@ -432,9 +410,7 @@ protected:
                     EXPECT_EQ(results.text.view(), *answer.text);
                 }
                 break;
-            case Out::Dtm:
-                ExpectUsableChild(results.object);
-                break;
+            case Out::Dtm: ExpectUsableChild(results.object); break;
             }
         }
     }
@@ -464,11 +440,21 @@ protected:
 
 TEST_F(FdtProxy, EveryCrossingInterfaceHasAProxy)
 {
-    const IID* crossing[] = {&IID_IFdtContainer,          &IID_IDtmEvents,           &IID_IDtmEvents2,
-                             &IID_IDtmAuditTrailEvents,   &IID_IFdtActiveX,          &IID_IFdtDialog,
-                             &IID_IFdtTopology,           &IID_IFrameScanEvents,     &IID_IFrameViewEvents,
-                             &IID_IFdtCommunication,      &IID_IFdtCommunicationEvents, &IID_IFdtCommunicationEvents2,
-                             &IID_IDtmActiveXControl,     &IID_IUpdateUI,            &IID_IDtmParameter};
+    const IID* crossing[] = {&IID_IFdtContainer,
+                             &IID_IDtmEvents,
+                             &IID_IDtmEvents2,
+                             &IID_IDtmAuditTrailEvents,
+                             &IID_IFdtActiveX,
+                             &IID_IFdtDialog,
+                             &IID_IFdtTopology,
+                             &IID_IFrameScanEvents,
+                             &IID_IFrameViewEvents,
+                             &IID_IFdtCommunication,
+                             &IID_IFdtCommunicationEvents,
+                             &IID_IFdtCommunicationEvents2,
+                             &IID_IDtmActiveXControl,
+                             &IID_IUpdateUI,
+                             &IID_IDtmParameter};
     for (const IID* iid : crossing)
         EXPECT_NE(FindInterfaceProxy(*iid), nullptr);
     EXPECT_EQ(FdtInterfaceProxies().size(), std::size(crossing));
@@ -553,7 +539,7 @@ TEST_F(FdtProxy, AnEventsObjectPassedToTheParentIsCalledOnItsOwnApartment)
 {
     CFrameThread eventsThread;
     auto events = CStandInCommunicationEvents::Create(eventsThread);
-    auto parent = CStandInParentChannel::Create();   // on its own apartment thread
+    auto parent = CStandInParentChannel::Create(); // on its own apartment thread
     parent->SetResponses(ParentRequest::Connect,
                          {.count = 1,
                           .text = [](const CParentRequest& request) { return u"answer to " + request.invokeId; },
@@ -614,7 +600,7 @@ TEST_F(FdtProxy, AnEventsObjectPassedToTheParentIsCalledOnItsOwnApartment)
 TEST_F(FdtProxy, AProxyRegisteredInTheTableReachesItsOwnerWithoutTheRegisteringThread)
 {
     CFrameThread frameThread;
-    auto parent = CStandInParentChannel::Create();   // on its own apartment thread
+    auto parent = CStandInParentChannel::Create(); // on its own apartment thread
     IGlobalInterfaceTable* git = Git();
     DWORD cookie = 0;
     frameThread.Invoke([&] {
@@ -717,7 +703,7 @@ TEST_F(FdtProxy, AnEndedOwnerAnswersDisconnectedAndLateReleasesAreSafe)
         otherProxy = nullptr;
         EXPECT_EQ(otherDestroyedOn.load(), eventsThreadId);
 
-        events.Reset();   // the proxies keep the object until its apartment ends
+        events.Reset(); // the proxies keep the object until its apartment ends
         EXPECT_EQ(destroyedOn.load(), 0u);
     }
     EXPECT_EQ(destroyedOn.load(), eventsThreadId) << "released on its owner's thread when the apartment closed";

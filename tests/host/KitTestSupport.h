@@ -21,8 +21,7 @@ class ReleaseOnExit
 public:
     ReleaseOnExit(std::initializer_list<CFrameThread*> frames, std::initializer_list<CKitEvent*> events)
         : m_frames(frames), m_events(events)
-    {
-    }
+    {}
     ~ReleaseOnExit()
     {
         for (CKitEvent* event : m_events)

@@ -59,18 +59,30 @@ TEST_F(StandInControl, BindsReleasesAndTearsDownAsTheSystemsControlsDo)
         bool uiServicesOffered;
         bool prepareToRelease;
         VARIANT_BOOL initResult;
-        std::vector<std::string> calls;   // what the business object saw, to the control's end
+        std::vector<std::string> calls; // what the business object saw, to the control's end
     };
     const Row rows[] = {
-        {"granted, released", VARIANT_TRUE, true, true, VARIANT_TRUE,
+        {"granted, released",
+         VARIANT_TRUE,
+         true,
+         true,
+         VARIANT_TRUE,
          {"IDTMBaseServices::LockDataSet", "IDTMBaseServices::RegisterActiveXControl",
           "IDTMBaseServices::UnregisterActiveXControl"}},
-        {"granted, destroyed bound", VARIANT_TRUE, true, false, VARIANT_TRUE,
+        {"granted, destroyed bound",
+         VARIANT_TRUE,
+         true,
+         false,
+         VARIANT_TRUE,
          {"IDTMBaseServices::LockDataSet", "IDTMBaseServices::RegisterActiveXControl",
           "IDTMBaseServices::CloseRequest"}},
         {"refused, released", VARIANT_FALSE, true, true, VARIANT_FALSE, {"IDTMBaseServices::LockDataSet"}},
         {"refused, destroyed", VARIANT_FALSE, true, false, VARIANT_FALSE, {"IDTMBaseServices::LockDataSet"}},
-        {"no user-interface services, destroyed", VARIANT_TRUE, false, false, VARIANT_FALSE,
+        {"no user-interface services, destroyed",
+         VARIANT_TRUE,
+         false,
+         false,
+         VARIANT_FALSE,
          {"IDTMBaseServices::CloseRequest"}},
     };
     for (const Row& row : rows)

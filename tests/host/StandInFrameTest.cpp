@@ -41,7 +41,7 @@ TEST_F(StandInFrame, TheThreadRunsInvokedAndPostedFunctionsInOrder)
     m_frameThread.Invoke([&] {
         m_frameThread.Post([&] {
             order.push_back(1);
-            m_frameThread.Post([&] { order.push_back(3); });   // queued behind the delayed one
+            m_frameThread.Post([&] { order.push_back(3); }); // queued behind the delayed one
         });
         m_frameThread.Post([&] { order.push_back(2); });
         m_frameThread.PostDelayed(1, [&] { order.push_back(4); });
@@ -177,7 +177,7 @@ TEST_F(StandInFrame, TheTopologyHandsOutTheDtmRegisteredUnderATag)
         const Row rows[] = {
             {"child", std::nullopt, S_OK, true},
             {"other", std::nullopt, E_FAIL, false},
-            {"other", CAnswer{}, S_OK, false},                     // success without a DTM
+            {"other", CAnswer{}, S_OK, false}, // success without a DTM
             {"child", CAnswer{.hr = E_ACCESSDENIED}, E_ACCESSDENIED, false},
         };
         for (const Row& row : rows)

@@ -80,24 +80,47 @@ TEST_F(StandInParentChannel, AcceptedRequestsAreAnsweredAsTheirPlanSays)
         const char* name;
         ParentRequest kind;
         CResponsePlan plan;
-        const char* event;              // the event the answers arrive with
+        const char* event; // the event the answers arrive with
         int answers;
         const char16_t* answeredUnder;
         bool insideCall;
     };
     const Row rows[] = {
-        {"connect, once inside the call", ParentRequest::Connect, {.count = 1, .text = Echo, .insideCall = true},
-         "IFdtCommunicationEvents::OnConnectResponse", 1, u"r1", true},
-        {"transaction, twice later", ParentRequest::Transaction, {.count = 2, .text = Echo, .delay = 5},
-         "IFdtCommunicationEvents::OnTransactionResponse", 2, u"r2", false},
-        {"transaction under another invoke id and event", ParentRequest::Transaction,
+        {"connect, once inside the call",
+         ParentRequest::Connect,
+         {.count = 1, .text = Echo, .insideCall = true},
+         "IFdtCommunicationEvents::OnConnectResponse",
+         1,
+         u"r1",
+         true},
+        {"transaction, twice later",
+         ParentRequest::Transaction,
+         {.count = 2, .text = Echo, .delay = 5},
+         "IFdtCommunicationEvents::OnTransactionResponse",
+         2,
+         u"r2",
+         false},
+        {"transaction under another invoke id and event",
+         ParentRequest::Transaction,
          {.count = 1, .text = Echo, .invokeId = u"other", .event = ParentEvent::DisconnectResponse},
-         "IFdtCommunicationEvents::OnDisconnectResponse", 1, u"other", false},
-        {"disconnect, no answer", ParentRequest::Disconnect, {.count = 0, .text = Echo},
-         "IFdtCommunicationEvents::OnDisconnectResponse", 0, u"r4", false},
-        {"connect with the second event", ParentRequest::Connect,
+         "IFdtCommunicationEvents::OnDisconnectResponse",
+         1,
+         u"other",
+         false},
+        {"disconnect, no answer",
+         ParentRequest::Disconnect,
+         {.count = 0, .text = Echo},
+         "IFdtCommunicationEvents::OnDisconnectResponse",
+         0,
+         u"r4",
+         false},
+        {"connect with the second event",
+         ParentRequest::Connect,
          {.count = 1, .text = Echo, .event = ParentEvent::ConnectResponse2, .insideCall = true},
-         "IFdtCommunicationEvents2::OnConnectResponse2", 1, u"r5", true},
+         "IFdtCommunicationEvents2::OnConnectResponse2",
+         1,
+         u"r5",
+         true},
     };
     m_parent->SetParentVersion(u"<version/>");
     for (const Row& row : rows)

@@ -22,8 +22,8 @@ class CTestChannel : public CComObjectRootEx<CComSingleThreadModel>, public IDis
 {
 public:
     BEGIN_COM_MAP(CTestChannel)
-        COM_INTERFACE_ENTRY(IFdtChannel)
-        COM_INTERFACE_ENTRY(IDispatch)
+    COM_INTERFACE_ENTRY(IFdtChannel)
+    COM_INTERFACE_ENTRY(IDispatch)
     END_COM_MAP()
 
     HRESULT GetChannelPath(BSTR* path) override
@@ -48,7 +48,7 @@ IFdtChannelPtr NewChannel(const char16_t* name)
 /// The path of the item under `key`, or the failure's text.
 std::u16string PathOf(IChannelDictionary* dictionary, const _variant_t& key, HRESULT expected = S_OK)
 {
-    IFdtChannel* item = reinterpret_cast<IFdtChannel*>(dictionary);   // any value: a failure must clear it
+    IFdtChannel* item = reinterpret_cast<IFdtChannel*>(dictionary); // any value: a failure must clear it
     EXPECT_EQ(dictionary->Item(key, &item), expected);
     if (!item)
         return u"(null)";
@@ -130,7 +130,8 @@ TEST_F(ChannelDictionary, LooksUpByExactNameAndByPositionFromOne)
         {"empty key", _variant_t(), E_INVALIDARG, u"(null)"},
         {"real number", _variant_t(1.0), E_INVALIDARG, u"(null)"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(PathOf(dictionary, c.key, c.expected), c.path);
     }
@@ -182,9 +183,9 @@ TEST_F(ChannelDictionary, IDispatchIsTheMainInterface)
 TEST_F(ChannelDictionary, UnregisteredCreationFailsAndLoadsNothing)
 {
     IUnknown* dictionary = nullptr;
-    EXPECT_EQ(CoCreateInstance(CLSID_ChannelDictionary, nullptr, 0x17, IID_IUnknown,
-                               reinterpret_cast<void**>(&dictionary)),
-              REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(
+        CoCreateInstance(CLSID_ChannelDictionary, nullptr, 0x17, IID_IUnknown, reinterpret_cast<void**>(&dictionary)),
+        REGDB_E_CLASSNOTREG);
     EXPECT_EQ(dictionary, nullptr);
     CLSID clsid{};
     EXPECT_EQ(CLSIDFromProgID(u"PelvaneSatellite_01.ChannelDictionary", &clsid), CO_E_CLASSSTRING);

@@ -55,7 +55,8 @@ constexpr char kDataTypesNamespace[] = "x-schema:FDTDataTypesSchema.xml";
 _bstr_t Information(const std::u16string& body)
 {
     return _bstr_t(u"<FDT xmlns='x-schema:DTMInformationSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
-                   u"<DtmInfo>" + body + u"</DtmInfo></FDT>");
+                   u"<DtmInfo>" +
+                   body + u"</DtmInfo></FDT>");
 }
 
 std::string Namespace(IXMLDOMNode* node)
@@ -84,16 +85,20 @@ Names TopLevel(IXMLDOMDocument2* document)
     Names nodes;
     IXMLDOMNodePtr node;
     document->get_firstChild(&node);
-    while (node) {
+    while (node)
+    {
         DOMNodeType type = NODE_INVALID;
         EXPECT_EQ(node->get_nodeType(&type), S_OK);
-        if (type == NODE_PROCESSING_INSTRUCTION) {
+        if (type == NODE_PROCESSING_INSTRUCTION)
+        {
             _variant_t value;
             EXPECT_EQ(node->get_nodeValue(&value), S_OK);
             std::string text = Text(static_cast<_bstr_t>(value));
             text.erase(text.find_last_not_of(' ') + 1);
             nodes.push_back(doctest::Name(node) + (doctest::Name(node) == "xml" ? "" : " " + text));
-        } else if (type == NODE_ELEMENT) {
+        }
+        else if (type == NODE_ELEMENT)
+        {
             nodes.push_back(doctest::Name(node));
         }
         IXMLDOMNodePtr next;
@@ -132,7 +137,8 @@ TEST_F(DTMInformationDocumentTest, TemplateIsFilledAsTheDevicePartsFillIt)
         {0, {{"major", "1"}, {"minor", "2"}}},
         {1, {{"major", "1"}, {"minor", "2"}, {"release", "0"}, {"build", "0"}}},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         SCOPED_TRACE(c.fdtVersion);
         m_status.SetFdtVersion(c.fdtVersion);
         m_info.LoadTemplate(kTemplate);
@@ -192,7 +198,8 @@ TEST_F(DTMInformationDocumentTest, FdtVersionIsReadAsTheFrameRunsIt)
         {0, 0, 0},
         {1, 3, 4},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         SCOPED_TRACE(c.fdtVersion);
         m_status.SetFdtVersion(c.fdtVersion);
         m_info.LoadTemplate(Information(u"<FDTVersion major='1' minor='2' release='3' build='4'/>"));
@@ -276,7 +283,8 @@ TEST_F(DTMInformationDocumentTest, DeviceTypeIsBoundIntoTheDocument)
     CDeviceType own(u"<fdt:DtmDeviceType xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
                     u"<fdt:VersionInformation name='Own'/></fdt:DtmDeviceType>",
                     nullptr);
-    for (int index : {1, 2, -1}) {
+    for (int index : {1, 2, -1})
+    {
         SCOPED_TRACE(index);
         EXPECT_FALSE(m_info.GetDeviceType(index, &own));
         EXPECT_EQ(Text(own.GetVerInfo_Name()), "Own");
@@ -315,7 +323,8 @@ TEST_F(DTMInformationDocumentTest, ContainsDeviceTypeComparesIdThenName)
         {u"><fdt:VersionInformation name='Alpha'/>", false, 0},
         {u"dtmDevTypeID='C'><fdt:VersionInformation name='Gamma'/>", false, ERR_INVALID_XPATH},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         SCOPED_TRACE(Text(_bstr_t(c.candidate)));
         const CDeviceType candidate(_bstr_t(u"<fdt:DtmDeviceType xmlns:fdt='x-schema:FDTDataTypesSchema.xml' ") +
                                         _bstr_t(c.candidate) + _bstr_t(u"</fdt:DtmDeviceType>"),
@@ -348,17 +357,17 @@ TEST_F(DTMInformationTranslationTest, PlaceholdersAreTranslatedAtLoad)
                                      u"date='{IDS_UNKNOWN}'/>");
     TempDirectory folder;
     const _bstr_t path = folder.Write("information.xml", Text(text));
-    for (bool fromFile : {false, true}) {
+    for (bool fromFile : {false, true})
+    {
         SCOPED_TRACE(fromFile);
         if (fromFile)
             m_info.LoadTemplateFromFile(path);
         else
             m_info.LoadTemplate(text);
-        EXPECT_EQ(doctest::Attributes(Single(m_info.GetDocument(), u"//DtmInfo/fdt:VersionInformation")),
-                  (AttributeList{{"name", "Temperature transmitter"},
-                                 {"vendor", "{"},
-                                 {"version", "}"},
-                                 {"date", "##IDS_UNKNOWN"}}));
+        EXPECT_EQ(
+            doctest::Attributes(Single(m_info.GetDocument(), u"//DtmInfo/fdt:VersionInformation")),
+            (AttributeList{
+                {"name", "Temperature transmitter"}, {"vendor", "{"}, {"version", "}"}, {"date", "##IDS_UNKNOWN"}}));
     }
 }
 
@@ -375,7 +384,7 @@ TEST(DTMInformationDocumentFailureTest, MissingTemplateOrStatusIsReported)
     ExpectFailure([&] { info.GetFdtVersion(major, minor, release, build); }, ERR_CLASS_NOT_INITIALIZED,
                   "CDTMInformationDocumentImpl::GetFdtVersion");
     CDeviceType unbound;
-    EXPECT_TRUE(info.GetDeviceType(0, &unbound));   // bound without status
+    EXPECT_TRUE(info.GetDeviceType(0, &unbound)); // bound without status
 
     TempDirectory folder;
     const struct
@@ -389,7 +398,8 @@ TEST(DTMInformationDocumentFailureTest, MissingTemplateOrStatusIsReported)
         {"missing file", [&] { info.LoadTemplateFromFile(folder.PathOf("missing.xml")); },
          "CDTMInformationDocumentImpl::LoadTemplateFromFile"},
     };
-    for (const auto& l : loads) {
+    for (const auto& l : loads)
+    {
         SCOPED_TRACE(l.name);
         info.LoadTemplate(kTemplate);
         ExpectFailure(l.load, ERR_INVALID_XML_FORMAT, l.operation);

@@ -24,9 +24,8 @@ using devtest::Load;
 using devtest::U8;
 using Names = std::vector<std::string>;
 
-constexpr std::u16string_view kProtocolsHead =
-    u"<?xml version='1.0'?><FDT xmlns='x-schema:DTMProtocolsSchema.xml' "
-    u"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><fdt:BusCategories>";
+constexpr std::u16string_view kProtocolsHead = u"<?xml version='1.0'?><FDT xmlns='x-schema:DTMProtocolsSchema.xml' "
+                                               u"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><fdt:BusCategories>";
 constexpr std::u16string_view kProtocolsTail = u"</fdt:BusCategories></FDT>";
 
 /// A clean device type loaded from `children`.
@@ -81,7 +80,8 @@ TEST_F(DeviceTypeListTest, NewChildrenTakeTheirPlaceInTheSchemaOrder)
         {"in schema order", {category, firstIcon, secondIcon, document, bitmap, formats}},
         {"in reverse order", {formats, bitmap, document, firstIcon, secondIcon, category}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         LoadChildren(u"<fdt:VersionInformation name='N'/><fdt:ClassificationIds/>");
         for (const Step& step : c.steps)
@@ -93,7 +93,8 @@ TEST_F(DeviceTypeListTest, NewChildrenTakeTheirPlaceInTheSchemaOrder)
         ASSERT_EQ(icons.size(), 2u);
         EXPECT_EQ(AttributeOf(icons[0], "path"), "second.ico");
         EXPECT_EQ(AttributeOf(icons[1], "path"), "first.ico");
-        for (const IXMLDOMNodePtr& child : doctest::ChildElements(Element())) {
+        for (const IXMLDOMNodePtr& child : doctest::ChildElements(Element()))
+        {
             _bstr_t namespaceURI;
             child->get_namespaceURI(namespaceURI.GetAddress());
             EXPECT_EQ(namespaceURI.view(), devtest::kFdtNamespace) << doctest::Name(child);
@@ -123,7 +124,8 @@ TEST_F(DeviceTypeListTest, BusCategoryCarriesTheEntriesOfItsCommunicationType)
         {"unknown type", static_cast<FdtCommunicationType>(5), u"HART", {}, "HART"},
         {"empty name", FdtCommunicationType::Required, u"", {"required"}, std::nullopt},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         LoadChildren(u"<fdt:VersionInformation name='N'/>");
         m_deviceType.AddBusCategory(u"036D1498-387B-11D4-86E1-00E0987270B9", c.protocolName, c.type);
@@ -133,7 +135,8 @@ TEST_F(DeviceTypeListTest, BusCategoryCarriesTheEntriesOfItsCommunicationType)
         EXPECT_EQ(AttributeOf(categories[0], "busCategory"), "036D1498-387B-11D4-86E1-00E0987270B9");
         EXPECT_EQ(AttributeOf(categories[0], "busCategoryName"), c.nameAttribute);
         Names entries;
-        for (const IXMLDOMNodePtr& entry : doctest::ChildElements(categories[0])) {
+        for (const IXMLDOMNodePtr& entry : doctest::ChildElements(categories[0]))
+        {
             EXPECT_EQ(doctest::Name(entry), "fdt:CommunicationTypeEntry");
             entries.push_back(AttributeOf(entry, "communicationType").value_or("<none>"));
         }
@@ -175,7 +178,8 @@ TEST_F(DeviceTypeListTest, ExtractionWithoutMatchingCategoryRaises536)
         {"supported of none", u"", false},
         {"required of none", u"", true},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         LoadChildren(u"<fdt:BusCategories>" + std::u16string(c.categories) + u"</fdt:BusCategories>");
         const auto error = devtest::Raised([&] {
@@ -202,9 +206,9 @@ TEST_F(DeviceTypeListTest, CategoryWithoutEntryCountsAsRequiredAndKeepsTheAddedE
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(AttributeOf(entries[0], "communicationType"), "required");
 
-    EXPECT_EQ(AttributeAt(m_deviceType, u"fdt:BusCategories/fdt:BusCategory/fdt:CommunicationTypeEntry",
-                          "communicationType"),
-              "required");
+    EXPECT_EQ(
+        AttributeAt(m_deviceType, u"fdt:BusCategories/fdt:BusCategory/fdt:CommunicationTypeEntry", "communicationType"),
+        "required");
     EXPECT_FALSE(m_deviceType.IsDirty());
     EXPECT_EQ(ProtocolIds(m_deviceType.ExtractRequiredProtocols()), (Names{"P"}));
     EXPECT_EQ(All(u"fdt:BusCategories/fdt:BusCategory/fdt:CommunicationTypeEntry").size(), 1u);
@@ -255,8 +259,8 @@ TEST_F(DeviceTypeListTest, IconAndBitmapLookups)
         std::string expected;
     };
     const Case cases[] = {
-        {"single stateless icon, device", [&](CDeviceType& d) { d.AddDeviceIcon(None, u"any.ico"); }, false,
-         Device, "any.ico"},
+        {"single stateless icon, device", [&](CDeviceType& d) { d.AddDeviceIcon(None, u"any.ico"); }, false, Device,
+         "any.ico"},
         {"single stateless icon, diagnosis", [&](CDeviceType& d) { d.AddDeviceIcon(None, u"any.ico"); }, false,
          Diagnosis, "any.ico"},
         {"single device icon, diagnosis", [&](CDeviceType& d) { d.AddDeviceIcon(Device, u"device.ico"); }, false,
@@ -289,10 +293,11 @@ TEST_F(DeviceTypeListTest, IconAndBitmapLookups)
              d.AddDeviceBitmap(Device, u"newer.bmp");
          },
          true, Device, "newer.bmp"},
-        {"bitmap outside the states", [&](CDeviceType& d) { d.AddDeviceBitmap(outside, u"odd.bmp"); }, true,
-         outside, "odd.bmp"},
+        {"bitmap outside the states", [&](CDeviceType& d) { d.AddDeviceBitmap(outside, u"odd.bmp"); }, true, outside,
+         "odd.bmp"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         LoadChildren(u"");
         c.add(m_deviceType);
@@ -350,21 +355,49 @@ TEST_F(DeviceTypeListTest, DocumentsAreFoundByClassificationAndLanguage)
         {"file", {{Help, 0, File, u"Help"}}, Help, 0, true, File, "Help", "Help.loc", "untouched"},
         {"url", {{Help, 0, Url, u"Web"}}, Help, 0, true, Url, "Web", "Web.loc", "untouched"},
         {"program", {{Help, 0, Program, u"Tool"}}, Help, 0, true, Program, "Tool", "Tool.loc", "Tool.par"},
-        {"no language on any document", {{Help, 0, File, u"Help"}}, Help, 1031, true, File, "Help", "Help.loc",
+        {"no language on any document",
+         {{Help, 0, File, u"Help"}},
+         Help,
+         1031,
+         true,
+         File,
+         "Help",
+         "Help.loc",
          "untouched"},
         {"other language only",
          {{Help, 1033, File, u"English"}, {Order, 0, File, u"Order"}},
-         Help, 1031, false, File, "untouched", "untouched", "untouched"},
+         Help,
+         1031,
+         false,
+         File,
+         "untouched",
+         "untouched",
+         "untouched"},
         {"asked language",
          {{Help, 1031, Url, u"German"}, {Help, 1033, File, u"English"}},
-         Help, 1031, true, Url, "German", "German.loc", "untouched"},
-        {"other classification", {{Order, 0, File, u"Order"}}, Help, 0, false, File, "untouched", "untouched",
+         Help,
+         1031,
+         true,
+         Url,
+         "German",
+         "German.loc",
+         "untouched"},
+        {"other classification",
+         {{Order, 0, File, u"Order"}},
+         Help,
+         0,
+         false,
+         File,
+         "untouched",
+         "untouched",
          "untouched"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         LoadChildren(u"");
-        for (const Added& a : c.added) {
+        for (const Added& a : c.added)
+        {
             const std::u16string label(a.label);
             m_deviceType.AddDtmDocument(a.classification, a.language, a.kind, a.label,
                                         _bstr_t((label + u".loc").c_str()), _bstr_t((label + u".par").c_str()));
@@ -384,14 +417,14 @@ TEST_F(DeviceTypeListTest, DocumentIsWrittenNewestFirst)
 {
     LoadChildren(u"");
     m_deviceType.AddDtmDocument(FdtDocumentType::Help, 0, DtmDocumentLocation::File, u"Old", u"old.pdf", u"-p");
-    m_deviceType.AddDtmDocument(FdtDocumentType::TechnicalDocumentation, 1031, DtmDocumentLocation::Program,
-                                u"New", u"tool.exe", u"-p");
+    m_deviceType.AddDtmDocument(FdtDocumentType::TechnicalDocumentation, 1031, DtmDocumentLocation::Program, u"New",
+                                u"tool.exe", u"-p");
     const auto documents = All(u"fdt:DtmDocuments/*");
     ASSERT_EQ(documents.size(), 2u);
-    EXPECT_EQ(doctest::Attributes(documents[0]), (doctest::AttributeList{{"label", "New"},
-                                                                        {"documentClassification",
-                                                                         "technicalDocumentation"},
-                                                                        {"documentLanguageId", "1031"}}));
+    EXPECT_EQ(doctest::Attributes(documents[0]),
+              (doctest::AttributeList{{"label", "New"},
+                                      {"documentClassification", "technicalDocumentation"},
+                                      {"documentLanguageId", "1031"}}));
     EXPECT_EQ(doctest::Attributes(doctest::ChildElements(documents[0]).at(0)),
               (doctest::AttributeList{{"file", "tool.exe"}, {"parameters", "-p"}}));
     EXPECT_EQ(doctest::Attributes(documents[1]),
@@ -404,8 +437,8 @@ TEST_F(DeviceTypeListTest, UnknownLocationKindAddsNothing)
 {
     LoadChildren(u"");
     EXPECT_EQ(devtest::RaisedComError([&] {
-                  m_deviceType.AddDtmDocument(FdtDocumentType::Help, 0, static_cast<DtmDocumentLocation>(3), u"L",
-                                              u"x", u"");
+                  m_deviceType.AddDtmDocument(FdtDocumentType::Help, 0, static_cast<DtmDocumentLocation>(3), u"L", u"x",
+                                              u"");
               }),
               E_INVALIDARG);
     EXPECT_TRUE(doctest::ChildNames(Element()).empty());

@@ -46,7 +46,7 @@ TEST(DeviceTypeGetterTest, ReadsTextsAndNumbersOrRaisesTheConversionError)
         const char16_t* attributes;
         const char16_t* children;
         Getter getter;
-        std::string expected;   // the value, or "error: " + the conversion's text
+        std::string expected; // the value, or "error: " + the conversion's text
     };
     const Case cases[] = {
         {"vendor present", u"", u"<fdt:VersionInformation name='N' vendor='Korvalent'/>", vendor, "Korvalent"},
@@ -62,7 +62,8 @@ TEST(DeviceTypeGetterTest, ReadsTextsAndNumbersOrRaisesTheConversionError)
         {"trailing text", u"dtmDevTypeIDVersion='12a'", u"", idVersion, "error: Input format is not valid"},
         {"too large", u"dtmDevTypeIDVersion='4294967296'", u"", idVersion, "error: Value is out of range"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         CDeviceType deviceType;
         Load(deviceType, DeviceType(c.attributes, c.children));
@@ -108,7 +109,8 @@ TEST(DeviceTypeUnboundTest, OperationsRaise528AtTheirOwnLocation)
         {"CDeviceType::SetDeviceTypeInformationFromFile",
          [](CDeviceType& d) { d.SetDeviceTypeInformationFromFile(u"/nowhere"); }},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.operation);
         CDeviceType deviceType;
         const auto error = devtest::Raised([&] { c.call(deviceType); });
@@ -202,7 +204,8 @@ TEST(DeviceTypeDirtyTest, FollowsConstructionLoadingBindingAndCopies)
          },
          false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.dirtyAfter(), c.expected);
     }
@@ -225,7 +228,8 @@ TEST(DeviceTypeSetterTest, WritesItsAttributeAndMakesDirty)
         {"information", [](CDeviceType& d) { d.SetDeviceTypeInformationFromString(u"<info/>"); },
          "deviceTypeInformation", "<info/>"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         CDeviceType deviceType;
         Load(deviceType, kPlainDeviceType);
@@ -253,13 +257,14 @@ TEST(DeviceTypeLoadTest, TextWithoutDeviceTypeRaises526AndKeepsTheBoundElement)
     {
         const char* name;
         _bstr_t text;
-        std::optional<std::string> details;   // none: not checked
+        std::optional<std::string> details; // none: not checked
     };
     const Case cases[] = {
         {"no device type", noDeviceType, U8(noDeviceType)},
         {"not well formed", _bstr_t(u"<fdt:DtmDeviceType"), std::nullopt},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         CDeviceType deviceType;
         Load(deviceType, kPlainDeviceType);
@@ -267,13 +272,15 @@ TEST(DeviceTypeLoadTest, TextWithoutDeviceTypeRaises526AndKeepsTheBoundElement)
         const auto error = devtest::Raised([&] { deviceType.LoadFromXML(c.text); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->GetErrorCode(), ERR_INVALID_XML_FORMAT);
-        if (c.details) {
+        if (c.details)
+        {
             EXPECT_EQ(U8(error->GetDetails()), *c.details);
         }
         const std::string trace = U8(error->GetLocation());
         const auto first = trace.find("CDeviceType::ReadFromXML");
         ASSERT_NE(first, std::string::npos) << trace;
-        if (c.details) {
+        if (c.details)
+        {
             EXPECT_NE(trace.find("CDeviceType::ReadFromXML", first + 1), std::string::npos) << trace;
         }
         EXPECT_EQ(deviceType.GetElement(), before);
@@ -316,7 +323,8 @@ TEST(DeviceTypePersistenceTest, BoundElementWritesATextThatLoadsOnItsOwn)
         u"<FDT xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><DtmDeviceTypes>"
         u"<fdt:DtmDeviceType manufacturerId='38' deviceTypeId='12' dtmDevTypeID='T'>"
         u"<fdt:VersionInformation name='TMX330' vendor='Korvalent Instrumentation' version='1.00' date='2016-03-14'/>"
-        u"<fdt:BusCategories><fdt:BusCategory busCategory='P'><fdt:CommunicationTypeEntry communicationType='required'/>"
+        u"<fdt:BusCategories><fdt:BusCategory busCategory='P'><fdt:CommunicationTypeEntry "
+        u"communicationType='required'/>"
         u"</fdt:BusCategory></fdt:BusCategories></fdt:DtmDeviceType></DtmDeviceTypes></FDT>",
         GetFdtCommonNamespaceManager());
     const IXMLDOMNodePtr element = xmltest::Select(document, u"//fdt:DtmDeviceType");
@@ -348,12 +356,12 @@ TEST(DeviceTypeVersionTest, InsertsTheInformationFirstAndLaterOnlyReplacesItsAtt
     deviceType.SetVersionInfo(u"TMX330", u"Korvalent Instrumentation", u"1.00", u"2016-03-14");
     EXPECT_TRUE(deviceType.IsDirty());
     const IXMLDOMNodePtr element = deviceType.GetElement();
-    EXPECT_EQ(doctest::ChildNames(element), (std::vector<std::string>{"fdt:VersionInformation", "fdt:BusCategories",
-                                                                      "fdt:ClassificationIds"}));
+    EXPECT_EQ(doctest::ChildNames(element),
+              (std::vector<std::string>{"fdt:VersionInformation", "fdt:BusCategories", "fdt:ClassificationIds"}));
 
     deviceType.SetVersionInfo(u"TMX310", u"K", u"1.01", u"14.03.2016");
-    EXPECT_EQ(doctest::ChildNames(element), (std::vector<std::string>{"fdt:VersionInformation", "fdt:BusCategories",
-                                                                      "fdt:ClassificationIds"}));
+    EXPECT_EQ(doctest::ChildNames(element),
+              (std::vector<std::string>{"fdt:VersionInformation", "fdt:BusCategories", "fdt:ClassificationIds"}));
     const IXMLDOMNodePtr information = xmltest::Select(element, u"fdt:VersionInformation");
     EXPECT_EQ(doctest::Attributes(information), (doctest::AttributeList{
                                                     {"name", "TMX310"},
@@ -380,7 +388,7 @@ TEST_F(DeviceTypeDateTest, LocalizedDateIsTheShortDateOfTheStoredDate)
         const char* name;
         const char16_t* children;
         bool localized;
-        std::string expected;   // "error" for the conversion's COM error
+        std::string expected; // "error" for the conversion's COM error
     };
     const Case cases[] = {
         {"stored text", u"<fdt:VersionInformation name='N' date='2016-03-14'/>", false, "2016-03-14"},
@@ -391,15 +399,19 @@ TEST_F(DeviceTypeDateTest, LocalizedDateIsTheShortDateOfTheStoredDate)
         {"other form", u"<fdt:VersionInformation name='N' date='14/03/2016'/>", true, "error"},
         {"no such day", u"<fdt:VersionInformation name='N' date='2015-02-29'/>", true, "error"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         CDeviceType deviceType;
         Load(deviceType, DeviceType(u"", c.children));
         std::string actual;
         const HRESULT hr = devtest::RaisedComError([&] { actual = U8(deviceType.GetVerInfo_Date(c.localized)); });
-        if (c.expected == "error") {
+        if (c.expected == "error")
+        {
             EXPECT_EQ(hr, DISP_E_TYPEMISMATCH);
-        } else {
+        }
+        else
+        {
             EXPECT_EQ(hr, S_OK);
             EXPECT_EQ(actual, c.expected);
         }
@@ -420,10 +432,7 @@ protected:
         loaded.ClearDirty();
         loaded.CopyTo(m_deviceType);
     }
-    std::optional<std::string> Information() const
-    {
-        return AttributeAt(m_deviceType, u"", "deviceTypeInformation");
-    }
+    std::optional<std::string> Information() const { return AttributeAt(m_deviceType, u"", "deviceTypeInformation"); }
     std::optional<std::string> Path() const { return AttributeAt(m_deviceType, u"", "deviceTypeInformationPath"); }
 
     TempDirectory m_folder;
@@ -458,7 +467,8 @@ TEST_F(DeviceTypeFileTest, PathIsWrittenOnlyUnderFdt121)
     };
     const Case cases[] = {{"FDT 1.2.1", &fdt121, true}, {"FDT 1.2", &fdt12, false}, {"no status", nullptr, false}};
     const _bstr_t empty = m_folder.Write("empty.xml", "");
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         Bind(c.status);
         m_deviceType.SetDeviceTypeInformationFromFile(empty);

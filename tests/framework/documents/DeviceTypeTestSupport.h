@@ -42,9 +42,12 @@ inline _bstr_t DeviceType(std::u16string_view attributes, std::u16string_view ch
 /// Loads `text` into `deviceType`; a failure fails the test.
 inline void Load(CDeviceType& deviceType, const _bstr_t& text)
 {
-    try {
+    try
+    {
         deviceType.LoadFromXML(text);
-    } catch (const CBaseException& e) {
+    }
+    catch (const CBaseException& e)
+    {
         ADD_FAILURE() << "not loaded: " << U8(e.GetDetails());
     }
 }
@@ -55,9 +58,12 @@ using xmltest::RaisedComError;
 template <class Call>
 std::optional<std::string> RaisedWhat(Call&& call)
 {
-    try {
+    try
+    {
         call();
-    } catch (const std::exception& e) {
+    }
+    catch (const std::exception& e)
+    {
         return std::string(e.what());
     }
     return std::nullopt;

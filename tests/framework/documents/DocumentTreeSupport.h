@@ -52,7 +52,8 @@ inline AttributeList Attributes(IXMLDOMNode* node)
     EXPECT_EQ(node->get_attributes(&attributes), S_OK);
     LONG length = 0;
     EXPECT_EQ(attributes->get_length(&length), S_OK);
-    for (LONG i = 0; i < length; ++i) {
+    for (LONG i = 0; i < length; ++i)
+    {
         IXMLDOMNodePtr attribute;
         EXPECT_EQ(attributes->get_item(i, &attribute), S_OK);
         _variant_t value;
@@ -68,7 +69,8 @@ inline std::vector<IXMLDOMNodePtr> ChildElements(IXMLDOMNode* node)
     std::vector<IXMLDOMNodePtr> children;
     IXMLDOMNodePtr child;
     node->get_firstChild(&child);
-    while (child) {
+    while (child)
+    {
         DOMNodeType type = NODE_INVALID;
         EXPECT_EQ(child->get_nodeType(&type), S_OK);
         if (type == NODE_ELEMENT)
@@ -96,7 +98,8 @@ inline std::vector<IXMLDOMNodePtr> SelectAll(IXMLDOMNode* node, const char16_t* 
     EXPECT_EQ(node->selectNodes(_bstr_t(query), &list), S_OK);
     LONG length = 0;
     EXPECT_EQ(list->get_length(&length), S_OK);
-    for (LONG i = 0; i < length; ++i) {
+    for (LONG i = 0; i < length; ++i)
+    {
         IXMLDOMNodePtr item;
         EXPECT_EQ(list->get_item(i, &item), S_OK);
         nodes.push_back(item);

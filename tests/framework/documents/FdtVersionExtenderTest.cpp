@@ -45,9 +45,11 @@ TEST(FdtVersionExtenderTest, UnderFdt12EveryFrameCallIsAllowed)
 {
     FakeDTMStatus status;
     const CFdtVersionExtender_1_2 extender(&status);
-    for (int32_t state = 0; state < kDTMStateCount; ++state) {
+    for (int32_t state = 0; state < kDTMStateCount; ++state)
+    {
         status.SetState(static_cast<DTMState>(state), true, u"");
-        for (int32_t condition = -1; condition <= kOutgoingConditionCount; ++condition) {
+        for (int32_t condition = -1; condition <= kOutgoingConditionCount; ++condition)
+        {
             SCOPED_TRACE("state " + std::to_string(state) + ", condition " + std::to_string(condition));
             EXPECT_TRUE(extender.IsFrameCallAllowed(static_cast<OutgoingCondition>(condition)));
         }
@@ -76,16 +78,19 @@ TEST(FdtVersionExtenderTest, UnderFdt121TheAnswerFollowsTheCurrentState)
         {DTMState::Online, static_cast<OutgoingCondition>(kOutgoingConditionCount), false},
         {DTMState::Online, static_cast<OutgoingCondition>(-1), false},
     };
-    for (const auto& call : calls) {
+    for (const auto& call : calls)
+    {
         SCOPED_TRACE("state " + StateName(call.state) + ", condition " +
                      std::to_string(static_cast<int32_t>(call.condition)));
         status.SetState(call.state, true, u"");
         EXPECT_EQ(extender.IsFrameCallAllowed(call.condition), call.allowed);
     }
 
-    for (DTMState state : {DTMState::Up, DTMState::NewCreated, DTMState::Destroyed}) {
+    for (DTMState state : {DTMState::Up, DTMState::NewCreated, DTMState::Destroyed})
+    {
         status.SetState(state, true, u"");
-        for (int32_t condition = 0; condition < kOutgoingConditionCount; ++condition) {
+        for (int32_t condition = 0; condition < kOutgoingConditionCount; ++condition)
+        {
             SCOPED_TRACE("state " + StateName(state) + ", condition " + std::to_string(condition));
             EXPECT_FALSE(extender.IsFrameCallAllowed(static_cast<OutgoingCondition>(condition)));
         }
@@ -108,7 +113,8 @@ TEST(FdtVersionExtenderTest, ConditionTextsAreTheSameUnderBothVersions)
         {30, u"? Unknown Condition ?"},
         {-1, u"? Unknown Condition ?"},
     };
-    for (const auto& [condition, text] : texts) {
+    for (const auto& [condition, text] : texts)
+    {
         SCOPED_TRACE(condition);
         EXPECT_EQ(v12.GetConditionText(static_cast<OutgoingCondition>(condition)).view(), std::u16string_view(text));
         EXPECT_EQ(v121.GetConditionText(static_cast<OutgoingCondition>(condition)).view(), std::u16string_view(text));

@@ -38,15 +38,25 @@ TEST(ViewDataDocumentTest, ControlDataCarriesItsAttributesInOrder)
         AttributeList expected;
     } cases[] = {
         {u"", u"20.5", true, false, {{"tag", "T"}, {"value", "20.5"}, {"enabled", "1"}, {"modified", "0"}}},
-        {u" ", u"20.5", false, true,
+        {u" ",
+         u"20.5",
+         false,
+         true,
          {{"tag", "T"}, {"value", "20.5"}, {"unit", " "}, {"enabled", "0"}, {"modified", "1"}}},
-        {u"mA", u"4.000", true, true,
+        {u"mA",
+         u"4.000",
+         true,
+         true,
          {{"tag", "T"}, {"value", "4.000"}, {"unit", "mA"}, {"enabled", "1"}, {"modified", "1"}}},
-        {u"mA", _bstr_t(), false, false,
+        {u"mA",
+         _bstr_t(),
+         false,
+         false,
          {{"tag", "T"}, {"value", ""}, {"unit", "mA"}, {"enabled", "0"}, {"modified", "0"}}},
         {u"", u"", true, false, {{"tag", "T"}, {"value", ""}, {"enabled", "1"}, {"modified", "0"}}},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         SCOPED_TRACE(xmltest::U8(_bstr_t(c.unit)) + "|" + xmltest::U8(c.value));
         CViewDataDocument builder;
         const IXMLDOMElementPtr added = builder.AddControlData(u"T", c.value, c.unit, c.enabled, c.modified);
@@ -108,7 +118,7 @@ TEST(ViewDataDocumentTest, FailedDocumentCreationFailsConstruction)
     FailNextDOMDocumentCreation();
     EXPECT_EQ(xmltest::RaisedComError([] { CViewDataDocument builder; }), E_POINTER);
 
-    CViewDataDocument afterwards;   // only the next creation failed
+    CViewDataDocument afterwards; // only the next creation failed
     EXPECT_EQ(doctest::Name(doctest::Root(doctest::Reparse(afterwards.GetXML()))), "ViewData");
 }
 

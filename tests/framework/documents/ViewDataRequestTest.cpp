@@ -93,7 +93,8 @@ TEST(ViewDataRequestTest, UnreadableRequestsRaiseTheFirstMissingPosition)
         {"empty text", _bstr_t(), 1, "//@Attribute1"},
         {"external entity", externalEntity, 1, "//@Attribute1"},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         SCOPED_TRACE(c.name);
         const std::optional<CBaseException> e = xmltest::Raised([&] { CViewDataRequest::Read(c.text, c.count); });
         ASSERT_TRUE(e.has_value());

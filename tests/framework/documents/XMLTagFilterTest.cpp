@@ -38,8 +38,8 @@ struct LogLine
 
 std::ostream& operator<<(std::ostream& out, const LogLine& line)
 {
-    return out << "{" << line.level << ", " << Utf16ToUtf8(line.prefix) << ", " << Utf16ToUtf8(line.function)
-               << ", " << Utf16ToUtf8(line.file) << ", " << Utf16ToUtf8(line.message) << "}";
+    return out << "{" << line.level << ", " << Utf16ToUtf8(line.prefix) << ", " << Utf16ToUtf8(line.function) << ", "
+               << Utf16ToUtf8(line.file) << ", " << Utf16ToUtf8(line.message) << "}";
 }
 
 /// "[time] [TID=n] Level: L, prefix\nlocation\nmessage\ndetails\n" taken apart.
@@ -59,7 +59,8 @@ LogLine ParseEntry(const std::u16string& entry)
     const std::size_t locationEnd = entry.find(u'\n', pos);
     const std::u16string location = entry.substr(pos, locationEnd - pos);
     const std::size_t open = location.rfind(u" (");
-    if (open != std::u16string::npos) {
+    if (open != std::u16string::npos)
+    {
         line.function = location.substr(0, open);
         line.file = location.substr(open + 2, location.rfind(u':') - open - 2);
     }
@@ -150,7 +151,8 @@ protected:
     /// Runs `operation` of the FDT 1.2 filter on each case.
     void Check(Operation operation, const std::vector<FilterCase>& cases)
     {
-        for (const FilterCase& c : cases) {
+        for (const FilterCase& c : cases)
+        {
             SCOPED_TRACE(c.what);
             FilterLogCapture log;
             _bstr_t text(c.input);
@@ -172,47 +174,50 @@ const std::u16string kDeviceType = u"fdt:DtmDeviceType";
 TEST_F(TagFilterTest, ParameterDocument)
 {
     const LogLine modified = Attribute(3, u"fdt:modifiedInDevice", u"FDT", kParameter);
-    Check(&CXMLTagFilterBase::FilterParameterDocument,
-          {
-              {"the attribute is reported removed also when it was not there",
-               u"<FDT" FDT_NS u"><DtmDevice tag='a'/></FDT>",
-               u"<FDT" FDT_NS u"><DtmDevice tag='a'/></FDT>",
-               {modified}},
-              {"modifiedInDevice goes, other attributes stay",
-               u"<FDT" FDT_NS u" fdt:modifiedInDevice='1' other='x'/>",
-               u"<FDT" FDT_NS u" other='x'/>",
-               {modified}},
-              {"the device type below FDT is reduced",
-               u"<FDT" FDT_NS u"><fdt:DtmDeviceType dtmDevTypeID='7' name='n'/><Other><fdt:DtmDeviceType dtmDevTypeID='8'/></Other></FDT>",
-               u"<FDT" FDT_NS u"><fdt:DtmDeviceType name='n'/><Other><fdt:DtmDeviceType dtmDevTypeID='8'/></Other></FDT>",
-               {modified, Attribute(3, u"deviceTypeInformationPath", kDeviceType, kDeviceType),
-                Attribute(3, u"dtmDevTypeID", kDeviceType, kDeviceType),
-                Attribute(3, u"dtmDevTypeIDVersion", kDeviceType, kDeviceType)}},
-              {"channel, semantic, raw-value and string or time range elements go",
-               u"<FDT" FDT_NS u"><DtmDevice><fdt:ChannelInformation><fdt:SemanticInformation/></fdt:ChannelInformation>"
-               u"<fdt:Variable><fdt:SemanticInformation/><fdt:LowerRawValue/><fdt:UpperRawValue/>"
-               u"<fdt:LowerRange><fdt:StringData/><fdt:TimeData/><fdt:NumberData/></fdt:LowerRange>"
-               u"<fdt:UpperRange><fdt:TimeData/><fdt:NumberData/></fdt:UpperRange><fdt:StringData/></fdt:Variable>"
-               u"</DtmDevice></FDT>",
-               u"<FDT" FDT_NS u"><DtmDevice><fdt:Variable><fdt:LowerRange><fdt:NumberData/></fdt:LowerRange>"
-               u"<fdt:UpperRange><fdt:NumberData/></fdt:UpperRange><fdt:StringData/></fdt:Variable></DtmDevice></FDT>",
-               {modified, Element(3, u"fdt:ChannelInformation", kParameter),
-                Element(3, u"fdt:SemanticInformation", kParameter), Element(3, u"fdt:LowerRawValue", kParameter),
-                Element(3, u"fdt:UpperRawValue", kParameter), Element(3, u"fdt:StringData", kParameter),
-                Element(3, u"fdt:TimeData", kParameter), Element(3, u"fdt:TimeData", kParameter)}},
-              {"the first bus information of the device stays, reduced to one address kind",
-               u"<FDT" FDT_NS u"><DtmDevice><BusInformation id='1' fdt:busCategory='c'><fdt:BusRedundancy/>"
-               u"<SlaveAddress/><MasterSlaveBus/><UserDefinedBus/></BusInformation><BusInformation id='2'/>"
-               u"</DtmDevice><Channel><BusInformation id='3' fdt:busCategory='d'><UserDefinedBus/></BusInformation>"
-               u"</Channel></FDT>",
-               u"<FDT" FDT_NS u"><DtmDevice><BusInformation id='1'><SlaveAddress/></BusInformation></DtmDevice>"
-               u"<Channel><BusInformation id='3'><UserDefinedBus/></BusInformation></Channel></FDT>",
-               {modified, Element(2, u"BusInformation", kParameter),
-                Attribute(3, u"fdt:busCategory", u"BusInformation", kParameter),
-                Element(3, u"fdt:BusRedundancy", kParameter), Element(2, u"MasterSlaveBus", kParameter),
-                Element(2, u"UserDefinedBus", kParameter),
-                Attribute(3, u"fdt:busCategory", u"BusInformation", kParameter)}},
-          });
+    Check(
+        &CXMLTagFilterBase::FilterParameterDocument,
+        {
+            {"the attribute is reported removed also when it was not there",
+             u"<FDT" FDT_NS u"><DtmDevice tag='a'/></FDT>",
+             u"<FDT" FDT_NS u"><DtmDevice tag='a'/></FDT>",
+             {modified}},
+            {"modifiedInDevice goes, other attributes stay",
+             u"<FDT" FDT_NS u" fdt:modifiedInDevice='1' other='x'/>",
+             u"<FDT" FDT_NS u" other='x'/>",
+             {modified}},
+            {"the device type below FDT is reduced",
+             u"<FD"
+             u"T" FDT_NS u"><fdt:DtmDeviceType dtmDevTypeID='7' name='n'/><Other><fdt:DtmDeviceType "
+             u"dtmDevTypeID='8'/></Other></FDT>",
+             u"<FDT" FDT_NS u"><fdt:DtmDeviceType name='n'/><Other><fdt:DtmDeviceType dtmDevTypeID='8'/></Other></FDT>",
+             {modified, Attribute(3, u"deviceTypeInformationPath", kDeviceType, kDeviceType),
+              Attribute(3, u"dtmDevTypeID", kDeviceType, kDeviceType),
+              Attribute(3, u"dtmDevTypeIDVersion", kDeviceType, kDeviceType)}},
+            {"channel, semantic, raw-value and string or time range elements go",
+             u"<FDT" FDT_NS u"><DtmDevice><fdt:ChannelInformation><fdt:SemanticInformation/></fdt:ChannelInformation>"
+             u"<fdt:Variable><fdt:SemanticInformation/><fdt:LowerRawValue/><fdt:UpperRawValue/>"
+             u"<fdt:LowerRange><fdt:StringData/><fdt:TimeData/><fdt:NumberData/></fdt:LowerRange>"
+             u"<fdt:UpperRange><fdt:TimeData/><fdt:NumberData/></fdt:UpperRange><fdt:StringData/></fdt:Variable>"
+             u"</DtmDevice></FDT>",
+             u"<FDT" FDT_NS u"><DtmDevice><fdt:Variable><fdt:LowerRange><fdt:NumberData/></fdt:LowerRange>"
+             u"<fdt:UpperRange><fdt:NumberData/></fdt:UpperRange><fdt:StringData/></fdt:Variable></DtmDevice></FDT>",
+             {modified, Element(3, u"fdt:ChannelInformation", kParameter),
+              Element(3, u"fdt:SemanticInformation", kParameter), Element(3, u"fdt:LowerRawValue", kParameter),
+              Element(3, u"fdt:UpperRawValue", kParameter), Element(3, u"fdt:StringData", kParameter),
+              Element(3, u"fdt:TimeData", kParameter), Element(3, u"fdt:TimeData", kParameter)}},
+            {"the first bus information of the device stays, reduced to one address kind",
+             u"<FDT" FDT_NS u"><DtmDevice><BusInformation id='1' fdt:busCategory='c'><fdt:BusRedundancy/>"
+             u"<SlaveAddress/><MasterSlaveBus/><UserDefinedBus/></BusInformation><BusInformation id='2'/>"
+             u"</DtmDevice><Channel><BusInformation id='3' fdt:busCategory='d'><UserDefinedBus/></BusInformation>"
+             u"</Channel></FDT>",
+             u"<FDT" FDT_NS u"><DtmDevice><BusInformation id='1'><SlaveAddress/></BusInformation></DtmDevice>"
+             u"<Channel><BusInformation id='3'><UserDefinedBus/></BusInformation></Channel></FDT>",
+             {modified, Element(2, u"BusInformation", kParameter),
+              Attribute(3, u"fdt:busCategory", u"BusInformation", kParameter),
+              Element(3, u"fdt:BusRedundancy", kParameter), Element(2, u"MasterSlaveBus", kParameter),
+              Element(2, u"UserDefinedBus", kParameter),
+              Attribute(3, u"fdt:busCategory", u"BusInformation", kParameter)}},
+        });
 }
 
 TEST_F(TagFilterTest, InformationDocument)
@@ -246,53 +251,55 @@ TEST_F(TagFilterTest, FunctionsDocument)
 {
     const LogLine defaultId = Attribute(3, u"defaultFunctionId", u"FDT", kFunctions);
     const LogLine applicationId = Element(2, u"appId:ApplicationId", kFunctions);
-    Check(&CXMLTagFilterBase::FilterFunctionsDocument,
-          {
-              {"default function and module ids go",
-               u"<FDT" FDT_NS u" defaultFunctionId='f1'><Functions moduleId='m' label='Main'/></FDT>",
-               u"<FDT" FDT_NS u"><Functions label='Main'/></FDT>",
-               {defaultId, Attribute(3, u"moduleId", u"Functions", kFunctions)}},
-              {"a standard function group becomes a plain group labelled with its id",
-               u"<FDT" FDT_NS u"><StandardFunctions moduleId='m' x='1'>"
-               u"<appId:ApplicationId applicationId='fdtIdentify'/><Function id='f'/></StandardFunctions></FDT>",
-               u"<FDT" FDT_NS u"><Functions x='1' label='fdtIdentify'><Function id='f'/></Functions></FDT>",
-               {defaultId, Attribute(3, u"moduleId", u"StandardFunctions", kFunctions), applicationId,
-                Replaced(2, u"StandardFunctions", u"Functions", kFunctions)}},
-              {"a group with another application id stays",
-               u"<FDT" FDT_NS u"><StandardFunctions><appId:ApplicationId applicationId='fdtidentify'/>"
-               u"</StandardFunctions><StandardFunctions/></FDT>",
-               u"<FDT" FDT_NS u"><StandardFunctions><appId:ApplicationId applicationId='fdtidentify'/>"
-               u"</StandardFunctions><StandardFunctions/></FDT>",
-               {defaultId, Attribute(3, u"moduleId", u"StandardFunctions", kFunctions),
-                Attribute(3, u"moduleId", u"StandardFunctions", kFunctions)}},
-              {"a standard function becomes a function with the FDT 1.2 flags",
-               u"<FDT" FDT_NS u"><StandardFunction printableStandardFunction='true' resizableStandardFunction='false'"
-               u" id='s'><appId:ApplicationId applicationId='fdtCalibration'/></StandardFunction>"
-               u"<StandardFunction id='t'><appId:ApplicationId applicationId='fdtMainOperation'/></StandardFunction>"
-               u"<StandardFunction id='u'><appId:ApplicationId applicationId='vendor'/></StandardFunction></FDT>",
-               u"<FDT" FDT_NS u"><Function id='s' label='fdtCalibration' printable='true' resizable='false'/>"
-               u"<Function id='t' label='fdtMainOperation'/>"
-               u"<StandardFunction id='u'><appId:ApplicationId applicationId='vendor'/></StandardFunction></FDT>",
-               {defaultId, applicationId, Attribute(2, u"printableStandardFunction", u"Function", kFunctions),
-                Attribute(2, u"resizableStandardFunction", u"Function", kFunctions),
-                Replaced(2, u"StandardFunction", u"Function", kFunctions), applicationId,
-                Replaced(2, u"StandardFunction", u"Function", kFunctions)}},
-              {"a standard function inside a converted group is converted too",
-               u"<FDT" FDT_NS u"><StandardFunctions><appId:ApplicationId applicationId='fdtIdentify'/>"
-               u"<StandardFunction><appId:ApplicationId applicationId='fdtNetworkManagement'/></StandardFunction>"
-               u"</StandardFunctions></FDT>",
-               u"<FDT" FDT_NS u"><Functions label='fdtIdentify'><Function label='fdtNetworkManagement'/></Functions></FDT>",
-               {defaultId, Attribute(3, u"moduleId", u"StandardFunctions", kFunctions), applicationId,
-                Replaced(2, u"StandardFunctions", u"Functions", kFunctions), applicationId,
-                Replaced(2, u"StandardFunction", u"Function", kFunctions)}},
-              {"standard application ids of a function go, others stay",
-               u"<FDT" FDT_NS u"><Functions><Function><appId:FDTApplicationIds>"
-               u"<appId:ApplicationId applicationId='fdtMainOperation'/><appId:ApplicationId applicationId='own'/>"
-               u"</appId:FDTApplicationIds></Function></Functions></FDT>",
-               u"<FDT" FDT_NS u"><Functions><Function><appId:FDTApplicationIds>"
-               u"<appId:ApplicationId applicationId='own'/></appId:FDTApplicationIds></Function></Functions></FDT>",
-               {defaultId, Attribute(3, u"moduleId", u"Functions", kFunctions), applicationId}},
-          });
+    Check(
+        &CXMLTagFilterBase::FilterFunctionsDocument,
+        {
+            {"default function and module ids go",
+             u"<FDT" FDT_NS u" defaultFunctionId='f1'><Functions moduleId='m' label='Main'/></FDT>",
+             u"<FDT" FDT_NS u"><Functions label='Main'/></FDT>",
+             {defaultId, Attribute(3, u"moduleId", u"Functions", kFunctions)}},
+            {"a standard function group becomes a plain group labelled with its id",
+             u"<FDT" FDT_NS u"><StandardFunctions moduleId='m' x='1'>"
+             u"<appId:ApplicationId applicationId='fdtIdentify'/><Function id='f'/></StandardFunctions></FDT>",
+             u"<FDT" FDT_NS u"><Functions x='1' label='fdtIdentify'><Function id='f'/></Functions></FDT>",
+             {defaultId, Attribute(3, u"moduleId", u"StandardFunctions", kFunctions), applicationId,
+              Replaced(2, u"StandardFunctions", u"Functions", kFunctions)}},
+            {"a group with another application id stays",
+             u"<FDT" FDT_NS u"><StandardFunctions><appId:ApplicationId applicationId='fdtidentify'/>"
+             u"</StandardFunctions><StandardFunctions/></FDT>",
+             u"<FDT" FDT_NS u"><StandardFunctions><appId:ApplicationId applicationId='fdtidentify'/>"
+             u"</StandardFunctions><StandardFunctions/></FDT>",
+             {defaultId, Attribute(3, u"moduleId", u"StandardFunctions", kFunctions),
+              Attribute(3, u"moduleId", u"StandardFunctions", kFunctions)}},
+            {"a standard function becomes a function with the FDT 1.2 flags",
+             u"<FDT" FDT_NS u"><StandardFunction printableStandardFunction='true' resizableStandardFunction='false'"
+             u" id='s'><appId:ApplicationId applicationId='fdtCalibration'/></StandardFunction>"
+             u"<StandardFunction id='t'><appId:ApplicationId applicationId='fdtMainOperation'/></StandardFunction>"
+             u"<StandardFunction id='u'><appId:ApplicationId applicationId='vendor'/></StandardFunction></FDT>",
+             u"<FDT" FDT_NS u"><Function id='s' label='fdtCalibration' printable='true' resizable='false'/>"
+             u"<Function id='t' label='fdtMainOperation'/>"
+             u"<StandardFunction id='u'><appId:ApplicationId applicationId='vendor'/></StandardFunction></FDT>",
+             {defaultId, applicationId, Attribute(2, u"printableStandardFunction", u"Function", kFunctions),
+              Attribute(2, u"resizableStandardFunction", u"Function", kFunctions),
+              Replaced(2, u"StandardFunction", u"Function", kFunctions), applicationId,
+              Replaced(2, u"StandardFunction", u"Function", kFunctions)}},
+            {"a standard function inside a converted group is converted too",
+             u"<FDT" FDT_NS u"><StandardFunctions><appId:ApplicationId applicationId='fdtIdentify'/>"
+             u"<StandardFunction><appId:ApplicationId applicationId='fdtNetworkManagement'/></StandardFunction>"
+             u"</StandardFunctions></FDT>",
+             u"<FD"
+             u"T" FDT_NS u"><Functions label='fdtIdentify'><Function label='fdtNetworkManagement'/></Functions></FDT>",
+             {defaultId, Attribute(3, u"moduleId", u"StandardFunctions", kFunctions), applicationId,
+              Replaced(2, u"StandardFunctions", u"Functions", kFunctions), applicationId,
+              Replaced(2, u"StandardFunction", u"Function", kFunctions)}},
+            {"standard application ids of a function go, others stay",
+             u"<FDT" FDT_NS u"><Functions><Function><appId:FDTApplicationIds>"
+             u"<appId:ApplicationId applicationId='fdtMainOperation'/><appId:ApplicationId applicationId='own'/>"
+             u"</appId:FDTApplicationIds></Function></Functions></FDT>",
+             u"<FDT" FDT_NS u"><Functions><Function><appId:FDTApplicationIds>"
+             u"<appId:ApplicationId applicationId='own'/></appId:FDTApplicationIds></Function></Functions></FDT>",
+             {defaultId, Attribute(3, u"moduleId", u"Functions", kFunctions), applicationId}},
+        });
 }
 
 TEST_F(TagFilterTest, DeviceType)
@@ -333,7 +340,8 @@ TEST_F(TagFilterTest, DeviceType)
          u"<fdt:DtmDeviceType" FDT_NS u"><fdt:DeviceIcon n='1'/></fdt:DtmDeviceType>",
          {path, id, idVersion, Attribute(3, u"deviceGraphicState", u"fdt:DeviceIcon", kDeviceType), icon}},
     };
-    for (const FilterCase& c : cases) {
+    for (const FilterCase& c : cases)
+    {
         SCOPED_TRACE(c.what);
         FilterLogCapture log;
         IXMLDOMDocument2Ptr document = xmltest::Parse(c.input);
@@ -360,8 +368,10 @@ TEST_F(TagFilterTest, UnreadableTextStaysAsItWas)
         {"functions", &CXMLTagFilterBase::FilterFunctionsDocument},
     };
     const std::u16string_view texts[] = {u"<FDT fdt:modifiedInDevice='1'><DtmDevice></FDT>", u"", u"plain text"};
-    for (const auto& [what, operation] : operations) {
-        for (std::u16string_view input : texts) {
+    for (const auto& [what, operation] : operations)
+    {
+        for (std::u16string_view input : texts)
+        {
             SCOPED_TRACE(std::string(what) + ": " + Utf16ToUtf8(input));
             FilterLogCapture log;
             _bstr_t text(input);
@@ -399,11 +409,13 @@ TEST(TagFilter_1_2_1Test, EveryTextPassesUnchangedAndNothingIsLogged)
         u"",
     };
     FilterLogCapture log(LOG_LEVEL_LIBRARY_TRACE);
-    for (std::u16string_view input : texts) {
+    for (std::u16string_view input : texts)
+    {
         SCOPED_TRACE(Utf16ToUtf8(input));
-        for (Operation operation : {&CXMLTagFilterBase::FilterParameterDocument,
-                                    &CXMLTagFilterBase::FilterInformationDocument,
-                                    &CXMLTagFilterBase::FilterFunctionsDocument}) {
+        for (Operation operation :
+             {&CXMLTagFilterBase::FilterParameterDocument, &CXMLTagFilterBase::FilterInformationDocument,
+              &CXMLTagFilterBase::FilterFunctionsDocument})
+        {
             _bstr_t text(input);
             (filter.*operation)(text);
             EXPECT_EQ(text.view(), input);

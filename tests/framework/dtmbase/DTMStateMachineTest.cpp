@@ -83,7 +83,8 @@ const LifeCycleChange kLifeCycle[] = {
 
 TEST(DTMStateMachineTablesTest, EveryStateALifeCycleConditionAdmitsAllowsItsChange)
 {
-    for (const LifeCycleChange& change : kLifeCycle) {
+    for (const LifeCycleChange& change : kLifeCycle)
+    {
         SCOPED_TRACE(Name(change.from) + " -> " + Name(change.to));
         CDTMStateMachine machine;
         Force(machine, change.from);
@@ -93,8 +94,10 @@ TEST(DTMStateMachineTablesTest, EveryStateALifeCycleConditionAdmitsAllowsItsChan
         EXPECT_EQ(machine.GetState(), change.to);
     }
     // A state the condition admits but no change starts from would leave the entry point stuck.
-    for (const LifeCycleChange& change : kLifeCycle) {
-        for (DTMState state : AllStates()) {
+    for (const LifeCycleChange& change : kLifeCycle)
+    {
+        for (DTMState state : AllStates())
+        {
             if (!Admits(true, static_cast<int32_t>(change.condition), state))
                 continue;
             bool listed = false;
@@ -108,14 +111,15 @@ TEST(DTMStateMachineTablesTest, EveryStateALifeCycleConditionAdmitsAllowsItsChan
 TEST(DTMStateMachineTablesTest, WholeLifeCycleWalksWithoutForce)
 {
     const DTMState walk[] = {
-        DTMState::NewCreated,   DTMState::NewEnabled,       DTMState::Running,     DTMState::Configured,
-        DTMState::CommunicationSet, DTMState::GoingOnline,  DTMState::Online,      DTMState::GoingOffline,
-        DTMState::CommunicationSet, DTMState::Configured,   DTMState::Destroyed,   DTMState::Zombie,
+        DTMState::NewCreated,       DTMState::NewEnabled,  DTMState::Running,   DTMState::Configured,
+        DTMState::CommunicationSet, DTMState::GoingOnline, DTMState::Online,    DTMState::GoingOffline,
+        DTMState::CommunicationSet, DTMState::Configured,  DTMState::Destroyed, DTMState::Zombie,
         DTMState::ExistingCreated,  DTMState::Running,
     };
     CDTMStateMachine machine;
     EXPECT_EQ(machine.GetState(), DTMState::Up);
-    for (DTMState next : walk) {
+    for (DTMState next : walk)
+    {
         SCOPED_TRACE(Name(machine.GetState()) + " -> " + Name(next));
         ASSERT_NO_THROW(machine.SetState(next, false, kNoError));
         EXPECT_EQ(machine.GetState(), next);
@@ -135,22 +139,30 @@ TEST(DTMStateMachineTablesTest, EdgeRowsAdmitExactlyTheirStates)
     const ConditionRow rows[] = {
         {"IDtm::PrepareToDelete", true, 8, {DTMState::Configured}},
         {"IDtm::PrepareToRelease", true, 9, {DTMState::NewEnabled, DTMState::Configured, DTMState::Destroyed}},
-        {"IDtm::SetLanguage, not in GoingOnline", true, 10,
+        {"IDtm::SetLanguage, not in GoingOnline",
+         true,
+         10,
          {DTMState::NewEnabled, DTMState::Running, DTMState::Configured, DTMState::CommunicationSet}},
         {"OnPreparedToRelease", false, 13, {DTMState::Zombie}},
         {"OnDownloadFinished", false, 5, {DTMState::Online}},
         {"OnScanResponse", false, 17, {DTMState::Online}},
         {"OnUploadFinished", false, 18, {DTMState::Online}},
-        {"IFdtBulkData: NewEnabled, not ExistingCreated", false, 22,
+        {"IFdtBulkData: NewEnabled, not ExistingCreated",
+         false,
+         22,
          {DTMState::NewEnabled, DTMState::Running, DTMState::Configured, DTMState::GoingOffline, DTMState::Online,
           DTMState::GoingOnline, DTMState::CommunicationSet}},
-        {"GetXMLSchemaPath: NewEnabled and ExistingCreated", false, 0,
+        {"GetXMLSchemaPath: NewEnabled and ExistingCreated",
+         false,
+         0,
          {DTMState::NewEnabled, DTMState::ExistingCreated, DTMState::Running, DTMState::Configured,
           DTMState::GoingOffline, DTMState::Online, DTMState::GoingOnline, DTMState::CommunicationSet}},
     };
-    for (const ConditionRow& row : rows) {
+    for (const ConditionRow& row : rows)
+    {
         SCOPED_TRACE(row.name);
-        for (DTMState state : AllStates()) {
+        for (DTMState state : AllStates())
+        {
             SCOPED_TRACE(Name(state));
             EXPECT_EQ(Admits(row.incoming, row.condition, state), row.allowedIn.count(state) == 1);
         }
@@ -167,17 +179,15 @@ struct StateColumn
 TEST(DTMStateMachineTablesTest, EdgeColumnsAdmitExactlyTheirConditions)
 {
     const StateColumn columns[] = {
-        {DTMState::Up, true, {0, 1}},
-        {DTMState::Zombie, true, {0, 1}},
-        {DTMState::Destroyed, true, {9}},
-        {DTMState::Up, false, {}},
-        {DTMState::NewCreated, false, {}},
-        {DTMState::Destroyed, false, {}},
+        {DTMState::Up, true, {0, 1}}, {DTMState::Zombie, true, {0, 1}},  {DTMState::Destroyed, true, {9}},
+        {DTMState::Up, false, {}},    {DTMState::NewCreated, false, {}}, {DTMState::Destroyed, false, {}},
     };
-    for (const StateColumn& column : columns) {
+    for (const StateColumn& column : columns)
+    {
         SCOPED_TRACE(Name(column.state) + (column.incoming ? " incoming" : " outgoing"));
         const int32_t count = column.incoming ? kIncomingConditionCount : kOutgoingConditionCount;
-        for (int32_t condition = 0; condition < count; ++condition) {
+        for (int32_t condition = 0; condition < count; ++condition)
+        {
             SCOPED_TRACE(condition);
             EXPECT_EQ(Admits(column.incoming, condition, column.state), column.allowed.count(condition) == 1);
         }
@@ -188,7 +198,8 @@ TEST(DTMStateMachineTablesTest, CommunicationStatesAreTheFourConnectionStates)
 {
     const std::set<DTMState> communication = {DTMState::GoingOffline, DTMState::Online, DTMState::GoingOnline,
                                               DTMState::CommunicationSet};
-    for (DTMState state : AllStates()) {
+    for (DTMState state : AllStates())
+    {
         SCOPED_TRACE(Name(state));
         EXPECT_EQ(CDTMStateMachine::IsCommunicationState(state), communication.count(state) == 1);
     }
@@ -231,7 +242,8 @@ TEST(DTMStateMachineTextsTest, StatesAndConditionsHaveTheirTexts)
 
 TEST(DTMStateMachineTextsTest, ValuesOutsideTheFamiliesPassNowhere)
 {
-    for (DTMState state : AllStates()) {
+    for (DTMState state : AllStates())
+    {
         SCOPED_TRACE(Name(state));
         EXPECT_FALSE(Admits(true, -1, state));
         EXPECT_FALSE(Admits(true, kIncomingConditionCount, state));
@@ -277,14 +289,18 @@ TEST_F(DTMStateMachineChangeTest, RefusedChangeThrows518AndChangesNothing)
         {DTMState::Up, 12, true, u"Up -> ?Unknown State?"},
         {DTMState::Online, -1, true, u"Online -> ?Unknown State?"},
     };
-    for (const auto& refusal : refusals) {
+    for (const auto& refusal : refusals)
+    {
         SCOPED_TRACE(static_cast<const char*>(_bstr_t(refusal.details)));
         Force(m_machine, refusal.from);
         const std::size_t passes = m_recorder.Passes().size();
-        try {
+        try
+        {
             m_machine.SetState(static_cast<DTMState>(refusal.target), refusal.force, kNoError);
             ADD_FAILURE() << "the change was not refused";
-        } catch (const CBaseException& e) {
+        }
+        catch (const CBaseException& e)
+        {
             EXPECT_EQ(e.GetErrorCode(), ERR_INVALID_STATE_TRANSITION);
             EXPECT_EQ(e.GetDetails(), _bstr_t(refusal.details));
             EXPECT_EQ(e.GetLocation().view().find(u"CDTMBase::SetState (DTMStateMachine.cpp:"), 0u);
@@ -352,7 +368,8 @@ TEST(DTMStateMachineThreadTest, ConcurrentChangesNeverReportTheirTargetAsPreviou
     Event start;
     auto toggle = [&] {
         ASSERT_TRUE(start.Wait());
-        for (int round = 0; round < 500; ++round) {
+        for (int round = 0; round < 500; ++round)
+        {
             machine.SetState(DTMState::Online, true, kNoError);
             machine.SetState(DTMState::Running, true, kNoError);
         }

@@ -32,8 +32,8 @@ TEST(StateTrackerTest, RegistrationsComeAndGo)
     tracker.NotifyObservers(DTMState::Online, kNoError);
     tracker.NotifyObservers(DTMState::Running, kNoError); // nobody registered, previous still moves on
     tracker.NotifyObservers(DTMState::Online, kNoError);
-    EXPECT_EQ(kept.Passes(), (std::vector<Pass>{{DTMState::Up, DTMState::Online, u""},
-                                                {DTMState::Running, DTMState::Online, u""}}));
+    EXPECT_EQ(kept.Passes(),
+              (std::vector<Pass>{{DTMState::Up, DTMState::Online, u""}, {DTMState::Running, DTMState::Online, u""}}));
     EXPECT_TRUE(dropped.Passes().empty());
 
     tracker.UnregisterAll();

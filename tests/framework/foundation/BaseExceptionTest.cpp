@@ -52,7 +52,8 @@ TEST_F(ErrorTextTest, TextComesFromMessageLanguageOrDefaultTable)
         {"last code", CBaseException(u"L", ERR_USER_LEVEL_PERMISSION, u""), nullptr,
          u"Permission not granted due to user level"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         GetLanguageSupport()->Clear();
         if (c.languageText)
@@ -75,7 +76,8 @@ TEST_F(ErrorTextTest, SameExceptionFollowsALanguageChange)
 TEST(DefaultErrorTextsTest, HoldsEveryCodeOfTheFamily)
 {
     CDefaultErrorTexts* texts = GetDefaultErrorTexts();
-    for (WORD code = ERR_NOT_SPECIFIED; code <= ERR_USER_LEVEL_PERMISSION; ++code) {
+    for (WORD code = ERR_NOT_SPECIFIED; code <= ERR_USER_LEVEL_PERMISSION; ++code)
+    {
         SCOPED_TRACE(code);
         EXPECT_NE(texts->GetText(code), _bstr_t(u"_not_found_"));
     }
@@ -100,7 +102,8 @@ TEST_F(ErrorTextTest, ReportErrorInfoPublishesTheErrorOnTheCallingThreadOnly)
         {CBaseException(u"L", u"abc", u"d"), HResult(0x80040200u), u"abc"},
         {CBaseException(u"L", ERR_INVALID_XML_FORMAT, u""), HResult(0x8004020Eu), u"Invalid XML format"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.error.GetErrorCode());
         EXPECT_EQ(c.error.ReportErrorInfo(GUID_NULL, GUID_NULL), c.expected);
 
@@ -140,7 +143,8 @@ TEST(BaseExceptionTest, FormatLocation)
         {u"CDTMBaseImpl::Load", u"DTMBaseImpl.cpp", 1204, u"CDTMBaseImpl::Load (DTMBaseImpl.cpp:1204)"},
         {u"X", u"F", -1, u"X (F:-1)"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(FormatLocation(c.function, c.file, c.line), _bstr_t(c.expected));
     }

@@ -35,7 +35,13 @@ std::string RuntimeErrorOf(Call call)
     return {};
 }
 
-enum class Width { Byte, Word, Int24, Float };
+enum class Width
+{
+    Byte,
+    Word,
+    Int24,
+    Float
+};
 
 TEST(CBinaryDataTest, TypedReadsInBothByteOrders)
 {
@@ -52,37 +58,29 @@ TEST(CBinaryDataTest, TypedReadsInBothByteOrders)
         {{0x80, 0x00, 0x00}, 1, Width::Int24, 0, -8388608},
         {{0x01, 0x02, 0x03}, 0, Width::Int24, 0, 197121},
         {{0x01, 0x02, 0x03}, 1, Width::Int24, 0, 66051},
-        {{0x00, 0x12, 0x34}, 1, Width::Int24, 1, 0x123400},      // short tail: missing byte is zero
+        {{0x00, 0x12, 0x34}, 1, Width::Int24, 1, 0x123400}, // short tail: missing byte is zero
         {{0x01, 0x02}, 1, Width::Word, 0, 0x0102},
         {{0x01, 0x02}, 0, Width::Word, 0, 0x0201},
-        {{0x01, 0x02}, 7, Width::Word, 0, 0x0201},               // any order but 1 reads as stored
-        {{0x11, 0xAB}, 1, Width::Word, 1, 0xAB00},               // last byte, order 1: b * 256
+        {{0x01, 0x02}, 7, Width::Word, 0, 0x0201}, // any order but 1 reads as stored
+        {{0x11, 0xAB}, 1, Width::Word, 1, 0xAB00}, // last byte, order 1: b * 256
         {{0x11, 0xAB}, 0, Width::Word, 1, 0x00AB},
         {{0xFE, 0x80}, 1, Width::Byte, 1, 0x80},
         {{0x3F, 0x80, 0x00, 0x00}, 1, Width::Float, 0, 1.0},
         {{0x00, 0x00, 0x80, 0x3F}, 0, Width::Float, 0, 1.0},
         {{0xC2, 0xF6, 0xE9, 0x79}, 1, Width::Float, 0, static_cast<double>(-123.456f)},
-        {{0x00, 0x40, 0x49}, 1, Width::Float, 1, 3.140625},      // short tail: 40 49 00 00
+        {{0x00, 0x40, 0x49}, 1, Width::Float, 1, 3.140625}, // short tail: 40 49 00 00
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "width " << static_cast<int>(c.width) << ", order " << c.order
-                                        << ", offset " << c.offset << ", expected " << c.expected);
+        SCOPED_TRACE(testing::Message() << "width " << static_cast<int>(c.width) << ", order " << c.order << ", offset "
+                                        << c.offset << ", expected " << c.expected);
         const CBinaryData data = Data(c.bytes, c.order);
         switch (c.width)
         {
-        case Width::Byte:
-            EXPECT_EQ(data.ReadByte(c.offset), c.expected);
-            break;
-        case Width::Word:
-            EXPECT_EQ(data.ReadWord(c.offset), c.expected);
-            break;
-        case Width::Int24:
-            EXPECT_EQ(data.ReadInt24(c.offset), c.expected);
-            break;
-        case Width::Float:
-            EXPECT_EQ(data.ReadFloat(c.offset), c.expected);
-            break;
+        case Width::Byte: EXPECT_EQ(data.ReadByte(c.offset), c.expected); break;
+        case Width::Word: EXPECT_EQ(data.ReadWord(c.offset), c.expected); break;
+        case Width::Int24: EXPECT_EQ(data.ReadInt24(c.offset), c.expected); break;
+        case Width::Float: EXPECT_EQ(data.ReadFloat(c.offset), c.expected); break;
         }
     }
 }

@@ -87,15 +87,36 @@ TEST(CommunicationErrorTest, TheDocumentCarriesTheGivenFields)
         const char16_t* rootNamespace;
         Attributes attributes;
     } cases[] = {
-        {"timeout, no code and descriptor", FdtCommunicationError::Timeout, u"T", u"", u"", u"",
+        {"timeout, no code and descriptor",
+         FdtCommunicationError::Timeout,
+         u"T",
+         u"",
+         u"",
+         u"",
          {{"communicationError", "timeout"}, {"tag", "T"}}},
-        {"with code and descriptor", FdtCommunicationError::Abort, u"TT 301", u"17", u"Gerät antwortet nicht",
+        {"with code and descriptor",
+         FdtCommunicationError::Abort,
+         u"TT 301",
+         u"17",
+         u"Gerät antwortet nicht",
          u"x-schema:FDTHARTCommunicationSchema.xml",
-         {{"communicationError", "abort"}, {"tag", "TT 301"}, {"errorCode", "17"},
+         {{"communicationError", "abort"},
+          {"tag", "TT 301"},
+          {"errorCode", "17"},
           {"descriptor", "Gerät antwortet nicht"}}},
-        {"empty tag", FdtCommunicationError::Busy, u"", u"", u"d", u"",
+        {"empty tag",
+         FdtCommunicationError::Busy,
+         u"",
+         u"",
+         u"d",
+         u"",
          {{"communicationError", "busy"}, {"tag", ""}, {"descriptor", "d"}}},
-        {"value outside the family", static_cast<FdtCommunicationError>(0), u"T", u"5", u"", u"",
+        {"value outside the family",
+         static_cast<FdtCommunicationError>(0),
+         u"T",
+         u"5",
+         u"",
+         u"",
          {{"communicationError", ""}, {"tag", "T"}, {"errorCode", "5"}}},
     };
     for (const auto& c : cases)
@@ -122,8 +143,9 @@ TEST(CommunicationErrorTest, TheCheckFindsThePrefixedElementAtAnyDepth)
         const char16_t* xml;
         bool contains;
     } cases[] = {
-        {"deep", u"<FDT xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><a><b><fdt:CommunicationError "
-                 u"communicationError='busy' tag='T'/></b></a></FDT>",
+        {"deep",
+         u"<FDT xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><a><b><fdt:CommunicationError "
+         u"communicationError='busy' tag='T'/></b></a></FDT>",
          true},
         {"absent", u"<FDT xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><fdt:Other/></FDT>", false},
         {"without a prefix", u"<FDT><CommunicationError tag='T'/></FDT>", false},

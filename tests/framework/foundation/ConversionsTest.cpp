@@ -13,8 +13,20 @@
 
 namespace {
 
-enum class Op { ToLong, ToULong, ToByte, ToBytePointer, ToBool };
-enum class Fails { No, InvalidArgument, RuntimeError };
+enum class Op
+{
+    ToLong,
+    ToULong,
+    ToByte,
+    ToBytePointer,
+    ToBool
+};
+enum class Fails
+{
+    No,
+    InvalidArgument,
+    RuntimeError
+};
 
 struct ParseCase
 {
@@ -30,16 +42,11 @@ std::int64_t Convert(Op op, const char16_t* text, int base)
 {
     switch (op)
     {
-    case Op::ToLong:
-        return CConversions::to_long(_bstr_t(text), base);
-    case Op::ToULong:
-        return CConversions::to_ulong(_bstr_t(text), base);
-    case Op::ToByte:
-        return CConversions::to_byte(_bstr_t(text), base);
-    case Op::ToBytePointer:
-        return CConversions::to_byte(text, base);
-    case Op::ToBool:
-        return CConversions::to_bool(_bstr_t(text)) ? 1 : 0;
+    case Op::ToLong: return CConversions::to_long(_bstr_t(text), base);
+    case Op::ToULong: return CConversions::to_ulong(_bstr_t(text), base);
+    case Op::ToByte: return CConversions::to_byte(_bstr_t(text), base);
+    case Op::ToBytePointer: return CConversions::to_byte(text, base);
+    case Op::ToBool: return CConversions::to_bool(_bstr_t(text)) ? 1 : 0;
     }
     return -999;
 }
@@ -190,9 +197,27 @@ TEST(CConversionsTest, HexTextToBytes)
         {u"+1", false, {}, Fails::RuntimeError, kFormat},
         {u"-1", false, {}, Fails::RuntimeError, kFormat},
         {u"0x", false, {}, Fails::RuntimeError, kFormat},
-        {std::u16string(u"0A\0" u"1", 4), true, {10}, Fails::No, nullptr},
-        {std::u16string(u"0A\0" u"1", 4), false, {}, Fails::RuntimeError, kFormat},
-        {std::u16string(u"\0" u"0A", 3), true, {}, Fails::No, nullptr},
+        {std::u16string(u"0A\0"
+                        u"1",
+                        4),
+         true,
+         {10},
+         Fails::No,
+         nullptr},
+        {std::u16string(u"0A\0"
+                        u"1",
+                        4),
+         false,
+         {},
+         Fails::RuntimeError,
+         kFormat},
+        {std::u16string(u"\0"
+                        u"0A",
+                        3),
+         true,
+         {},
+         Fails::No,
+         nullptr},
     };
     for (const auto& c : cases)
     {

@@ -73,13 +73,16 @@ TEST_F(DefaultLoggerTest, FileHoldsTheExactBytesOfEachEntry)
         EXPECT_TRUE(logger.Write(u"plain text"));
     }
     const std::string header = "[2024-03-02  9:05:03.007] [TID=" + ThreadIdText() + "] ";
-    EXPECT_EQ(FileContents(), header + "Level: 1\r\n"
-                                       " (DTMBase.cpp:12)\r\n"
-                                       " CDTMBase::Init (DTMBase.cpp:40)\r\n"
-                                       "Catched COM wrapper exception\r\n"
-                                       "\r\n" +
-                                  header + "Level: 5, TMX330 \xC2\xB0" "C\r\nloc\r\nmsg\r\ndetails\r\n" + header +
-                                  "plain text\r\n");
+    EXPECT_EQ(FileContents(), header +
+                                  "Level: 1\r\n"
+                                  " (DTMBase.cpp:12)\r\n"
+                                  " CDTMBase::Init (DTMBase.cpp:40)\r\n"
+                                  "Catched COM wrapper exception\r\n"
+                                  "\r\n" +
+                                  header +
+                                  "Level: 5, TMX330 \xC2\xB0"
+                                  "C\r\nloc\r\nmsg\r\ndetails\r\n" +
+                                  header + "plain text\r\n");
 }
 
 TEST_F(DefaultLoggerTest, HeaderPadsTheHourWithABlankAndTheRestWithZeros)

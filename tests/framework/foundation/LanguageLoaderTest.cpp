@@ -149,7 +149,7 @@ TEST_F(LocalisationTest, RefusedLoadsLeaveTheTextsUnchanged)
         const char16_t* text;
         const char16_t* languageId;
         WORD code;
-        const char16_t* details;   // null: not compared
+        const char16_t* details; // null: not compared
     } cases[] = {
         {"unlisted LCID", kLocalisation, u"1040", ERR_LANGUAGE_NOT_SUPPORTED, u"1040"},
         {"LCID with an apostrophe", kLocalisation, u"10'33", ERR_LANGUAGE_NOT_SUPPORTED, u"10'33"},
@@ -224,7 +224,8 @@ TEST_F(LocalisationTest, FileFailuresCarryTheLoaderTrace)
             << testing::PrintToString(trace);
         if (c.code == ERR_LANGUAGE_NOT_SUPPORTED)
         {
-            EXPECT_NE(trace.find(u"\nCLanguageSupportImpl::SetLanguage (LanguageSupportImpl.cpp:"), std::u16string::npos);
+            EXPECT_NE(trace.find(u"\nCLanguageSupportImpl::SetLanguage (LanguageSupportImpl.cpp:"),
+                      std::u16string::npos);
         }
         EXPECT_EQ(m_table.GetText(u"IDS_DEVICE"), _bstr_t(u"Device"));
         EXPECT_TRUE(m_table.HasText(u"old"));
@@ -253,8 +254,7 @@ TEST_F(BinaryLanguageFileTest, WellFormedFileReplacesOrExtendsTheTexts)
     EXPECT_EQ(m_table.GetText(u"IDS_B"), _bstr_t(u""));
     EXPECT_TRUE(m_table.HasText(u"old")) << "keep true";
 
-    const _bstr_t english =
-        m_folder.Write("en.bin", BinaryFile(4294967295u).Record(u"IDS_A", u"Device").Bytes());
+    const _bstr_t english = m_folder.Write("en.bin", BinaryFile(4294967295u).Record(u"IDS_A", u"Device").Bytes());
     m_table.SetLanguageFromBinaryFile(english, false);
     EXPECT_EQ(m_table.GetLanguageId(), _bstr_t(u"4294967295")) << "the LCID as unsigned decimal";
     EXPECT_EQ(m_table.GetText(u"IDS_A"), _bstr_t(u"Device"));
@@ -293,12 +293,9 @@ TEST_F(BinaryLanguageFileTest, DamagedFilesLoadTheRecordsBeforeTheDamage)
         {"last record with half its final terminator", BinaryFile(good).Record(u"b", u"B").Cut(1).Bytes(), true},
         {"key length 0x80000000", BinaryFile(good).UInt32(0x80000000u).Units(u"bb").Bytes(), false},
         {"key length 0xFFFFFFFF", BinaryFile(good).UInt32(0xFFFFFFFFu).Units(u"bb").Bytes(), false},
-        {"text length 0x80000000",
-         BinaryFile(good).String(u"b").UInt32(0x80000000u).Units(u"BBBB").Bytes(), false},
-        {"text length 0xFFFFFFFF",
-         BinaryFile(good).String(u"b").UInt32(0xFFFFFFFFu).Units(u"BBBB").Bytes(), false},
-        {"text length 0x7FFFFFFF",
-         BinaryFile(good).String(u"b").UInt32(0x7FFFFFFFu).Units(u"BBBB").Bytes(), false},
+        {"text length 0x80000000", BinaryFile(good).String(u"b").UInt32(0x80000000u).Units(u"BBBB").Bytes(), false},
+        {"text length 0xFFFFFFFF", BinaryFile(good).String(u"b").UInt32(0xFFFFFFFFu).Units(u"BBBB").Bytes(), false},
+        {"text length 0x7FFFFFFF", BinaryFile(good).String(u"b").UInt32(0x7FFFFFFFu).Units(u"BBBB").Bytes(), false},
         {"a count cut short", BinaryFile(good).Bytes() + std::string("\x01\x00", 2), false},
         {"a key without its text", BinaryFile(good).String(u"b").Bytes(), false},
     };
@@ -360,7 +357,7 @@ TEST_F(BinaryLanguageFileTest, UnreadableFilesRaiseTheSystemErrorAndChangeNothin
     m_table.SetLanguageFromBinaryFile(loaded, true);
 
     const _bstr_t huge = m_folder.Write("huge.bin", "");
-    std::filesystem::resize_file(m_folder.Path() / "huge.bin", uintmax_t{1} << 32);   // sparse
+    std::filesystem::resize_file(m_folder.Path() / "huge.bin", uintmax_t{1} << 32); // sparse
     const _bstr_t good = m_folder.Write("good.bin", BinaryFile(1033).Record(u"k", u"new").Bytes());
 
     const struct

@@ -25,7 +25,8 @@ std::string LanguageFile(std::uint32_t lcid, std::u16string_view key, std::u16st
     };
     const auto addString = [&](std::u16string_view units) {
         add32(static_cast<std::uint32_t>(units.size()));
-        for (char16_t unit : units) {
+        for (char16_t unit : units)
+        {
             bytes += static_cast<char>(unit & 0xFF);
             bytes += static_cast<char>(unit >> 8);
         }
@@ -109,7 +110,8 @@ TEST(LanguageSupportTest, LookupsRacingClearAndAddTextSeeTextOrMissingForm)
     std::vector<std::thread> threads;
     threads.emplace_back([&] {
         start.arrive_and_wait();
-        for (int i = 0; i < kRounds; ++i) {
+        for (int i = 0; i < kRounds; ++i)
+        {
             table->AddText(u"key", u"text");
             table->AddText(u"ERROR_TEXT_526", u"XML ungültig");
             if (i % 8 == 0)
@@ -118,11 +120,13 @@ TEST(LanguageSupportTest, LookupsRacingClearAndAddTextSeeTextOrMissingForm)
         }
     });
     std::vector<int> wrong(kReaders, 0);
-    for (int r = 0; r < kReaders; ++r) {
+    for (int r = 0; r < kReaders; ++r)
+    {
         threads.emplace_back([&, r] {
             const CBaseException error(u"L", ERR_INVALID_XML_FORMAT, u"");
             start.arrive_and_wait();
-            for (int i = 0; i < kRounds; ++i) {
+            for (int i = 0; i < kRounds; ++i)
+            {
                 const _bstr_t text = table->GetText(u"key");
                 if (text != _bstr_t(u"text") && text != _bstr_t(u"##key"))
                     ++wrong[r];

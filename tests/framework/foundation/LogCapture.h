@@ -37,9 +37,9 @@ public:
     std::size_t CountContaining(std::u16string_view part) const
     {
         const auto entries = Entries();
-        return static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [part](const std::u16string& entry) {
-            return entry.find(part) != std::u16string::npos;
-        }));
+        return static_cast<std::size_t>(
+            std::count_if(entries.begin(), entries.end(),
+                          [part](const std::u16string& entry) { return entry.find(part) != std::u16string::npos; }));
     }
 
 private:

@@ -113,7 +113,7 @@ TEST(LoggerConfigurationTest, TruncateOneStartsAnEmptyFileAnythingElseAppends)
 {
     const struct
     {
-        const char16_t* truncate;   // the attribute text, null: absent
+        const char16_t* truncate; // the attribute text, null: absent
         bool keepsOld;
     } cases[] = {
         {u"1", false},
@@ -140,9 +140,8 @@ TEST(LoggerConfigurationTest, TheDevicePartsConfigurationWritesEveryLevel)
 {
     TempDirectory folder;
     CDefaultLogger logger;
-    const std::u16string configuration = u"<Configuration outFile='" +
-                                          std::u16string(folder.PathOf("log.txt").view()) +
-                                          u"' logLevel='LOG_LEVEL_LIBRARY_TRACE' />";
+    const std::u16string configuration = u"<Configuration outFile='" + std::u16string(folder.PathOf("log.txt").view()) +
+                                         u"' logLevel='LOG_LEVEL_LIBRARY_TRACE' />";
     ASSERT_TRUE(logger.Initialize(configuration.c_str()));
     EXPECT_EQ(EffectiveLevel(logger), 5);
 }

@@ -23,7 +23,7 @@ TEST(NamespaceManagerTest, ApplyingSetsTheDeclarationsOrLeavesThePropertyAlone)
     two.AddNamespace(u"a", u"u1");
     two.AddNamespace(u"b", u"u2");
     CFdtCommonNamespaceManager fdtCommon;
-    fdtCommon.AddNamespace(u"x", u"ignored");   // the set is fixed
+    fdtCommon.AddNamespace(u"x", u"ignored"); // the set is fixed
     CNullNamespaceManager none;
     none.AddNamespace(u"x", u"ignored");
 
@@ -42,7 +42,8 @@ TEST(NamespaceManagerTest, ApplyingSetsTheDeclarationsOrLeavesThePropertyAlone)
         {"null manager", none, kBefore},
         {"process-wide null manager", GetNullNamespaceManager(), kBefore},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         IXMLDOMDocument2Ptr document = xmltest::Parse(u"<a/>");
         ASSERT_EQ(document->setProperty(_bstr_t(u"SelectionNamespaces"), _variant_t(kBefore)), S_OK);
@@ -61,7 +62,7 @@ TEST(NamespaceManagerTest, ReservedCharactersOfAUriCannotEndItsDeclaration)
     EXPECT_EQ(xmltest::U8(manager.GetDeclarations()), "xmlns:p='urn:a&apos;b&amp;c&lt;d' xmlns:q='urn:q' ");
 
     IXMLDOMDocument2Ptr document = xmltest::Parse(u"<a/>");
-    manager.ApplyTo(document);   // the document accepts the declarations as well-formed
+    manager.ApplyTo(document); // the document accepts the declarations as well-formed
     EXPECT_EQ(SelectionNamespaces(document), xmltest::U8(manager.GetDeclarations()));
 }
 

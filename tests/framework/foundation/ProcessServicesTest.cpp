@@ -26,14 +26,8 @@
 namespace {
 
 const std::vector<std::u16string> kLoadOrder = {
-    u"XML loader",
-    u"null namespace manager",
-    u"FDT-common namespace manager",
-    u"language support",
-    u"logger",
-    u"default error texts",
-    u"Global Interface Table wrapper",
-    u"bus-information prototype map",
+    u"XML loader", u"null namespace manager", u"FDT-common namespace manager",   u"language support",
+    u"logger",     u"default error texts",    u"Global Interface Table wrapper", u"bus-information prototype map",
 };
 
 TEST(ProcessServicesTest, EachAccessorAnswersTheOneObjectOfTheLibrary)

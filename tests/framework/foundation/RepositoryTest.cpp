@@ -22,11 +22,11 @@ std::u16string TextOf(const _variant_t& value)
 
 /// The block of b = abc and a = x: a comes first.
 const Bytes kTwoItems = {
-    0x02, 0, 0, 0,                                       // count
-    0x02, 0, 0, 0, 0x61, 0,                              // "a"
-    0x08, 0, 0x04, 0, 0, 0, 0x78, 0, 0, 0,               // VT_BSTR "x"
-    0x02, 0, 0, 0, 0x62, 0,                              // "b"
-    0x08, 0, 0x08, 0, 0, 0, 0x61, 0, 0x62, 0, 0x63, 0, 0, 0, // VT_BSTR "abc"
+    0x02, 0, 0,    0,                                           // count
+    0x02, 0, 0,    0, 0x61, 0,                                  // "a"
+    0x08, 0, 0x04, 0, 0,    0, 0x78, 0, 0,    0,                // VT_BSTR "x"
+    0x02, 0, 0,    0, 0x62, 0,                                  // "b"
+    0x08, 0, 0x08, 0, 0,    0, 0x61, 0, 0x62, 0, 0x63, 0, 0, 0, // VT_BSTR "abc"
 };
 
 TEST(CRepositoryTest, SavesItemsInNameOrder)

@@ -48,8 +48,8 @@ TEST(SchemaVersionTest, ParseReadsMajorAndOneDigitPerPart)
     const struct
     {
         const char16_t* text;
-        std::array<int32_t, 4> parts;   // parsed over 9.9.9.9
-        const char16_t* logged;         // the one level-1 entry, or null for none
+        std::array<int32_t, 4> parts; // parsed over 9.9.9.9
+        const char16_t* logged;       // the one level-1 entry, or null for none
     } cases[] = {
         {u"1.21", {1, 2, 1, 9}, nullptr},
         {u"2.305", {2, 3, 0, 5}, nullptr},

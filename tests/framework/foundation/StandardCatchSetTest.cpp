@@ -51,8 +51,7 @@ struct ThrownKind
 const std::vector<ThrownKind>& ThrownKinds()
 {
     static const std::vector<ThrownKind> kinds = {
-        {"CBaseException",
-         [] { throw CBaseException(u"CInner::Do (Inner.cpp:3)", ERR_INVALID_KEY, u"key k"); },
+        {"CBaseException", [] { throw CBaseException(u"CInner::Do (Inner.cpp:3)", ERR_INVALID_KEY, u"key k"); },
          ERR_INVALID_KEY, u"", u"key k", u"CTest::Run (CatchTest.cpp:42)\nCInner::Do (Inner.cpp:3)",
          u"CInner::Do (Inner.cpp:3)", u"Invalid Key", u"key k"},
         {"_com_error", [] { throw _com_error(HResult(0x8004020Eu)); }, ERR_COM_EXCEPTION, u"", kComReport, kHandler,
@@ -90,14 +89,20 @@ std::u16string EntryBody(const std::u16string& entry)
 
 TEST(StandardCatchSetTest, RethrowTurnsEveryKindIntoBaseException)
 {
-    for (const ThrownKind& kind : ThrownKinds()) {
+    for (const ThrownKind& kind : ThrownKinds())
+    {
         SCOPED_TRACE(kind.name);
-        try {
+        try
+        {
             StandardCatchSet::Rethrow(Handler(), kind.raise);
             ADD_FAILURE() << "nothing was thrown";
-        } catch (const CBaseException& e) {
+        }
+        catch (const CBaseException& e)
+        {
             ExpectException(e, kind);
-        } catch (...) {
+        }
+        catch (...)
+        {
             ADD_FAILURE() << "something other than CBaseException left";
         }
     }
@@ -105,7 +110,8 @@ TEST(StandardCatchSetTest, RethrowTurnsEveryKindIntoBaseException)
 
 TEST(StandardCatchSetTest, CollectAnswersTheSameExceptionWithoutThrowing)
 {
-    for (const ThrownKind& kind : ThrownKinds()) {
+    for (const ThrownKind& kind : ThrownKinds())
+    {
         SCOPED_TRACE(kind.name);
         CBaseException collected;
         EXPECT_NO_THROW(collected = StandardCatchSet::Collect(Handler(), kind.raise));
@@ -115,7 +121,8 @@ TEST(StandardCatchSetTest, CollectAnswersTheSameExceptionWithoutThrowing)
 
 TEST(StandardCatchSetTest, LogWritesOneLevelOneEntryPerFailure)
 {
-    for (const ThrownKind& kind : ThrownKinds()) {
+    for (const ThrownKind& kind : ThrownKinds())
+    {
         SCOPED_TRACE(kind.name);
         LogCapture log;
         bool completed = true;
@@ -140,7 +147,8 @@ TEST(StandardCatchSetTest, BodiesWithoutFailurePassThrough)
 
 TEST(StandardCatchSetTest, EachRethrowAddsOneTraceLineOutermostFirst)
 {
-    try {
+    try
+    {
         StandardCatchSet::Rethrow(CHandlerLocation(u"Outer", "A.cpp", 3), [] {
             StandardCatchSet::Rethrow(CHandlerLocation(u"Middle", "A.cpp", 2), [] {
                 StandardCatchSet::Rethrow(CHandlerLocation(u"Inner", "A.cpp", 1),
@@ -148,7 +156,9 @@ TEST(StandardCatchSetTest, EachRethrowAddsOneTraceLineOutermostFirst)
             });
         });
         FAIL() << "nothing was thrown";
-    } catch (const CBaseException& e) {
+    }
+    catch (const CBaseException& e)
+    {
         EXPECT_EQ(e.GetLocation(), _bstr_t(u"Outer (A.cpp:3)\nMiddle (A.cpp:2)\nInner (A.cpp:1)\nSite (A.cpp:0)"));
         EXPECT_EQ(e.GetErrorCode(), ERR_TIMEOUT);
     }

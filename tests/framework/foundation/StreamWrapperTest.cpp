@@ -69,22 +69,23 @@ TEST(CStreamWrapperTest, EncodingsByteByByte)
         Bytes bytes;
     };
     const Case cases[] = {
-        {"String abc", [](CStreamWrapper& s) { s.WriteString(u"abc"); },
-         {0x06, 0, 0, 0, 0x61, 0, 0x62, 0, 0x63, 0}},
+        {"String abc", [](CStreamWrapper& s) { s.WriteString(u"abc"); }, {0x06, 0, 0, 0, 0x61, 0, 0x62, 0, 0x63, 0}},
         {"String empty", [](CStreamWrapper& s) { s.WriteString(u""); }, {0, 0, 0, 0}},
         {"String null", [](CStreamWrapper& s) { s.WriteString(_bstr_t()); }, {0, 0, 0, 0}},
-        {"String beyond ASCII", [](CStreamWrapper& s) { s.WriteString(u"\u00B0\u20AC"); },
+        {"String beyond ASCII",
+         [](CStreamWrapper& s) { s.WriteString(u"\u00B0\u20AC"); },
          {0x04, 0, 0, 0, 0xB0, 0x00, 0xAC, 0x20}},
         {"DWORD", [](CStreamWrapper& s) { s.WriteDWORD(0x12345678); }, {0x78, 0x56, 0x34, 0x12}},
-        {"VT_BSTR abc", [](CStreamWrapper& s) { s.WriteVariant(_variant_t(u"abc")); },
+        {"VT_BSTR abc",
+         [](CStreamWrapper& s) { s.WriteVariant(_variant_t(u"abc")); },
          {0x08, 0, 0x08, 0, 0, 0, 0x61, 0, 0x62, 0, 0x63, 0, 0, 0}},
-        {"VT_BSTR empty", [](CStreamWrapper& s) { s.WriteVariant(_variant_t(u"")); },
-         {0x08, 0, 0x02, 0, 0, 0, 0, 0}},
+        {"VT_BSTR empty", [](CStreamWrapper& s) { s.WriteVariant(_variant_t(u"")); }, {0x08, 0, 0x02, 0, 0, 0, 0, 0}},
         {"VT_BSTR null", [](CStreamWrapper& s) { s.WriteVariant(NullBstr()); }, {0x08, 0, 0, 0, 0, 0}},
         {"VT_I4 1", [](CStreamWrapper& s) { s.WriteVariant(_variant_t(LONG{1})); }, {0x03, 0, 0x01, 0, 0, 0}},
         {"VT_BOOL true", [](CStreamWrapper& s) { s.WriteVariant(_variant_t(true)); }, {0x0B, 0, 0xFF, 0xFF}},
         {"VT_UI1", [](CStreamWrapper& s) { s.WriteVariant(_variant_t(BYTE{0xAB})); }, {0x11, 0, 0xAB}},
-        {"VT_R8 1.0", [](CStreamWrapper& s) { s.WriteVariant(_variant_t(1.0)); },
+        {"VT_R8 1.0",
+         [](CStreamWrapper& s) { s.WriteVariant(_variant_t(1.0)); },
          {0x05, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F}},
         // Types without a fixed form go as the invariant text of their value.
         {"VT_EMPTY", [](CStreamWrapper& s) { s.WriteVariant(_variant_t()); }, {0x00, 0, 0x02, 0, 0, 0, 0, 0}},
@@ -111,12 +112,24 @@ TEST(CStreamWrapperTest, VariantsReadBackAsWritten)
     date.date = 45000.25;
 
     const _variant_t values[] = {
-        _variant_t(u"abc"),     _variant_t(u""),          _variant_t(LONG{-7}),
-        _variant_t(SHORT{-2}),  _variant_t(true),         _variant_t(false),
-        _variant_t(BYTE{200}),  _variant_t('x'),          _variant_t(USHORT{65535}),
-        _variant_t(ULONG{4000000000u}), _variant_t(LONGLONG{-5000000000}), _variant_t(ULONGLONG{1} << 63),
-        _variant_t(1.5f),       _variant_t(-0.1),         _variant_t(CY{-123456}),
-        _variant_t(LONG{9}, VT_INT), _variant_t(error),   _variant_t(date),
+        _variant_t(u"abc"),
+        _variant_t(u""),
+        _variant_t(LONG{-7}),
+        _variant_t(SHORT{-2}),
+        _variant_t(true),
+        _variant_t(false),
+        _variant_t(BYTE{200}),
+        _variant_t('x'),
+        _variant_t(USHORT{65535}),
+        _variant_t(ULONG{4000000000u}),
+        _variant_t(LONGLONG{-5000000000}),
+        _variant_t(ULONGLONG{1} << 63),
+        _variant_t(1.5f),
+        _variant_t(-0.1),
+        _variant_t(CY{-123456}),
+        _variant_t(LONG{9}, VT_INT),
+        _variant_t(error),
+        _variant_t(date),
     };
     const IStreamPtr stream = StreamOf({});
     CStreamWrapper wrapper(stream);
@@ -243,9 +256,12 @@ TEST(CStreamWrapperTest, WithoutAStream)
 {
     CStreamWrapper none(nullptr);
     const std::function<void()> needingAStream[] = {
-        [&] { none.StoreSeekPointer(); },   [&] { none.RestoreSeekPointer(); },
-        [&] { none.ReadDWORD(); },          [&] { none.WriteDWORD(1); },
-        [&] { none.ReadString(); },         [&] { none.WriteString(u"a"); },
+        [&] { none.StoreSeekPointer(); },
+        [&] { none.RestoreSeekPointer(); },
+        [&] { none.ReadDWORD(); },
+        [&] { none.WriteDWORD(1); },
+        [&] { none.ReadString(); },
+        [&] { none.WriteString(u"a"); },
         [&] { none.FindInitialReadPosition(); },
     };
     for (const auto& call : needingAStream)

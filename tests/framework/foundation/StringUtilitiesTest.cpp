@@ -121,8 +121,8 @@ TEST(PathUtilitiesTest, ModuleDirectory)
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.front(), u'/');
     EXPECT_EQ(text.back(), u'/');
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(static_cast<const char*>(directory)) /
-                                        "libdtmplatform.so"));
+    EXPECT_TRUE(
+        std::filesystem::exists(std::filesystem::path(static_cast<const char*>(directory)) / "libdtmplatform.so"));
 
     // Null is the executable, which is the module of this test's code.
     EXPECT_EQ(Text(GetModuleDirectory(nullptr)),

@@ -18,8 +18,8 @@ class TempDirectory
 {
 public:
     TempDirectory()
-        : m_path(std::filesystem::temp_directory_path() / ("dtm-test-" + std::to_string(std::random_device{}()) +
-                                                           "-" + std::to_string(std::random_device{}())))
+        : m_path(std::filesystem::temp_directory_path() /
+                 ("dtm-test-" + std::to_string(std::random_device{}()) + "-" + std::to_string(std::random_device{}())))
     {
         std::filesystem::create_directories(m_path);
     }

@@ -63,4 +63,3 @@ private:
     std::vector<UINT> m_dispatched; // used on the window's thread only
     HWND m_window = nullptr;
 };
-

@@ -43,8 +43,7 @@ public:
                   ResetEvent(m_handled.Handle());
               }
           })
-    {
-    }
+    {}
     ~Poster()
     {
         m_stop.Set();

@@ -33,7 +33,8 @@ TEST_F(TranslatorTest, PlaceholdersOfTheWholeDocumentAreTranslated)
     GetXMLLoader()->LoadFromString(document, uR"(<root r="{k}">
         <outside a="{k}" b="{}" c="{x" d="x}" e="{missing}" f="{" g="plain" h=" {k}" i="{{k}}"/>
         <node own="{k}"><below deep="{k}"/></node>
-      </root>)", false, GetNullNamespaceManager());
+      </root>)",
+                                   false, GetNullNamespaceManager());
     const IXMLDOMNodePtr node = [&] {
         IXMLDOMNodePtr found;
         EXPECT_EQ(document->selectSingleNode(_bstr_t(u"//node"), &found), S_OK);
@@ -48,18 +49,10 @@ TEST_F(TranslatorTest, PlaceholdersOfTheWholeDocumentAreTranslated)
         const char16_t* xpath;
         const char16_t* value;
     } cases[] = {
-        {u"//node/@own", u"Kennung"},
-        {u"//below/@deep", u"Kennung"},
-        {u"/root/@r", u"Kennung"},
-        {u"//outside/@a", u"Kennung"},
-        {u"//outside/@b", u"##"},
-        {u"//outside/@c", u"{x"},
-        {u"//outside/@d", u"x}"},
-        {u"//outside/@e", u"##missing"},
-        {u"//outside/@f", u"{"},
-        {u"//outside/@g", u"plain"},
-        {u"//outside/@h", u" {k}"},
-        {u"//outside/@i", u"nested"},
+        {u"//node/@own", u"Kennung"},  {u"//below/@deep", u"Kennung"},  {u"/root/@r", u"Kennung"},
+        {u"//outside/@a", u"Kennung"}, {u"//outside/@b", u"##"},        {u"//outside/@c", u"{x"},
+        {u"//outside/@d", u"x}"},      {u"//outside/@e", u"##missing"}, {u"//outside/@f", u"{"},
+        {u"//outside/@g", u"plain"},   {u"//outside/@h", u" {k}"},      {u"//outside/@i", u"nested"},
     };
     for (const auto& c : cases)
     {

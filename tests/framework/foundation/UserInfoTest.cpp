@@ -19,7 +19,10 @@ constexpr const char16_t* kNamespace = u"x-schema:FDTUserInformationSchema.xml";
 class UserInfoTest : public testing::Test
 {
 protected:
-    UserInfoTest() { (void)GetXMLLoader()->AddSchemas(_bstr_t(DTM_USER_INFO_SCHEMA_DIR), {u"FDTUserInformationSchema.xml"}); }
+    UserInfoTest()
+    {
+        (void)GetXMLLoader()->AddSchemas(_bstr_t(DTM_USER_INFO_SCHEMA_DIR), {u"FDTUserInformationSchema.xml"});
+    }
     ~UserInfoTest() override { GetXMLLoader()->ResetSchemaCache(); }
 
     static std::u16string Document(const std::u16string& level)
@@ -57,7 +60,7 @@ TEST_F(UserInfoTest, ARefusedDocumentKeepsTheEarlierLevel)
     {
         const char* name;
         std::u16string text;
-        const char16_t* details;   // null: not compared
+        const char16_t* details; // null: not compared
     } cases[] = {
         {"not XML", u"<FDT userLevel='operator'", nullptr},
         {"not valid", u"<FDT xmlns='" + std::u16string(kNamespace) + u"' userName='x'/>", nullptr},

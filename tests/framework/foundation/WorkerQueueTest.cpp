@@ -22,8 +22,7 @@ struct Item
 {
     Item(int number, std::atomic<int>& destroyedCount, std::function<void()> whenHandled = {})
         : value(number), destroyed(destroyedCount), onHandle(std::move(whenHandled))
-    {
-    }
+    {}
     ~Item() { ++destroyed; }
 
     int value;
@@ -60,8 +59,8 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::vector<int> m_values;   // guarded by m_mutex
-    std::set<DWORD> m_threads;   // guarded by m_mutex
+    std::vector<int> m_values; // guarded by m_mutex
+    std::set<DWORD> m_threads; // guarded by m_mutex
 };
 
 using Queue = Threading::CWorkerQueue<Owner, Item>;
@@ -172,7 +171,11 @@ TEST_F(WorkerQueueTest, ReleasesOfAPausedWorker)
 {
     // A worker paused with item 2 still queued goes on only when released; the handler
     // of item 2 tells whether the release had happened when it ran.
-    enum class Release { Resume, Stop };
+    enum class Release
+    {
+        Resume,
+        Stop
+    };
     for (const Release release : {Release::Resume, Release::Stop})
     {
         SCOPED_TRACE(release == Release::Resume ? "Resume" : "Stop");

@@ -22,7 +22,7 @@ TEST(XMLComparerTest, TreesWithTheSameAttributeDataAreEqual)
         {u"<E><C x='1'/><D y='2'/></E>", u"<E><D y='2'/><C x='1'/></E>", true},
         {u"<E xmlns:p='urn:p' xmlns='urn:d' a='1'/>", u"<E a='1'/>", true},
         {u"<E a='1'>one<!--c--></E>", u"<E a='1'>two</E>", true},
-        {u"<E><C x='1'/></E>", u"<F><C x='1'/></F>", true},   // the root's name stands only in its own records
+        {u"<E><C x='1'/></E>", u"<F><C x='1'/></F>", true}, // the root's name stands only in its own records
         {u"<E a='x'/>", u"<E a='X'/>", false},
         {u"<E><C x='1'/><C x='1'/></E>", u"<E><C x='1'/></E>", false},
         {u"<E a:b='c' xmlns:a='urn:a'/>", u"<E a='b:c'/>", false},
@@ -31,7 +31,8 @@ TEST(XMLComparerTest, TreesWithTheSameAttributeDataAreEqual)
         {u"<E a='1'/>", u"<E a='1' b=''/>", false},
     };
     const CXMLComparer comparer;
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(xmltest::U8(_bstr_t(c.a)) + " vs " + xmltest::U8(_bstr_t(c.b)));
         const IXMLDOMDocument2Ptr a = xmltest::Parse(c.a);
         const IXMLDOMDocument2Ptr b = xmltest::Parse(c.b);

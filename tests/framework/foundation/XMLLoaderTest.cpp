@@ -44,7 +44,8 @@ protected:
 TEST_F(XMLLoaderTest, TextThatIsNotXmlRaises526WithTheParseReportWhichOutlivesLaterLoads)
 {
     IXMLDOMDocument2Ptr document;
-    const auto error = xmltest::Raised([&] { m_loader.LoadFromString(document, u"<a><b></a>", false, GetNullNamespaceManager()); });
+    const auto error =
+        xmltest::Raised([&] { m_loader.LoadFromString(document, u"<a><b></a>", false, GetNullNamespaceManager()); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->GetErrorCode(), ERR_INVALID_XML_FORMAT);
     EXPECT_FALSE(document);
@@ -81,9 +82,11 @@ TEST_F(XMLLoaderTest, FilesLoadAndTheirFailuresNameTheUrl)
         {broken, "Error #: c00ce550\n Line #: 3\n"},
         {missing, "Error #: c00ce554\n Line #: 0\n"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(U8(c.path));
-        const auto error = xmltest::Raised([&] { m_loader.LoadFromFile(document, c.path, false, GetNullNamespaceManager()); });
+        const auto error =
+            xmltest::Raised([&] { m_loader.LoadFromFile(document, c.path, false, GetNullNamespaceManager()); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->GetErrorCode(), ERR_INVALID_XML_FORMAT);
         const std::string details = U8(error->GetDetails());
@@ -120,7 +123,8 @@ TEST_F(XMLLoaderTest, IsValidLogsAndValidateRaisesTheLabelledReport)
     EXPECT_TRUE(m_log.Entries().empty());
 
     EXPECT_FALSE(m_loader.IsValid(u"L", u"<a>", false));
-    const std::u16string expected = u"XML validation at -->L<-- failed!\n" + std::u16string(m_loader.GetLastErrorText().view());
+    const std::u16string expected =
+        u"XML validation at -->L<-- failed!\n" + std::u16string(m_loader.GetLastErrorText().view());
     EXPECT_TRUE(HasEntry(m_log, LOG_LEVEL_WARNING, u"\nInvalid XML format\n" + expected)) << U8(_bstr_t(expected));
 
     const auto error = xmltest::Raised([&] { m_loader.Validate(u"L", u"<a>", false); });
@@ -134,7 +138,8 @@ TEST_F(XMLLoaderTest, AFailedDocumentCreationRaises534)
 {
     FailNextDOMDocumentCreation();
     IXMLDOMDocument2Ptr document;
-    const auto error = xmltest::Raised([&] { m_loader.LoadFromString(document, u"<a/>", false, GetNullNamespaceManager()); });
+    const auto error =
+        xmltest::Raised([&] { m_loader.LoadFromString(document, u"<a/>", false, GetNullNamespaceManager()); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->GetErrorCode(), ERR_COM_OBJECT_CREATION_FAILED);
     EXPECT_EQ(U8(error->GetDetails()), "CLSID_DOMDocument30");
@@ -144,7 +149,7 @@ TEST_F(XMLLoaderTest, AFailedDocumentCreationRaises534)
 TEST_F(XMLLoaderTest, CheckNamespaceAcceptsAUriDeclaredOrUsedAndNothingElse)
 {
     const IXMLDOMDocument2Ptr declared = xmltest::Parse(u"<a xmlns:p='urn:declared'/>");
-    CXMLWriter writer;   // an element in a namespace that no attribute declares
+    CXMLWriter writer; // an element in a namespace that no attribute declares
     writer.AddElementNS(u"u:e", u"urn:used");
     const IXMLDOMDocument2Ptr used = writer.GetDocument();
     const IXMLDOMDocument2Ptr plain = xmltest::Parse(u"<a/>");
@@ -163,11 +168,13 @@ TEST_F(XMLLoaderTest, CheckNamespaceAcceptsAUriDeclaredOrUsedAndNothingElse)
         {"neither declared nor used", plain, u"x-schema:FDTDataTypesSchema.xml", false},
         {"empty URI", plain, u"", false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         const auto error = xmltest::Raised([&] { m_loader.CheckNamespace(c.document, c.uri); });
         EXPECT_EQ(error.has_value(), !c.passes);
-        if (error) {
+        if (error)
+        {
             EXPECT_EQ(error->GetErrorCode(), ERR_INVALID_XML_FORMAT);
             EXPECT_EQ(error->GetDetails(), _bstr_t(c.uri));
         }
@@ -188,7 +195,8 @@ public:
 
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
-        if (iid != IID_IUnknown && iid != uuidof<IXMLDOMSchemaCollection>()) {
+        if (iid != IID_IUnknown && iid != uuidof<IXMLDOMSchemaCollection>())
+        {
             *object = nullptr;
             return E_NOINTERFACE;
         }
@@ -197,7 +205,7 @@ public:
         return S_OK;
     }
     ULONG AddRef() override { return ++m_references; }
-    ULONG Release() override { return --m_references; }   // lives in the test's frame
+    ULONG Release() override { return --m_references; } // lives in the test's frame
 
     HRESULT add(BSTR namespaceURI, VARIANT location) override
     {
@@ -211,7 +219,8 @@ public:
     {
         *schema = nullptr;
         for (const auto& [uri, path] : m_added)
-            if (uri == BstrView(namespaceURI)) {
+            if (uri == BstrView(namespaceURI))
+            {
                 *schema = IXMLDOMNodePtr(m_schemaNode).Detach();
                 return S_OK;
             }
@@ -265,8 +274,8 @@ protected:
 
 TEST_F(SchemaFilesTest, FilesAreTakenInSortedOrderWithSubFoldersWhereTheyStandButNeverThroughLinks)
 {
-    for (const char* name : {"SCHEMA.XML", "a.xml", "B.xml", "x.xml.bak", ".hidden.xml", "notes.txt",
-                             "sub/inner.xml", "sub/deeper/deep.xml", ".git/config.xml"})
+    for (const char* name : {"SCHEMA.XML", "a.xml", "B.xml", "x.xml.bak", ".hidden.xml", "notes.txt", "sub/inner.xml",
+                             "sub/deeper/deep.xml", ".git/config.xml"})
         File(name);
     fs::create_directory_symlink(m_folder.Path(), m_folder.Path() / "loop");
     fs::create_directory_symlink(m_folder.Path(), m_folder.Path() / "sub" / "back");
@@ -282,7 +291,8 @@ TEST_F(SchemaFilesTest, FilesAreTakenInSortedOrderWithSubFoldersWhereTheyStandBu
          {"x-schema:a.xml -> a.xml", "x-schema:B.xml -> B.xml", "x-schema:SCHEMA.XML -> SCHEMA.XML",
           "x-schema:deep.xml -> sub/deeper/deep.xml", "x-schema:inner.xml -> sub/inner.xml"}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.recurse ? "recursive" : "flat");
         RecordingSchemaCollection collection;
         CXMLLoaderImpl loader;
@@ -328,13 +338,13 @@ TEST_F(SchemaFilesTest, AFileTheCollectionRefusesIsLoggedWithItsPathAndSkipped)
 TEST_F(SchemaFilesTest, TheCollectionIsReferencedWhileHeldAndDroppedByTheReset)
 {
     EXPECT_EQ(m_collection.References(), 1u);
-    m_loader.SetSchemaCache(&m_collection);   // the same one: nothing changes
+    m_loader.SetSchemaCache(&m_collection); // the same one: nothing changes
     EXPECT_EQ(m_collection.References(), 1u);
     EXPECT_EQ(m_loader.GetSchemaCache(), &m_collection);
     EXPECT_EQ(m_collection.References(), 1u);
 
     IXMLDOMDocument2Ptr document;
-    m_loader.LoadFromString(document, u"<a/>", true, GetNullNamespaceManager());   // validation: no warning
+    m_loader.LoadFromString(document, u"<a/>", true, GetNullNamespaceManager()); // validation: no warning
     EXPECT_TRUE(m_log.Entries().empty());
     document = nullptr;
 
@@ -368,7 +378,8 @@ constexpr char16_t kValidDevice[] =
 int ValidationFailureLine(CXMLLoader& loader, const std::u16string& text)
 {
     IXMLDOMDocument2Ptr document;
-    const auto error = xmltest::Raised([&] { loader.LoadFromString(document, _bstr_t(std::u16string_view(text)), true, GetNullNamespaceManager()); });
+    const auto error = xmltest::Raised(
+        [&] { loader.LoadFromString(document, _bstr_t(std::u16string_view(text)), true, GetNullNamespaceManager()); });
     if (!error)
         return -1;
     const std::string details = U8(error->GetDetails());
@@ -391,7 +402,7 @@ TEST_F(ValidationTest, DocumentsAreValidOrInvalidAtTheOffendingLine)
     {
         const char* name;
         std::u16string text;
-        int line;   // -1: valid
+        int line; // -1: valid
     };
     const Case cases[] = {
         {"valid", kValidDevice, -1},
@@ -403,18 +414,20 @@ TEST_F(ValidationTest, DocumentsAreValidOrInvalidAtTheOffendingLine)
         {"extra child under open",
          root + u" tag='T'>\n<Name>n</Name>\n<Loose><o:Extra xmlns:o='urn:other'/><Name>m</Name></Loose></Device>", -1},
         {"extra attribute under closed", root + u" tag='T' extra='1'>\n<Name>n</Name></Device>", 1},
-        {"extra attribute under open", root + u" tag='T'>\n<Name>n</Name>\n<Loose extra='1'><Name>m</Name></Loose></Device>",
-         -1},
+        {"extra attribute under open",
+         root + u" tag='T'>\n<Name>n</Name>\n<Loose extra='1'><Name>m</Name></Loose></Device>", -1},
         {"seq out of order", root + u" tag='T'>\n<t:Range low='1'/>\n<Name>n</Name></Device>", 2},
         {"maxOccurs 1 exceeded", root + u" tag='T'>\n<Name>n</Name>\n<Name>m</Name></Device>", 3},
         {"minOccurs 1 not met", root + u" tag='T'>\n<t:Range low='1'/></Device>", 2},
-        {"one given two", root + u" tag='T'>\n<Name>n</Name>\n<Choice><Name>a</Name>\n<Note>b</Note></Choice></Device>", 4},
+        {"one given two", root + u" tag='T'>\n<Name>n</Name>\n<Choice><Name>a</Name>\n<Note>b</Note></Choice></Device>",
+         4},
         {"textOnly holding an element", root + u" tag='T'>\n<Name>n<Note>x</Note></Name></Device>", 2},
         {"duplicate id", root + u" tag='T'>\n<Name>n</Name>\n<Item id='a'/>\n<Item id='a'/></Device>", 4},
         {"element in a missing x-schema", u"<Thing xmlns='x-schema:Missing.xml'/>", 1},
         {"no namespace: not checked", u"<Device><Anything at='all'/></Device>", -1},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ValidationFailureLine(m_loader, c.text), c.line);
     }
@@ -444,8 +457,8 @@ TEST_F(XMLLoaderTest, ReferencedSchemasResolveThroughTheCacheOrTheReferringSchem
     struct Case
     {
         const char* name;
-        std::vector<std::string> folders;   // each added whole
-        std::vector<_bstr_t> fromBoth;      // added by name from "both"
+        std::vector<std::string> folders; // each added whole
+        std::vector<_bstr_t> fromBoth;    // added by name from "both"
         bool valid;
     };
     const Case cases[] = {
@@ -453,12 +466,14 @@ TEST_F(XMLLoaderTest, ReferencedSchemasResolveThroughTheCacheOrTheReferringSchem
         {"from the folder of the referring schema", {}, {u"TestDeviceSchema.xml"}, true},
         {"nowhere", {"device"}, {}, false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         CXMLLoaderImpl loader;
         for (const std::string& relative : c.folders)
             EXPECT_TRUE(loader.AddSchemasFromDirectory(folder.PathOf(relative), false));
-        if (!c.fromBoth.empty()) {
+        if (!c.fromBoth.empty())
+        {
             EXPECT_TRUE(loader.AddSchemas(folder.PathOf("both"), c.fromBoth));
         }
         EXPECT_EQ(ValidationFailureLine(loader, kValidDevice) == -1, c.valid);
@@ -480,9 +495,11 @@ TEST_F(XMLLoaderTest, ASchemaFileTheCacheRefusesIsLoggedWithItsDescriptionAndPat
     EXPECT_EQ(count, 1);
     const std::u16string brokenPath(broken.view());
     const std::u16string noSchemaPath(folder.PathOf("NoSchema.xml").view());
-    EXPECT_TRUE(HasEntry(m_log, LOG_LEVEL_ERROR, u"Description: The schema file '" + brokenPath + u"' is not well-formed"));
-    EXPECT_TRUE(HasEntry(m_log, LOG_LEVEL_ERROR, u"Description: The schema file '" + noSchemaPath + u"' is no XDR schema"));
-    EXPECT_EQ(m_log.CountContaining(u"] " + brokenPath + u"\n"), 1u);   // the path entry
+    EXPECT_TRUE(
+        HasEntry(m_log, LOG_LEVEL_ERROR, u"Description: The schema file '" + brokenPath + u"' is not well-formed"));
+    EXPECT_TRUE(
+        HasEntry(m_log, LOG_LEVEL_ERROR, u"Description: The schema file '" + noSchemaPath + u"' is no XDR schema"));
+    EXPECT_EQ(m_log.CountContaining(u"] " + brokenPath + u"\n"), 1u); // the path entry
     EXPECT_EQ(m_log.CountContaining(u"] " + noSchemaPath + u"\n"), 1u);
     EXPECT_EQ(m_log.Entries().size(), 4u);
 }
@@ -494,7 +511,8 @@ TEST_F(XMLLoaderTest, ValidatingLoadsSurviveSchemasAddedAndDroppedMeanwhile)
     std::atomic<bool> loading{true};
     std::thread schemas([&] {
         started = true;
-        for (int round = 0; round < 100 && loading; ++round) {
+        for (int round = 0; round < 100 && loading; ++round)
+        {
             (void)m_loader.AddSchemasFromDirectory(fixtures, false);
             m_loader.ResetSchemaCache();
             const IXMLDOMSchemaCollectionPtr shared = m_loader.GetSchemaCache();
@@ -503,7 +521,8 @@ TEST_F(XMLLoaderTest, ValidatingLoadsSurviveSchemasAddedAndDroppedMeanwhile)
     });
     while (!started)
         std::this_thread::yield();
-    for (int round = 0; round < 100; ++round) {
+    for (int round = 0; round < 100; ++round)
+    {
         IXMLDOMDocument2Ptr document;
         EXPECT_NO_THROW(m_loader.LoadFromString(document, kValidDevice, true, GetNullNamespaceManager()));
     }

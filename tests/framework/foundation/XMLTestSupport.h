@@ -28,13 +28,15 @@ inline std::string U8(const _bstr_t& text)
 }
 
 /// The document of `text`, loaded without validation; a failure fails the test.
-inline IXMLDOMDocument2Ptr Parse(std::u16string_view text,
-                                 const INamespaceManager& manager = GetNullNamespaceManager())
+inline IXMLDOMDocument2Ptr Parse(std::u16string_view text, const INamespaceManager& manager = GetNullNamespaceManager())
 {
     IXMLDOMDocument2Ptr document;
-    try {
+    try
+    {
         GetXMLLoader()->LoadFromString(document, _bstr_t(text), false, manager);
-    } catch (const CBaseException& e) {
+    }
+    catch (const CBaseException& e)
+    {
         ADD_FAILURE() << "not loaded: " << U8(e.GetDetails());
     }
     return document;
@@ -66,9 +68,12 @@ inline std::string SelectionNamespaces(IXMLDOMDocument2* document)
 template <class Call>
 std::optional<CBaseException> Raised(Call&& call)
 {
-    try {
+    try
+    {
         call();
-    } catch (const CBaseException& e) {
+    }
+    catch (const CBaseException& e)
+    {
         return e;
     }
     return std::nullopt;
@@ -86,9 +91,12 @@ int RaisedCode(Call&& call)
 template <class Call>
 HRESULT RaisedComError(Call&& call)
 {
-    try {
+    try
+    {
         call();
-    } catch (const _com_error& e) {
+    }
+    catch (const _com_error& e)
+    {
         return e.Error();
     }
     return S_OK;

@@ -41,20 +41,34 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o)
 Outcome Read(const std::function<_bstr_t()>& read)
 {
     Outcome outcome;
-    try {
+    try
+    {
         outcome.value = U8(read());
-    } catch (const CBaseException& e) {
+    }
+    catch (const CBaseException& e)
+    {
         outcome.code = e.GetErrorCode();
         outcome.details = U8(e.GetDetails());
-    } catch (const _com_error& e) {
+    }
+    catch (const _com_error& e)
+    {
         outcome.comError = e.Error();
     }
     return outcome;
 }
 
-Outcome Value(const char* text) { return {text, 0, "", S_OK}; }
-Outcome Code(int code, const char* details) { return {"", code, details, S_OK}; }
-Outcome ComError(HRESULT hr) { return {"", 0, "", hr}; }
+Outcome Value(const char* text)
+{
+    return {text, 0, "", S_OK};
+}
+Outcome Code(int code, const char* details)
+{
+    return {"", code, details, S_OK};
+}
+Outcome ComError(HRESULT hr)
+{
+    return {"", 0, "", hr};
+}
 
 TEST(XMLUtilitiesTest, GetNodeValueAndGetAttributeValue)
 {
@@ -83,8 +97,8 @@ TEST(XMLUtilitiesTest, GetNodeValueAndGetAttributeValue)
          [&] { return CXMLUtilities::GetAttributeValue(document, u"//item", u"tag", true); }, Value("T1")},
         {"full name", [&] { return CXMLUtilities::GetAttributeValue(document, u"//item", u"fdt:tag", true); },
          Value("T1")},
-        {"the node itself for an empty XPath", [&] { return CXMLUtilities::GetAttributeValue(item, u"", u"name", true); },
-         Value("n")},
+        {"the node itself for an empty XPath",
+         [&] { return CXMLUtilities::GetAttributeValue(item, u"", u"name", true); }, Value("n")},
         {"the first attribute in order that matches",
          [&] { return CXMLUtilities::GetAttributeValue(twoMatches, u"/e", u"x", true); }, Value("1")},
         {"missing attribute, optional",
@@ -100,7 +114,8 @@ TEST(XMLUtilitiesTest, GetNodeValueAndGetAttributeValue)
         {"no node to read from", [&] { return CXMLUtilities::GetAttributeValue(nullptr, u"", u"name", false); },
          Code(ERR_INVALID_ARGUMENT, "")},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Read(c.read), c.expected);
     }
@@ -118,21 +133,25 @@ TEST(XMLUtilitiesTest, WritesChangeTheSelectedNodeOrNothing)
                                   "<item fdt:tag=\"T1\" name=\"n\">text</item><empty/></root>";
     const Case cases[] = {
         {"node value", [](IXMLDOMDocument2* d) { CXMLUtilities::SetNodeValue(d, u"//item/@fdt:tag", u"T2"); },
-         "<root xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><item fdt:tag=\"T2\" name=\"n\">text</item><empty/></root>"},
-        {"node value, nothing selected", [](IXMLDOMDocument2* d) { CXMLUtilities::SetNodeValue(d, u"//none/@x", u"v"); },
-         unchanged},
+         "<root xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><item fdt:tag=\"T2\" "
+         "name=\"n\">text</item><empty/></root>"},
+        {"node value, nothing selected",
+         [](IXMLDOMDocument2* d) { CXMLUtilities::SetNodeValue(d, u"//none/@x", u"v"); }, unchanged},
         {"node value, no node", [](IXMLDOMDocument2*) { CXMLUtilities::SetNodeValue(nullptr, u"//item/@name", u"v"); },
          unchanged},
         {"attribute replaced in place",
          [](IXMLDOMDocument2* d) { CXMLUtilities::SetAttributeValue(d, u"//item", u"fdt:tag", u"T3"); },
-         "<root xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><item fdt:tag=\"T3\" name=\"n\">text</item><empty/></root>"},
+         "<root xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><item fdt:tag=\"T3\" "
+         "name=\"n\">text</item><empty/></root>"},
         {"attribute added at the end",
          [](IXMLDOMDocument2* d) { CXMLUtilities::SetAttributeValue(d, u"//item", u"extra", u"a&b"); },
-         "<root xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><item fdt:tag=\"T1\" name=\"n\" extra=\"a&amp;b\">text</item>"
+         "<root xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><item fdt:tag=\"T1\" name=\"n\" "
+         "extra=\"a&amp;b\">text</item>"
          "<empty/></root>"},
         {"attribute of the node itself, from an element",
          [](IXMLDOMDocument2* d) { CXMLUtilities::SetAttributeValue(Select(d, u"//empty"), u"", u"x", u"1"); },
-         "<root xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><item fdt:tag=\"T1\" name=\"n\">text</item><empty x=\"1\"/></root>"},
+         "<root xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><item fdt:tag=\"T1\" name=\"n\">text</item><empty "
+         "x=\"1\"/></root>"},
         {"attribute, nothing selected",
          [](IXMLDOMDocument2* d) { CXMLUtilities::SetAttributeValue(d, u"//none", u"x", u"1"); }, unchanged},
         {"attribute removed",
@@ -144,7 +163,8 @@ TEST(XMLUtilitiesTest, WritesChangeTheSelectedNodeOrNothing)
          [](IXMLDOMDocument2* d) { CXMLUtilities::ReplaceXMLElement(Select(d, u"//item"), Select(d, u"//empty")); },
          "<root xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><empty/></root>"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         const IXMLDOMDocument2Ptr document = Parse(kItems);
         c.write(document);
@@ -164,10 +184,12 @@ TEST(XMLUtilitiesTest, EditsWithoutTheirNodesRaise551)
         {"remove element, no node", [] { CXMLUtilities::RemoveXMLElement(nullptr); }},
         {"remove element without parent", [&] { CXMLUtilities::RemoveXMLElement(detached); }},
         {"replace, no new element", [&] { CXMLUtilities::ReplaceXMLElement(Select(document, u"//item"), nullptr); }},
-        {"replace element without parent", [&] { CXMLUtilities::ReplaceXMLElement(detached, Select(document, u"//item")); }},
+        {"replace element without parent",
+         [&] { CXMLUtilities::ReplaceXMLElement(detached, Select(document, u"//item")); }},
         {"clone, no node", [] { (void)CXMLUtilities::CloneNode(nullptr, u""); }},
     };
-    for (const auto& [name, edit] : cases) {
+    for (const auto& [name, edit] : cases)
+    {
         SCOPED_TRACE(name);
         EXPECT_EQ(xmltest::RaisedCode(edit), ERR_INVALID_ARGUMENT);
     }
@@ -217,7 +239,8 @@ TEST(XMLUtilitiesTest, ChildrenGoFirstLastOrAfterTheNamedOnes)
          [](IXMLDOMDocument2* d, IXMLDOMNode* x) { CXMLUtilities::AppendChildAt(d, u"//A", x, true, false); },
          "<p><A><X/></A></p>"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         const IXMLDOMDocument2Ptr document = Parse(c.document);
         const IXMLDOMDocument2Ptr source = Parse(u"<X/>");
@@ -229,7 +252,7 @@ TEST(XMLUtilitiesTest, ChildrenGoFirstLastOrAfterTheNamedOnes)
     const IXMLDOMDocument2Ptr source = Parse(u"<s><X/></s>");
     const IXMLDOMDocument2Ptr target = Parse(u"<p/>");
     CXMLUtilities::AppendChild(Select(target, u"/p"), Select(source, u"//X"), true, false);
-    EXPECT_EQ(Xml(source), "<s><X/></s>");   // a copy leaves the original in place
+    EXPECT_EQ(Xml(source), "<s><X/></s>"); // a copy leaves the original in place
     EXPECT_EQ(Xml(target), "<p><X/></p>");
 }
 
@@ -243,7 +266,8 @@ TEST(XMLUtilitiesTest, InsertionsWithoutParentAreComErrors)
         {"append at, parent not found", [&] { CXMLUtilities::AppendChildAt(document, u"//none", p, true, false); }},
         {"insert, no parent", [&] { CXMLUtilities::InsertChildBefore(nullptr, p, {}); }},
     };
-    for (const auto& [name, edit] : cases) {
+    for (const auto& [name, edit] : cases)
+    {
         SCOPED_TRACE(name);
         EXPECT_EQ(xmltest::RaisedComError(edit), E_POINTER);
     }
@@ -256,9 +280,11 @@ TEST(XMLUtilitiesTest, CloneNodeCopiesAttributesElementsAndTextIntoTheSameDocume
     const IXMLDOMNodePtr source = Select(document, u"//p:src");
 
     const IXMLDOMNodePtr renamed = CXMLUtilities::CloneNode(source, u"p:copy");
-    EXPECT_EQ(Xml(renamed), "<p:copy xmlns:p=\"urn:p\" p:a=\"1\" b=\"2\">text<c d=\"3\"><!--note--><![CDATA[<x>]]></c></p:copy>");
+    EXPECT_EQ(Xml(renamed),
+              "<p:copy xmlns:p=\"urn:p\" p:a=\"1\" b=\"2\">text<c d=\"3\"><!--note--><![CDATA[<x>]]></c></p:copy>");
     const IXMLDOMNodePtr sameName = CXMLUtilities::CloneNode(source, u"");
-    EXPECT_EQ(Xml(sameName), "<p:src xmlns:p=\"urn:p\" p:a=\"1\" b=\"2\">text<c d=\"3\"><!--note--><![CDATA[<x>]]></c></p:src>");
+    EXPECT_EQ(Xml(sameName),
+              "<p:src xmlns:p=\"urn:p\" p:a=\"1\" b=\"2\">text<c d=\"3\"><!--note--><![CDATA[<x>]]></c></p:src>");
 
     _bstr_t uri;
     ASSERT_EQ(renamed->get_namespaceURI(uri.GetAddress()), S_OK);

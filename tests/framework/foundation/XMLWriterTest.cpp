@@ -32,7 +32,8 @@ TEST(XMLWriterTest, ANamespacedChildGivesTextThatReloadsAndIsFoundByItsPrefix)
         {"null manager", &GetNullNamespaceManager()},
         {"fdt manager", &fdt},
     };
-    for (const auto& [name, manager] : managers) {
+    for (const auto& [name, manager] : managers)
+    {
         SCOPED_TRACE(name);
         const IXMLDOMDocument2Ptr reloaded = xmltest::Parse(writer.GetXML().view(), *manager);
         ASSERT_TRUE(reloaded);
@@ -54,7 +55,7 @@ TEST(XMLWriterTest, MovingUpFromTheDocumentElementLeavesNoCurrentElement)
     writer.MoveToParent();
     writer.MoveToParent();
     EXPECT_FALSE(writer.GetCurrentElement());
-    writer.MoveToParent();   // nothing to move
+    writer.MoveToParent(); // nothing to move
     EXPECT_EQ(U8(writer.GetXML()), "<a><b/><c/></a>");
 
     // The document has its document element already: the DOM refuses a second one.
@@ -83,7 +84,8 @@ TEST(XMLWriterTest, AWriterWithoutDocumentRaisesComErrors)
         {"AddElementNS", [&] { writer.AddElementNS(u"p:a", u"urn:p"); }},
         {"GetXML", [&] { (void)writer.GetXML(); }},
     };
-    for (const auto& [name, call] : calls) {
+    for (const auto& [name, call] : calls)
+    {
         SCOPED_TRACE(name);
         EXPECT_EQ(xmltest::RaisedComError(call), E_POINTER);
     }

@@ -30,12 +30,14 @@ TEST(ActivationTest, CoCreateInstanceFailures)
         {"outer object", static_cast<ITestThing*>(outer), 0x17, false, CLASS_E_NOAGGREGATION},
         {"null out pointer", nullptr, 0x17, true, E_POINTER},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
-        void* object = outer;   // any non-null value: a failure must clear it
+        void* object = outer; // any non-null value: a failure must clear it
         EXPECT_EQ(CoCreateInstance(kUnknownClass, c.outer, c.context, IID_IUnknown, c.nullOut ? nullptr : &object),
                   c.expected);
-        if (!c.nullOut) {
+        if (!c.nullOut)
+        {
             EXPECT_EQ(object, nullptr);
         }
     }
@@ -47,7 +49,8 @@ TEST(ActivationTest, CoCreateInstanceFailures)
 TEST(ActivationTest, BuiltInTableHasUniqueClasses)
 {
     auto classes = GetBuiltInClasses();
-    for (const BuiltInClass& c : classes) {
+    for (const BuiltInClass& c : classes)
+    {
         EXPECT_NE(c.create, nullptr);
         EXPECT_EQ(FindBuiltInClass(c.clsid), &c) << "each CLSID is listed once";
     }
@@ -86,14 +89,15 @@ TEST(ActivationTest, GuidTextRoundTrip)
 TEST(ActivationTest, MalformedClsidTextsAreRejected)
 {
     const char16_t* texts[] = {
-        u"{F5078F32-C551-11D3-89B9-0000F81FE221",     // no closing brace
-        u"{F5078F32-C551-11D3-89B9-0000F81FE221}x",   // trailing text
-        u"{F5078F32-C551-11D3-89B9-0000F81FE22G}",    // not a digit
-        u"{F5078F32C551-11D3-89B9-0000F81FE2210}",    // hyphen misplaced
-        u"{F5078F32-C551-11D3-89B9-0000F81FE22}",     // one digit short
+        u"{F5078F32-C551-11D3-89B9-0000F81FE221",   // no closing brace
+        u"{F5078F32-C551-11D3-89B9-0000F81FE221}x", // trailing text
+        u"{F5078F32-C551-11D3-89B9-0000F81FE22G}",  // not a digit
+        u"{F5078F32C551-11D3-89B9-0000F81FE2210}",  // hyphen misplaced
+        u"{F5078F32-C551-11D3-89B9-0000F81FE22}",   // one digit short
         u"{",
     };
-    for (const char16_t* text : texts) {
+    for (const char16_t* text : texts)
+    {
         SCOPED_TRACE(::testing::PrintToString(std::u16string(text)));
         CLSID clsid = kUnknownClass;
         EXPECT_EQ(CLSIDFromString(text, &clsid), CO_E_CLASSSTRING);

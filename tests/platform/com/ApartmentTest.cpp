@@ -53,7 +53,7 @@ DTM_DECLARE_INTERFACE_ID(IUnproxied, "4B1E2C7A-3D5F-4E60-9A1B-7C8D9E0F1A22")
 
 namespace {
 
-constexpr DWORD kHangGuard = 20000;   // only against a hang; never a speed limit
+constexpr DWORD kHangGuard = 20000; // only against a hang; never a speed limit
 
 class CTestObjectProxy final : public CInterfaceProxy<ITestObject>
 {
@@ -134,7 +134,7 @@ private:
         g_liveObjects.fetch_sub(1);
     }
 
-    ULONG m_count = 1;   // single-threaded: only its own apartment counts it
+    ULONG m_count = 1; // single-threaded: only its own apartment counts it
     ITestObjectPtr m_partner;
     std::atomic<DWORD>* m_destroyedOn;
 };
@@ -208,7 +208,7 @@ private:
     std::thread m_thread;
 };
 
-constexpr UINT kRunTask = WM_APP + 1;   // lParam: a heap std::function the window procedure runs and frees
+constexpr UINT kRunTask = WM_APP + 1; // lParam: a heap std::function the window procedure runs and frees
 
 LRESULT TaskWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -276,8 +276,8 @@ private:
     {
         m_id = GetCurrentThreadId();
         EXPECT_EQ(CoInitialize(nullptr), S_OK);
-        m_window = CreateWindowExW(0, u"ApartmentTestTasks", nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
-                                   nullptr);
+        m_window =
+            CreateWindowExW(0, u"ApartmentTestTasks", nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
         SetEvent(m_ready);
         MSG msg;
         while (GetMessageW(&msg, nullptr, 0, 0) > 0)
@@ -318,8 +318,7 @@ protected:
     {
         auto* object = new CTestObject(destroyedOn);
         DWORD cookie = 0;
-        EXPECT_EQ(m_git->RegisterInterfaceInGlobal(static_cast<ITestObject*>(object), IID_ITestObject, &cookie),
-                  S_OK);
+        EXPECT_EQ(m_git->RegisterInterfaceInGlobal(static_cast<ITestObject*>(object), IID_ITestObject, &cookie), S_OK);
         if (created)
             *created = object;
         object->Release();
@@ -329,8 +328,7 @@ protected:
     ITestObjectPtr Get(DWORD cookie, HRESULT expected = S_OK)
     {
         ITestObject* object = nullptr;
-        EXPECT_EQ(m_git->GetInterfaceFromGlobal(cookie, IID_ITestObject, reinterpret_cast<void**>(&object)),
-                  expected);
+        EXPECT_EQ(m_git->GetInterfaceFromGlobal(cookie, IID_ITestObject, reinterpret_cast<void**>(&object)), expected);
         return ITestObjectPtr(object, false);
     }
 
@@ -343,7 +341,7 @@ protected:
         return true;
     }
 
-    IGlobalInterfaceTable* m_git = nullptr;   // the process-wide table, not counted
+    IGlobalInterfaceTable* m_git = nullptr; // the process-wide table, not counted
     InterfaceProxyFactory m_previous = nullptr;
 };
 
@@ -387,17 +385,19 @@ TEST_F(ApartmentTest, CallsRunOnTheApartmentThreadAndAThrowingCallFails)
     ApartmentThread a;
     a.Run([&] { apartment = CApartmentRef::Current(); });
     DWORD ranOn = 0;
-    EXPECT_EQ(CallInApartment(apartment, [&] {
-                  ranOn = GetCurrentThreadId();
-                  return S_FALSE;
-              }),
+    EXPECT_EQ(CallInApartment(apartment,
+                              [&] {
+                                  ranOn = GetCurrentThreadId();
+                                  return S_FALSE;
+                              }),
               S_FALSE);
     EXPECT_EQ(ranOn, a.Id());
     EXPECT_EQ(CallInApartment(apartment, []() -> HRESULT { throw 1; }), RPC_E_SERVERFAULT);
-    EXPECT_EQ(CallInApartment(CApartmentRef(), [&] {
-                  ranOn = GetCurrentThreadId();
-                  return S_OK;
-              }),
+    EXPECT_EQ(CallInApartment(CApartmentRef(),
+                              [&] {
+                                  ranOn = GetCurrentThreadId();
+                                  return S_OK;
+                              }),
               S_OK);
     EXPECT_EQ(ranOn, GetCurrentThreadId()) << "the multi-threaded apartment runs calls where they are made";
 }
@@ -524,7 +524,7 @@ TEST_F(ApartmentTest, InterfacesPassedInAndOutAreWrappedForTheReceiver)
             object->GetPartner(&partner);
             EXPECT_TRUE(IsProxy(partner)) << "A keeps B's object through a proxy";
             DWORD id = 0;
-            partner->GetThreadId(&id);   // B serves it from its message loop
+            partner->GetThreadId(&id); // B serves it from its message loop
             EXPECT_EQ(id, b.Id());
             EXPECT_EQ(m_git->RevokeInterfaceFromGlobal(cookie), S_OK);
         });
@@ -537,7 +537,7 @@ TEST_F(ApartmentTest, UninitializeFailsQueuedCallsAndDropsTheRegistrations)
     std::atomic<DWORD> destroyedOn{0};
     std::atomic<DWORD> ownerId{0};
     DWORD cookie = 0;
-    Phases phases(4);   // 0 registered, 1 stop serving, 2 serving stopped, 3 closed
+    Phases phases(4); // 0 registered, 1 stop serving, 2 serving stopped, 3 closed
     PhasedThread owner(phases, [&] {
         ownerId = GetCurrentThreadId();
         CoInitialize(nullptr);
@@ -585,7 +585,7 @@ TEST_F(ApartmentTest, ARegisteredProxyIsKeptAsItsOwnersObject)
 {
     std::atomic<DWORD> destroyedOn{0};
     std::atomic<bool> registrarTimedOut{false};
-    Phases phases(2);   // 0 the registering apartment is busy, 1 it may go on
+    Phases phases(2); // 0 the registering apartment is busy, 1 it may go on
     {
         DWORD original = 0;
         DWORD viaProxy = 0;
@@ -618,7 +618,7 @@ TEST_F(ApartmentTest, ARegisteredProxyIsKeptAsItsOwnersObject)
         EXPECT_EQ(id, a.Id());
         proxy = nullptr;
         phases.Set(1);
-        b.Run([] {});   // B has finished its busy task
+        b.Run([] {}); // B has finished its busy task
         EXPECT_FALSE(registrarTimedOut) << "a call waited for the apartment that registered the proxy";
 
         EXPECT_EQ(m_git->RevokeInterfaceFromGlobal(viaProxy), S_OK);
@@ -653,7 +653,7 @@ TEST_F(ApartmentTest, DisconnectingAnApartmentEndsADeadLock)
     std::atomic<DWORD> ownerId{0};
     DWORD cookie = 0;
     HRESULT workerResult = S_OK;
-    Phases phases(5);   // 0 registered, 1 stop serving, 2 serving stopped, 3 call queued, 4 worker done
+    Phases phases(5); // 0 registered, 1 stop serving, 2 serving stopped, 3 call queued, 4 worker done
     PhasedThread owner(phases, [&] {
         ownerId = GetCurrentThreadId();
         CoInitialize(nullptr);

@@ -47,15 +47,19 @@ TEST(BstrTest, OddByteCountsAreKept)
 
 TEST(BstrTest, Utf8RoundTrip)
 {
-    const char* text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80";
+    const char* text = "Gr\xC3\xBC\xC3\x9F"
+                       "e \xE2\x82\xAC \xF0\x9F\x98\x80";
     _bstr_t b(text);
     EXPECT_EQ(b.length(), 10u) << "the emoji takes two code units";
     EXPECT_STREQ(static_cast<const char*>(b), text);
     EXPECT_EQ(b, _bstr_t(u"Gr\u00FC\u00DFe \u20AC \U0001F600"));
 
     const OLECHAR lone[] = {u'a', 0xD800, u'b', 0};
-    EXPECT_STREQ(static_cast<const char*>(_bstr_t(lone)), "a\xEF\xBF\xBD" "b");
-    EXPECT_EQ(_bstr_t("a\xFF" "b"), _bstr_t(u"a\uFFFDb"));
+    EXPECT_STREQ(static_cast<const char*>(_bstr_t(lone)), "a\xEF\xBF\xBD"
+                                                          "b");
+    EXPECT_EQ(_bstr_t("a\xFF"
+                      "b"),
+              _bstr_t(u"a\uFFFDb"));
 }
 
 TEST(BstrTest, ConcatenationAndOrder)
@@ -99,12 +103,17 @@ TEST(BstrTest, CopiesInsideExceptionsCrossThreads)
 {
     _bstr_t shared(u"thrown text");
     std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t) {
+    for (int t = 0; t < 8; ++t)
+    {
         threads.emplace_back([shared] {
-            for (int i = 0; i < 1000; ++i) {
-                try {
+            for (int i = 0; i < 1000; ++i)
+            {
+                try
+                {
                     throw _bstr_t(shared);
-                } catch (const _bstr_t& caught) {
+                }
+                catch (const _bstr_t& caught)
+                {
                     _bstr_t kept = caught;
                     if (kept != shared)
                         ADD_FAILURE();

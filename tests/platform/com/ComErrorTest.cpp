@@ -67,8 +67,10 @@ TEST(ComErrorTest, AccessorsWithErrorObjectAndPairedReferences)
     }
     EXPECT_EQ(RefsOf(info), 1u);
 
-    info.AddRef();   // a reference the next _com_error takes over (addRef false)
-    { _com_error adopting(E_FAIL, info, false); }
+    info.AddRef(); // a reference the next _com_error takes over (addRef false)
+    {
+        _com_error adopting(E_FAIL, info, false);
+    }
     EXPECT_EQ(RefsOf(info), 1u);
 }
 
@@ -94,7 +96,8 @@ TEST(ComErrorTest, ErrorMessages)
         {0x80070002u, u"File not found"},
         {0x80020005u, u"Type mismatch"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(::testing::PrintToString(c.hr));
         EXPECT_EQ(std::u16string_view(_com_error(HResult(c.hr)).ErrorMessage()), c.expected);
     }
@@ -117,7 +120,7 @@ TEST(ComErrorTest, IssueErrorExTakesErrorObjectOnlyWhenObjectSupportsIt)
     {
         const char* name;
         bool object;
-        HRESULT supports;   // E_NOINTERFACE: no ISupportErrorInfo
+        HRESULT supports; // E_NOINTERFACE: no ISupportErrorInfo
         bool carries;
     };
     const Case cases[] = {
@@ -126,22 +129,25 @@ TEST(ComErrorTest, IssueErrorExTakesErrorObjectOnlyWhenObjectSupportsIt)
         {"no ISupportErrorInfo", true, E_NOINTERFACE, false},
         {"no object", false, S_OK, false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         IErrorInfoPtr info = MakeErrorInfo(u"left behind", u"", GUID_NULL);
         ASSERT_EQ(SetErrorInfo(0, info), S_OK);
         ITestThingPtr object(c.object ? new CountingThing(0, c.supports) : nullptr, false);
-        try {
+        try
+        {
             _com_issue_errorex(E_INVALIDARG, object, IID_ITestThing);
-        } catch (const _com_error& e) {
+        }
+        catch (const _com_error& e)
+        {
             EXPECT_EQ(e.Error(), E_INVALIDARG);
             EXPECT_EQ(e.Description(), c.carries ? u"left behind" : u"");
             IErrorInfoPtr carried(e.ErrorInfo(), false);
             EXPECT_EQ(carried == info, c.carries);
         }
         IErrorInfoPtr rest;
-        EXPECT_EQ(GetErrorInfo(0, &rest), c.carries ? S_FALSE : S_OK)
-            << "only a carried error object leaves the slot";
+        EXPECT_EQ(GetErrorInfo(0, &rest), c.carries ? S_FALSE : S_OK) << "only a carried error object leaves the slot";
         rest = nullptr;
         object = nullptr;
         EXPECT_EQ(RefsOf(info), 1u);

@@ -75,20 +75,20 @@ TEST_F(ComPtrTest, AttachDetachAndAddressOfHandOverReferences)
         ITestThing* detached = p.Detach();
         EXPECT_EQ(detached, raw);
         EXPECT_FALSE(p);
-        p.Attach(detached);   // takes the reference AddRef made
+        p.Attach(detached); // takes the reference AddRef made
         EXPECT_EQ(raw->Refs(), 2u);
 
-        ITestThingPtr q(raw, false);   // adopts the caller's first reference
+        ITestThingPtr q(raw, false); // adopts the caller's first reference
         EXPECT_EQ(raw->Refs(), 2u);
         q.AddRef();
-        q.Attach(raw, true);   // releases q's old reference, takes a new one
+        q.Attach(raw, true); // releases q's old reference, takes a new one
         EXPECT_EQ(raw->Refs(), 3u);
-        raw->Release();        // the AddRef above
+        raw->Release(); // the AddRef above
 
         ITestThing** slot = &q;
         EXPECT_EQ(*slot, nullptr) << "operator& releases the old interface";
         EXPECT_EQ(raw->Refs(), 1u);
-        *slot = NewThing(5);   // an out parameter filled by a callee
+        *slot = NewThing(5); // an out parameter filled by a callee
         EXPECT_EQ(q->Value(), 5);
     }
 }
@@ -112,10 +112,13 @@ TEST_F(ComPtrTest, QueryBetweenInterfaces)
     missing = identity;
     EXPECT_FALSE(missing);
 
-    try {
+    try
+    {
         ITestBrokenPtr broken(thing);
         ADD_FAILURE() << "a failing query other than E_NOINTERFACE throws";
-    } catch (const _com_error& e) {
+    }
+    catch (const _com_error& e)
+    {
         EXPECT_EQ(e.Error(), E_UNEXPECTED);
     }
 
@@ -137,12 +140,16 @@ TEST_F(ComPtrTest, NullAccessThrowsEPointer)
         {"AddRef", [](ITestThingPtr& p) { p.AddRef(); }},
         {"Release", [](ITestThingPtr& p) { p.Release(); }},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
-        try {
+        try
+        {
             c.use(empty);
             ADD_FAILURE() << "no exception";
-        } catch (const _com_error& e) {
+        }
+        catch (const _com_error& e)
+        {
             EXPECT_EQ(e.Error(), E_POINTER);
         }
     }
@@ -200,30 +207,33 @@ TEST_F(ComPtrTest, CreateInstanceFailuresLeaveNull)
          [](ITestThingPtr& p) { return p.CreateInstance(u"{0F0E0D0C-0B0A-0908-0706-050403020100}"); },
          REGDB_E_CLASSNOTREG},
         {"ProgID", [](ITestThingPtr& p) { return p.CreateInstance(u"Korvalent.TMX330.1"); }, CO_E_CLASSSTRING},
-        {"malformed CLSID text", [](ITestThingPtr& p) { return p.CreateInstance(u"{0F0E0D0C}"); },
-         CO_E_CLASSSTRING},
-        {"null text", [](ITestThingPtr& p) { return p.CreateInstance(static_cast<LPCOLESTR>(nullptr)); },
-         E_INVALIDARG},
+        {"malformed CLSID text", [](ITestThingPtr& p) { return p.CreateInstance(u"{0F0E0D0C}"); }, CO_E_CLASSSTRING},
+        {"null text", [](ITestThingPtr& p) { return p.CreateInstance(static_cast<LPCOLESTR>(nullptr)); }, E_INVALIDARG},
         {"outer object",
          [](ITestThingPtr& p) {
              ITestThingPtr outer(new CountingThing(), false);
              return p.CreateInstance(kUnknownClass, outer);
          },
          CLASS_E_NOAGGREGATION},
-        {"in-process only", [](ITestThingPtr& p) { return p.CreateInstance(kUnknownClass, nullptr, CLSCTX_INPROC_SERVER); },
+        {"in-process only",
+         [](ITestThingPtr& p) { return p.CreateInstance(kUnknownClass, nullptr, CLSCTX_INPROC_SERVER); },
          REGDB_E_CLASSNOTREG},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         ITestThingPtr p(NewThing(), false);
         EXPECT_EQ(c.create(p), c.expected);
         EXPECT_FALSE(p) << "the old interface is released, nothing new is stored";
     }
 
-    try {
+    try
+    {
         IUnknownPtr created(kUnknownClass);
         ADD_FAILURE() << "the creating constructor throws";
-    } catch (const _com_error& e) {
+    }
+    catch (const _com_error& e)
+    {
         EXPECT_EQ(e.Error(), REGDB_E_CLASSNOTREG);
     }
 }

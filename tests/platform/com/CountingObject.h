@@ -82,5 +82,5 @@ private:
     static inline std::atomic<int> s_live{0};
     std::atomic<ULONG> m_refs{1};
     int m_value;
-    HRESULT m_supportsErrorInfo;   // E_NOINTERFACE: no ISupportErrorInfo at all
+    HRESULT m_supportsErrorInfo; // E_NOINTERFACE: no ISupportErrorInfo at all
 };

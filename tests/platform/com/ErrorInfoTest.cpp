@@ -121,7 +121,7 @@ TEST(ErrorObjectTest, KeepsEveryField)
     ASSERT_EQ(create->SetGUID(kSomeInterface), S_OK);
     ASSERT_EQ(create->SetSource(source), S_OK);
     ASSERT_EQ(create->SetDescription(description), S_OK);
-    source[0] = u'X';   // the object keeps its own copy
+    source[0] = u'X'; // the object keeps its own copy
 
     IErrorInfoPtr info(create);
     ASSERT_TRUE(info);

@@ -53,7 +53,8 @@ TEST(VariantDateTest, StoredDateTextsBecomeDatesOfTheirDay)
         {u"0100-01-01", -657434.0, {100, 1, 1, 5, 0, 0, 0}},
         {u"9999-12-31T23:59:59", 2958465.0 + 86399.0 / 86400.0, {9999, 12, 31, 5, 23, 59, 59}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(Utf16ToUtf8(c.text));
         VARIANT date;
         ASSERT_EQ(ToDate(c.text, date), S_OK);
@@ -68,11 +69,25 @@ TEST(VariantDateTest, StoredDateTextsBecomeDatesOfTheirDay)
 TEST(VariantDateTest, AnyOtherTextIsNoDate)
 {
     const char16_t* const texts[] = {
-        u"14/03/2016", u"2016-3-14", u" 2016-03-14", u"2016-03-14 ", u"2016-03-14T10:20", u"2016-03-14 10:20:30",
-        u"2016-02-30", u"2015-02-29", u"2016-13-01", u"2016-00-10", u"0099-12-31", u"2016-03-14T24:00:00",
-        u"2016-03-14T10:60:00", u"", u"45000", u"+016-03-14",
+        u"14/03/2016",
+        u"2016-3-14",
+        u" 2016-03-14",
+        u"2016-03-14 ",
+        u"2016-03-14T10:20",
+        u"2016-03-14 10:20:30",
+        u"2016-02-30",
+        u"2015-02-29",
+        u"2016-13-01",
+        u"2016-00-10",
+        u"0099-12-31",
+        u"2016-03-14T24:00:00",
+        u"2016-03-14T10:60:00",
+        u"",
+        u"45000",
+        u"+016-03-14",
     };
-    for (const char16_t* text : texts) {
+    for (const char16_t* text : texts)
+    {
         SCOPED_TRACE(Utf16ToUtf8(text));
         VARIANT date;
         EXPECT_EQ(ToDate(text, date), DISP_E_TYPEMISMATCH);
@@ -83,13 +98,14 @@ TEST(VariantDateTest, AnyOtherTextIsNoDate)
 TEST(VariantDateTest, SystemTimeRoundsToTheSecondAndRefusesValuesOutsideTheYears)
 {
     SYSTEMTIME time{};
-    ASSERT_TRUE(VariantTimeToSystemTime(0.999999999, &time));   // rounds up to the next midnight
+    ASSERT_TRUE(VariantTimeToSystemTime(0.999999999, &time)); // rounds up to the next midnight
     ExpectFields(time, {1899, 12, 31, 0, 0, 0, 0});
-    ASSERT_TRUE(VariantTimeToSystemTime(-0.5, &time));           // before day 0 the time still counts forward
+    ASSERT_TRUE(VariantTimeToSystemTime(-0.5, &time)); // before day 0 the time still counts forward
     ExpectFields(time, {1899, 12, 30, 6, 12, 0, 0});
 
-    for (double outside : {-657435.0, 2958466.0, std::numeric_limits<double>::quiet_NaN(),
-                           std::numeric_limits<double>::infinity()}) {
+    for (double outside :
+         {-657435.0, 2958466.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+    {
         SCOPED_TRACE(outside);
         EXPECT_FALSE(VariantTimeToSystemTime(outside, &time));
     }

@@ -23,7 +23,8 @@ public:
 
     HRESULT QueryInterface(REFIID riid, void** object) override
     {
-        if (riid == IID_IUnknown || (m_offersDispatch && riid == IID_IDispatch)) {
+        if (riid == IID_IUnknown || (m_offersDispatch && riid == IID_IDispatch))
+        {
             *object = static_cast<IDispatch*>(this);
             AddRef();
             return S_OK;
@@ -40,10 +41,7 @@ public:
     HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
-    {
-        return E_NOTIMPL;
-    }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
 
     ULONG Refs() const { return m_refs; }
 
@@ -57,7 +55,8 @@ std::string Describe(const VARIANT& v)
     std::string text = "vt " + std::to_string(v.vt);
     VARIANT shown;
     VariantInit(&shown);
-    if (SUCCEEDED(VariantChangeType(&shown, &v, 0, VT_BSTR))) {
+    if (SUCCEEDED(VariantChangeType(&shown, &v, 0, VT_BSTR)))
+    {
         text += " \"" + Utf16ToUtf8(BstrView(shown.bstrVal)) + "\"";
         VariantClear(&shown);
     }
@@ -194,7 +193,8 @@ TEST(VariantTest, ChangeTypeFollowsTheInvariantRules)
         {"I4 to unknown code", LONG{1}, 15, DISP_E_BADVARTYPE, {}},
         {"I4 to VT_VARIANT", LONG{1}, VT_VARIANT, DISP_E_BADVARTYPE, {}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.what);
         _variant_t dest(u"untouched");
         const HRESULT hr = VariantChangeType(&dest, &c.source, 0, c.vt);
@@ -218,9 +218,10 @@ TEST(VariantTest, EmptyBecomesAnEmptyTextNotANullOne)
 
 TEST(VariantTest, RealsRoundTripThroughText)
 {
-    const double doubles[] = {0.1, 1.0 / 3, -2.5e-300, 5e-324, 1.7976931348623157e308, 123456789.125,
-                              9007199254740994.0, -0.0};
-    for (double value : doubles) {
+    const double doubles[] = {
+        0.1, 1.0 / 3, -2.5e-300, 5e-324, 1.7976931348623157e308, 123456789.125, 9007199254740994.0, -0.0};
+    for (double value : doubles)
+    {
         SCOPED_TRACE(value);
         _variant_t v(value);
         v.ChangeType(VT_BSTR);
@@ -228,7 +229,8 @@ TEST(VariantTest, RealsRoundTripThroughText)
         EXPECT_EQ(std::memcmp(&v.dblVal, &value, sizeof value), 0) << Describe(v);
     }
     const float floats[] = {0.1f, 3.4028235e38f, 1e-45f, -7.25f};
-    for (float value : floats) {
+    for (float value : floats)
+    {
         SCOPED_TRACE(value);
         _variant_t v(value);
         v.ChangeType(VT_BSTR);
@@ -341,7 +343,8 @@ TEST(VariantTest, CopiesKeepNullEmptyAndOddTexts)
         {"empty", SysAllocString(u"")},
         {"odd byte count", SysAllocStringByteLen("abc", 3)},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.what);
         VARIANT source;
         VariantInit(&source);
@@ -389,10 +392,13 @@ TEST(VariantTest, VariantClassConvertsAndThrows)
     EXPECT_EQ(static_cast<_bstr_t>(_variant_t("\xC3\xA4")), _bstr_t(u"\u00E4")) << "narrow text is UTF-8";
 
     _variant_t value(u"300");
-    try {
+    try
+    {
         value.ChangeType(VT_UI1);
         ADD_FAILURE() << "no exception";
-    } catch (const _com_error& e) {
+    }
+    catch (const _com_error& e)
+    {
         EXPECT_EQ(e.Error(), DISP_E_OVERFLOW);
     }
     EXPECT_TRUE(value == Bstr(u"300"));

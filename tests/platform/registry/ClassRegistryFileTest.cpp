@@ -93,8 +93,8 @@ TEST(ClassRegistryFile, DamagedFilesAreReadAsNothing)
         {"unknown key", library + "[class " + clsid + "]\nInprocServer64 = /y\n"},
         {"repeated key", library + "[class " + clsid + "]\nName = A\nName = B\n"},
         {"repeated class", library + "[class " + clsid + "]\n[class " + clsid + "]\n"},
-        {"ProgID repeated in other case", library + "[progid A.B]\nCLSID = " + clsid + "\n[progid a.b]\nCLSID = " +
-                                              clsid + "\n"},
+        {"ProgID repeated in other case",
+         library + "[progid A.B]\nCLSID = " + clsid + "\n[progid a.b]\nCLSID = " + clsid + "\n"},
         {"unbraced class id", library + "[class 92864FF6-851A-4DA8-991C-2744437E4D13]\n"},
         {"malformed GUID value", library + "[class " + clsid + "]\nTypeLib = {1234}\n"},
         {"ProgID without class", library + "[progid A.B]\nName = A\n"},
@@ -105,7 +105,8 @@ TEST(ClassRegistryFile, DamagedFilesAreReadAsNothing)
         {"header without bracket", library + "[class " + clsid + "\n"},
         {"programmable not 0 or 1", library + "[class " + clsid + "]\nProgrammable = yes\n"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         ClassRegistryFile file;
         file.data.moduleName = u"stale";
@@ -117,8 +118,8 @@ TEST(ClassRegistryFile, DamagedFilesAreReadAsNothing)
 
     ClassRegistryFile file;
     std::string problem;
-    EXPECT_TRUE(ParseClassRegistryFile("# comment\r\n; note\r\n\r\n  [library]  \r\n name=X \r\nPATH = /x\r\n", file,
-                                       problem))
+    EXPECT_TRUE(
+        ParseClassRegistryFile("# comment\r\n; note\r\n\r\n  [library]  \r\n name=X \r\nPATH = /x\r\n", file, problem))
         << "comments, CR LF, blanks and key case are accepted: " << problem;
 }
 
@@ -138,7 +139,8 @@ TEST(ClassRegistryFile, DataThatCannotBeWrittenIsRefused)
         {"blank in a ProgID", [](RegistrationData& d) { d.classes[0].progId = u"TMX330 DTMCore"; }},
         {"one ProgID twice", [](RegistrationData& d) { d.classes[0].versionIndependentProgId = u"tmx330.dtmcore.1"; }},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         RegistrationData data = ModelData();
         c.change(data);

@@ -67,7 +67,8 @@ TEST_F(ClassRegistry, WrittenClassesAreFoundByClsidAndEitherProgId)
     EXPECT_EQ(found.fileName, u"Alpha.classes");
     EXPECT_EQ(found.registration.progId, u"Alpha.Thing.1");
 
-    for (const char16_t* progId : {u"Alpha.Thing.1", u"Alpha.Thing", u"ALPHA.thing"}) {
+    for (const char16_t* progId : {u"Alpha.Thing.1", u"Alpha.Thing", u"ALPHA.thing"})
+    {
         SCOPED_TRACE(Utf16ToUtf8(progId));
         CLSID clsid{};
         EXPECT_EQ(FindProgIdClass(progId, clsid), S_OK);
@@ -84,9 +85,14 @@ TEST_F(ClassRegistry, AVersionIndependentProgIdFollowsItsCurVer)
 {
     // The version-independent key names an older class but its CurVer the newer one.
     const std::string text = "[library]\nName = Alpha\nPath = /opt/libAlpha.so\n"
-                             "[progid Alpha.Thing]\nCLSID = " + GuidText(kClassA) + "\nCurVer = Alpha.Thing.2\n"
-                             "[progid Alpha.Thing.2]\nCLSID = " + GuidText(kClassB) + "\n"
-                             "[progid Beta.Thing]\nCLSID = " + GuidText(kClassA) + "\nCurVer = Beta.Thing.9\n";
+                             "[progid Alpha.Thing]\nCLSID = " +
+                             GuidText(kClassA) +
+                             "\nCurVer = Alpha.Thing.2\n"
+                             "[progid Alpha.Thing.2]\nCLSID = " +
+                             GuidText(kClassB) +
+                             "\n"
+                             "[progid Beta.Thing]\nCLSID = " +
+                             GuidText(kClassA) + "\nCurVer = Beta.Thing.9\n";
     m_dir.Write("classes/Alpha.classes", text);
     CLSID clsid{};
     ASSERT_EQ(FindProgIdClass(u"Alpha.Thing", clsid), S_OK);
@@ -102,8 +108,7 @@ TEST_F(ClassRegistry, RegisteringAgainReplacesAndRemovingTwiceSucceeds)
     RegisteredClass found;
     EXPECT_EQ(FindRegisteredClass(kClassA, found), REGDB_E_CLASSNOTREG) << "the old registration is gone";
     EXPECT_EQ(FindRegisteredClass(kClassB, found), S_OK);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_registry), std::filesystem::directory_iterator()),
-              1)
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_registry), std::filesystem::directory_iterator()), 1)
         << "one file, no temporary left";
 
     EXPECT_EQ(RemoveClassRegistration(u"Alpha"), S_OK);
@@ -127,7 +132,8 @@ TEST_F(ClassRegistry, ClaimsOfAnotherLibraryAreRefusedNamingIt)
         {"same CLSID", Library(u"Beta", kClassA, u"Beta.Thing"), u"CLSID"},
         {"same ProgID in other case", Library(u"Beta", kClassB, u"alpha.THING"), u"ProgID"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         (void)TakeErrorDescription();
         EXPECT_EQ(WriteClassRegistration(c.data), SELFREG_E_CLASS);
@@ -167,7 +173,8 @@ TEST_F(ClassRegistry, UntrustedOrDamagedFilesAreSkippedWhole)
          },
          u"malformed"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(FileOf("Beta"));
         c.make(m_dir, beta);
@@ -188,7 +195,8 @@ TEST_F(ClassRegistry, UntrustedOrDamagedFilesAreSkippedWhole)
 TEST_F(ClassRegistry, AnUntrustedDirectoryIsNeitherReadNorWritten)
 {
     ASSERT_EQ(WriteClassRegistration(Library(u"Alpha", kClassA, u"Alpha.Thing")), S_OK);
-    for (mode_t mode : {0775, 0757}) {
+    for (mode_t mode : {0775, 0757})
+    {
         SCOPED_TRACE(mode);
         ::chmod(m_registry.c_str(), mode);
         RegisteredClass found;

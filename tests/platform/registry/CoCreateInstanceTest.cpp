@@ -70,7 +70,7 @@ protected:
     void RegisterStray(const std::string& name, const std::string& path, const CLSID& clsid) const
     {
         m_dir.Write("classes/" + name + ".classes", "[library]\nName = " + name + "\nPath = " + path + "\n[class " +
-                                                         GuidText(clsid) + "]\nName = Stray\n");
+                                                        GuidText(clsid) + "]\nName = Stray\n");
     }
 
     static HRESULT Create(const CLSID& clsid, IRegTestCounterPtr& counter)
@@ -93,7 +93,8 @@ protected:
 
 TEST_F(CoCreateInstanceTest, ProgIdsAndClassIdsAreLookedUpInTheRegistry)
 {
-    for (const char16_t* progId : {u"RegTestA.Counter.1", u"RegTestA.Counter", u"regtesta.counter"}) {
+    for (const char16_t* progId : {u"RegTestA.Counter.1", u"RegTestA.Counter", u"regtesta.counter"})
+    {
         SCOPED_TRACE(Utf16ToUtf8(progId));
         CLSID clsid{};
         EXPECT_EQ(CLSIDFromProgID(progId, &clsid), S_OK);
@@ -136,12 +137,14 @@ TEST_F(CoCreateInstanceTest, CreationFailuresLeaveNoObject)
         {"an unregistered class", StrayClass(0), nullptr, IID_IRegTestCounter, REGDB_E_CLASSNOTREG},
         {"a failing final construction", CLSID_RegTestFailingA, nullptr, IID_IRegTestCounter, E_FAIL},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
-        void* object = &outer;   // any value: a failure must clear it
+        void* object = &outer; // any value: a failure must clear it
         EXPECT_EQ(CoCreateInstance(c.clsid, c.outer, CLSCTX_ALL, c.iid, &object), c.expected);
         EXPECT_EQ(object, nullptr);
-        if (IsLibraryLoaded(m_libraryA)) {
+        if (IsLibraryLoaded(m_libraryA))
+        {
             EXPECT_EQ(CanUnloadNow(m_libraryA), S_OK) << "no object, class object or lock of A is left";
         }
     }
@@ -174,10 +177,10 @@ TEST_F(CoCreateInstanceTest, OnlyTrustedLoadableLibrariesAreLoaded)
     struct Case
     {
         const char* name;
-        std::string path;       // as the registry names it
-        std::string mapped;     // the file that must stay unloaded
+        std::string path;   // as the registry names it
+        std::string mapped; // the file that must stay unloaded
         HRESULT expected;
-        const char16_t* why;    // in the error object
+        const char16_t* why; // in the error object
     };
     const Case cases[] = {
         {"group-writable file", groupWritable, groupWritable, E_ACCESSDENIED, u"writable"},
@@ -191,7 +194,8 @@ TEST_F(CoCreateInstanceTest, OnlyTrustedLoadableLibrariesAreLoaded)
         {"no entry point", noEntry, noEntry, CO_E_ERRORINDLL, u"DllGetClassObject"},
     };
     std::uint32_t number = 1;
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         const CLSID clsid = StrayClass(number);
         RegisterStray("Stray" + std::to_string(number++), c.path, clsid);
@@ -315,7 +319,8 @@ TEST_F(CoCreateInstanceTest, LibrariesUnloadOnlyWhenNothingHoldsThem)
              });
          }},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         std::function<void()> giveBack = c.hold();
         IRegTestCounterPtr counter;
@@ -342,8 +347,7 @@ TEST_F(CoCreateInstanceTest, BuiltInClassesComeBeforeTheRegistry)
     EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&table)), S_OK);
     ASSERT_NE(table, nullptr);
     table->Release();
-    EXPECT_EQ(factory->CreateInstance(factory, IID_IUnknown, reinterpret_cast<void**>(&table)),
-              CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(factory->CreateInstance(factory, IID_IUnknown, reinterpret_cast<void**>(&table)), CLASS_E_NOAGGREGATION);
     EXPECT_EQ(factory->Release(), 0u);
     EXPECT_EQ(CoGetClassObject(CLSID_RegTestCounterA, CLSCTX_LOCAL_SERVER, nullptr, IID_IClassFactory,
                                reinterpret_cast<void**>(&factory)),

@@ -81,11 +81,11 @@ class CTestObject : public CComObjectRootEx<CComSingleThreadModel>,
 {
 public:
     BEGIN_COM_MAP(CTestObject)
-        COM_INTERFACE_ENTRY(ITestAlpha)
-        COM_INTERFACE_ENTRY2(IDispatch, ITestBeta)
-        COM_INTERFACE_ENTRY(ITestBeta)
-        COM_INTERFACE_ENTRY_FUNC(IID_ITestGated, 0, &CTestObject::Gate)
-        COM_INTERFACE_ENTRY_FUNC(IID_ITestBroken, 0, &CTestObject::Broken)
+    COM_INTERFACE_ENTRY(ITestAlpha)
+    COM_INTERFACE_ENTRY2(IDispatch, ITestBeta)
+    COM_INTERFACE_ENTRY(ITestBeta)
+    COM_INTERFACE_ENTRY_FUNC(IID_ITestGated, 0, &CTestObject::Gate)
+    COM_INTERFACE_ENTRY_FUNC(IID_ITestBroken, 0, &CTestObject::Broken)
     END_COM_MAP()
 
     CTestObject() { ++s_live; }
@@ -93,15 +93,12 @@ public:
 
     HRESULT FinalConstruct()
     {
-        switch (s_construction) {
-        case Construction::Succeed:
-            return S_OK;
-        case Construction::Fail:
-            return E_FAIL;
-        case Construction::ThrowComError:
-            _com_issue_error(E_UNEXPECTED);
-        case Construction::ThrowBadAlloc:
-            throw std::bad_alloc();
+        switch (s_construction)
+        {
+        case Construction::Succeed: return S_OK;
+        case Construction::Fail: return E_FAIL;
+        case Construction::ThrowComError: _com_issue_error(E_UNEXPECTED);
+        case Construction::ThrowBadAlloc: throw std::bad_alloc();
         }
         return S_OK;
     }
@@ -222,18 +219,22 @@ TEST_F(ComMapTest, CreationRunsFinalConstructionUnderATemporaryReference)
         {"throws a COM error", Construction::ThrowComError, E_UNEXPECTED},
         {"runs out of memory", Construction::ThrowBadAlloc, E_OUTOFMEMORY},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         CTestObject::s_construction = c.construction;
         CTestObject::s_finalReleases = 0;
         CComObject<CTestObject>* object = reinterpret_cast<CComObject<CTestObject>*>(&CTestObject::s_live);
         EXPECT_EQ(CComObject<CTestObject>::CreateInstance(&object), c.expected);
-        if (SUCCEEDED(c.expected)) {
+        if (SUCCEEDED(c.expected))
+        {
             ASSERT_NE(object, nullptr);
             EXPECT_EQ(GetThisModule().GetLockCount(), 1) << "a living object locks its module";
             EXPECT_EQ(object->AddRef(), 1u) << "the new object has no reference";
             EXPECT_EQ(object->Release(), 0u);
-        } else {
+        }
+        else
+        {
             EXPECT_EQ(object, nullptr);
         }
         EXPECT_EQ(CTestObject::s_live, 0);
@@ -278,16 +279,22 @@ TEST_F(ComMapTest, SmartPointersQueryThrowAndBalanceReferences)
 
     ITestMissingPtr missing = alpha;
     EXPECT_EQ(missing, nullptr) << "E_NOINTERFACE gives null";
-    try {
+    try
+    {
         ITestBrokenPtr broken = alpha;
         ADD_FAILURE() << "a failing query must throw";
-    } catch (const _com_error& e) {
+    }
+    catch (const _com_error& e)
+    {
         EXPECT_EQ(e.Error(), E_UNEXPECTED);
     }
-    try {
+    try
+    {
         (void)missing->AddRef();
         ADD_FAILURE() << "-> on null must throw";
-    } catch (const _com_error& e) {
+    }
+    catch (const _com_error& e)
+    {
         EXPECT_EQ(e.Error(), E_POINTER);
     }
 
@@ -305,11 +312,14 @@ TEST_F(ComMapTest, SmartPointersQueryThrowAndBalanceReferences)
     ITestBeta* viaQuery = nullptr;
     EXPECT_EQ(plain.QueryInterface(&viaQuery), S_OK);
     viaQuery->Release();
-    try {
+    try
+    {
         CComPtr<ITestBeta> empty;
         (void)empty->Beta();
         ADD_FAILURE() << "-> on null must throw";
-    } catch (const _com_error& e) {
+    }
+    catch (const _com_error& e)
+    {
         EXPECT_EQ(e.Error(), E_POINTER);
     }
     EXPECT_EQ(raw->AddRef(), 4u) << "alpha, plain, queried and this one";

@@ -58,7 +58,8 @@ TEST_F(Dtmreg, RegistersAndUnregistersEachLibraryOnItsOwn)
     CommandResult registered = Run("register", {m_libraryA, m_libraryB});
     ASSERT_EQ(registered.status, 0) << registered.output;
     EXPECT_NE(registered.output.find("0x00000000"), std::string::npos) << registered.output;
-    struct stat status{};
+    struct stat status
+    {};
     ASSERT_EQ(::stat(m_registry.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0755u) << "dtmreg creates the registry directory";
     EXPECT_NE(ReadFile(FileOf("RegTestA")).find("Path = " + m_libraryA), std::string::npos);
@@ -152,14 +153,19 @@ TEST_F(Dtmreg, RefusesClaimsAndUnsafeFilesWithAReason)
         const char* reason;
     };
     const Case cases[] = {
-        {"a ProgID another file claims", {"register", "--registry", m_registry, m_libraryB}, "0x80040201",
+        {"a ProgID another file claims",
+         {"register", "--registry", m_registry, m_libraryB},
+         "0x80040201",
          "Squatter.classes"},
         {"a group-writable library", {"register", "--registry", m_registry, unsafe}, "0x80070005", "writable"},
-        {"a missing library", {"register", "--registry", m_registry, m_dir.Path("lib/libNone.so")}, "0x800401F9",
+        {"a missing library",
+         {"register", "--registry", m_registry, m_dir.Path("lib/libNone.so")},
+         "0x800401F9",
          "libNone.so"},
         {"no library named", {"register", "--registry", m_registry}, "usage", "usage"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         CommandResult refused = RunDtmreg(c.arguments);
         EXPECT_NE(refused.status, 0);

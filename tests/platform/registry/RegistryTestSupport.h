@@ -82,7 +82,8 @@ private:
     static void MakeParents(const std::string& path)
     {
         const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-        if (!std::filesystem::exists(parent)) {
+        if (!std::filesystem::exists(parent))
+        {
             std::filesystem::create_directories(parent);
             ::chmod(parent.c_str(), 0755);
         }
@@ -102,7 +103,7 @@ inline std::string ReadFile(const std::string& path)
 struct CommandResult
 {
     int status = -1;
-    std::string output;   ///< standard output and error together
+    std::string output; ///< standard output and error together
 };
 
 /// Runs `command` through the shell and collects its output.
@@ -166,7 +167,8 @@ inline std::set<std::string> DefinedDynamicSymbols(const std::string& path)
     CommandResult listing = RunCommand("nm -D --defined-only " + Quoted(path));
     EXPECT_EQ(listing.status, 0) << listing.output;
     std::istringstream lines(listing.output);
-    for (std::string line; std::getline(lines, line);) {
+    for (std::string line; std::getline(lines, line);)
+    {
         std::istringstream fields(line);
         std::string address, type, name;
         if (fields >> address >> type >> name)
@@ -185,7 +187,8 @@ inline void ExpectComponentExports(const std::string& path)
     const std::set<std::string> symbols = DefinedDynamicSymbols(path);
     for (const std::string& entryPoint : entryPoints)
         EXPECT_EQ(symbols.count(entryPoint), 1u) << entryPoint << " is not exported";
-    for (const std::string& symbol : symbols) {
+    for (const std::string& symbol : symbols)
+    {
         const bool adapter = symbol.find("21IBaseExceptionAdapter") != std::string::npos;
         EXPECT_TRUE(entryPoints.count(symbol) == 1 || adapter) << symbol << " is exported";
     }

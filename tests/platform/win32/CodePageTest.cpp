@@ -17,7 +17,7 @@ TEST(CodePageTest, ConvertsEveryByteOfWindows1252)
         const char* name;
         std::string bytes;
         int count;
-        std::u16string expected;   // the code units written, terminator included when converted
+        std::u16string expected; // the code units written, terminator included when converted
     };
     const Case cases[] = {
         {"Latin-1 letters", "G\xE9\xFF", -1, std::u16string(u"G\u00E9\u00FF\0", 4)},
@@ -26,7 +26,8 @@ TEST(CodePageTest, ConvertsEveryByteOfWindows1252)
         {"typographic range", "\x80\x8A\x99\x9F", -1, std::u16string(u"\u20AC\u0160\u2122\u0178\0", 5)},
         {"unassigned bytes keep their value", "\x81\x8D\x8F\x90\x9D", 5, u"\u0081\u008D\u008F\u0090\u009D"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         const int needed = MultiByteToWideChar(CP_WINDOWS_1252, 0, c.bytes.data(), c.count, nullptr, 0);
         ASSERT_EQ(needed, static_cast<int>(c.expected.size()));
@@ -58,7 +59,8 @@ TEST(CodePageTest, RefusesWhatItCannotConvert)
         {"empty count", CP_WINDOWS_1252, 0, "abc", 0, buffer, 8, ERROR_INVALID_PARAMETER},
         {"null buffer with capacity", CP_WINDOWS_1252, 0, "abc", -1, nullptr, 8, ERROR_INVALID_PARAMETER},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         SetLastError(ERROR_SUCCESS);
         EXPECT_EQ(MultiByteToWideChar(c.codePage, c.flags, c.text, c.count, c.wide, c.capacity), 0);

@@ -14,12 +14,14 @@ namespace {
 /// Whether another thread can take `section` right now (it leaves again at once).
 bool FreeForOtherThread(CRITICAL_SECTION& section)
 {
-    return std::async(std::launch::async, [&section] {
-               if (!TryEnterCriticalSection(&section))
-                   return false;
-               LeaveCriticalSection(&section);
-               return true;
-           }).get();
+    return std::async(std::launch::async,
+                      [&section] {
+                          if (!TryEnterCriticalSection(&section))
+                              return false;
+                          LeaveCriticalSection(&section);
+                          return true;
+                      })
+        .get();
 }
 
 class CriticalSectionTest : public ::testing::Test
@@ -62,11 +64,12 @@ TEST_F(CriticalSectionTest, GuardsSharedCounterAcrossThreads)
 {
     constexpr int kThreads = 4;
     constexpr int kRounds = 20000;
-    int counter = 0;   // guarded by m_cs
+    int counter = 0; // guarded by m_cs
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&] {
-            for (int i = 0; i < kRounds; ++i) {
+            for (int i = 0; i < kRounds; ++i)
+            {
                 EnterCriticalSection(&m_cs);
                 EnterCriticalSection(&m_cs);
                 int seen = counter;

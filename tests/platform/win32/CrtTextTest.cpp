@@ -53,7 +53,8 @@ TEST(CrtTextTest, FormattingMatchesPrintf)
         {"shortest float 0.1", FormatFloatShortest(0.1f), "0.1"},
         {"shortest float NaN", FormatFloatShortest(std::numeric_limits<float>::quiet_NaN()), "1.#QNAN"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.format);
         EXPECT_EQ(Narrow(c.actual), c.expected);
     }
@@ -104,7 +105,10 @@ TEST(CrtTextTest, ParseLongFollowsWcstol)
         {u"0x", 16, 0, 1, false, true},
         {u" 0xg", 0, 0, 2, false, true},
         {u"zz", 36, 1295, 2, false, true},
-        {std::u16string_view(u"7\0" "9", 3), 10, 7, 1, false, true},
+        {std::u16string_view(u"7\0"
+                             "9",
+                             3),
+         10, 7, 1, false, true},
         {u"", 10, 0, 0, false, false},
         {u"   ", 10, 0, 0, false, false},
         {u"- 5", 10, 0, 0, false, false},
@@ -120,16 +124,11 @@ TEST(CrtTextTest, ParseULongFollowsWcstoul)
 {
     constexpr std::uint32_t max = std::numeric_limits<std::uint32_t>::max();
     const ParseCase<std::uint32_t> cases[] = {
-        {u"4294967295", 10, max, 10, false, true},
-        {u"4294967296", 10, max, 10, true, true},
-        {u"-1", 10, max, 2, false, true},
-        {u" -1", 10, max, 3, false, true},
-        {u"-4294967295", 10, 1, 11, false, true},
-        {u"-4294967296", 10, max, 11, true, true},
-        {u"+7 ", 10, 7, 2, false, true},
-        {u"0xFFFFFFFF", 16, max, 10, false, true},
-        {u"0x100000000", 0, max, 11, true, true},
-        {u"x1", 16, 0, 0, false, false},
+        {u"4294967295", 10, max, 10, false, true}, {u"4294967296", 10, max, 10, true, true},
+        {u"-1", 10, max, 2, false, true},          {u" -1", 10, max, 3, false, true},
+        {u"-4294967295", 10, 1, 11, false, true},  {u"-4294967296", 10, max, 11, true, true},
+        {u"+7 ", 10, 7, 2, false, true},           {u"0xFFFFFFFF", 16, max, 10, false, true},
+        {u"0x100000000", 0, max, 11, true, true},  {u"x1", 16, 0, 0, false, false},
     };
     for (const auto& c : cases)
         CheckParse(c, ParseULong);

@@ -18,7 +18,7 @@ TEST(CurrentThreadTest, IsTheKernelThreadId)
     auto blocker = release.get_future().share();
     auto first = std::async(std::launch::async, [blocker] {
         DWORD id = GetCurrentThreadId();
-        blocker.wait();   // both threads live while the other reads its id
+        blocker.wait(); // both threads live while the other reads its id
         return id;
     });
     auto second = std::async(std::launch::async, [blocker] {

@@ -33,7 +33,7 @@ protected:
         return Utf16ToUtf8(buffer);
     }
 
-    static constexpr SYSTEMTIME kPiDay{2016, 3, 0, 14, 10, 20, 30, 0};   // a Monday; the weekday is not read
+    static constexpr SYSTEMTIME kPiDay{2016, 3, 0, 14, 10, 20, 30, 0}; // a Monday; the weekday is not read
 };
 
 TEST_F(DateFormatTest, PicturesWriteTheirFields)
@@ -54,7 +54,8 @@ TEST_F(DateFormatTest, PicturesWriteTheirFields)
         {u"'Year' yyyy", &kPiDay, "Year 2016"},
         {u"'it''s' d", &kPiDay, "it's 14"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(Utf16ToUtf8(c.picture));
         EXPECT_EQ(Format(c.date, c.picture), c.expected);
     }

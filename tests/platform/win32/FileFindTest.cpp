@@ -87,9 +87,10 @@ TEST_F(FileFindTest, EntriesComeDotsFirstThenSortedIgnoringCaseWithLinksMarked)
     fs::create_symlink(m_folder / "missing", m_folder / "broken");
 
     const std::vector<Listed> expected = {
-        {".", kDirectory},      {"..", kDirectory},       {"!bang", kFile},       {"Alpha", kFile},
-        {"alpha", kFile},       {"beta", kFile},          {"broken", kLink},      {"gamma", kDirectory},
-        {"linkdir", kDirectory | kLink}, {"linkfile", kLink}, {"Zeta", kFile},
+        {".", kDirectory},   {"..", kDirectory},    {"!bang", kFile},
+        {"Alpha", kFile},    {"alpha", kFile},      {"beta", kFile},
+        {"broken", kLink},   {"gamma", kDirectory}, {"linkdir", kDirectory | kLink},
+        {"linkfile", kLink}, {"Zeta", kFile},
     };
     EXPECT_EQ(List(Pattern("*")), expected);
 
@@ -107,7 +108,8 @@ TEST_F(FileFindTest, BothSeparatorsEndTheFolderOfThePattern)
 {
     File("one.xml");
     const std::u16string withBackslash = Utf8ToUtf16(m_folder.string() + "\\*");
-    for (const std::u16string& pattern : {Pattern("*"), withBackslash}) {
+    for (const std::u16string& pattern : {Pattern("*"), withBackslash})
+    {
         SCOPED_TRACE(Utf16ToUtf8(pattern));
         const std::vector<Listed> expected = {{".", kDirectory}, {"..", kDirectory}, {"one.xml", kFile}};
         EXPECT_EQ(List(pattern), expected);
@@ -130,16 +132,15 @@ TEST_F(FileFindTest, FoldersThatCannotBeListedAndBadArgumentsGiveNoHandle)
         bool needsPermissions;
     };
     const Case cases[] = {
-        {Pattern("missing/*"), ERROR_PATH_NOT_FOUND, false},
-        {Pattern("plain/*"), ERROR_PATH_NOT_FOUND, false},
-        {Pattern("closed/*"), ERROR_ACCESS_DENIED, true},
-        {Pattern("*.xml"), ERROR_INVALID_PARAMETER, false},
+        {Pattern("missing/*"), ERROR_PATH_NOT_FOUND, false}, {Pattern("plain/*"), ERROR_PATH_NOT_FOUND, false},
+        {Pattern("closed/*"), ERROR_ACCESS_DENIED, true},    {Pattern("*.xml"), ERROR_INVALID_PARAMETER, false},
         {Pattern(""), ERROR_INVALID_PARAMETER, false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(Utf16ToUtf8(c.pattern));
         if (c.needsPermissions && !permissionsEnforced)
-            continue;   // run as a user whom permissions do not stop
+            continue; // run as a user whom permissions do not stop
         WIN32_FIND_DATAW data{};
         SetLastError(ERROR_SUCCESS);
         EXPECT_EQ(FindFirstFileW(c.pattern.c_str(), &data), INVALID_HANDLE_VALUE);

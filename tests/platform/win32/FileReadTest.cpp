@@ -21,8 +21,7 @@ class FileReadTest : public testing::Test
 {
 protected:
     FileReadTest()
-        : m_folder(std::filesystem::temp_directory_path() /
-                   ("dtm-fileread-" + std::to_string(std::random_device{}())))
+        : m_folder(std::filesystem::temp_directory_path() / ("dtm-fileread-" + std::to_string(std::random_device{}())))
     {
         std::filesystem::create_directories(m_folder);
     }
@@ -173,9 +172,9 @@ TEST(FileErrorCodeTest, SystemErrorsMapToLastErrors)
         int errnoValue;
         DWORD error;
     } cases[] = {
-        {ENOENT, ERROR_FILE_NOT_FOUND}, {ENOTDIR, ERROR_PATH_NOT_FOUND}, {EMFILE, ERROR_TOO_MANY_OPEN_FILES},
-        {ENFILE, ERROR_TOO_MANY_OPEN_FILES}, {EACCES, ERROR_ACCESS_DENIED}, {EPERM, ERROR_ACCESS_DENIED},
-        {EISDIR, ERROR_ACCESS_DENIED}, {EIO, ERROR_GEN_FAILURE}, {ELOOP, ERROR_GEN_FAILURE},
+        {ENOENT, ERROR_FILE_NOT_FOUND},      {ENOTDIR, ERROR_PATH_NOT_FOUND}, {EMFILE, ERROR_TOO_MANY_OPEN_FILES},
+        {ENFILE, ERROR_TOO_MANY_OPEN_FILES}, {EACCES, ERROR_ACCESS_DENIED},   {EPERM, ERROR_ACCESS_DENIED},
+        {EISDIR, ERROR_ACCESS_DENIED},       {EIO, ERROR_GEN_FAILURE},        {ELOOP, ERROR_GEN_FAILURE},
         {ENAMETOOLONG, ERROR_GEN_FAILURE},
     };
     for (const auto& c : cases)

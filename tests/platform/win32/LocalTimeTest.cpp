@@ -50,7 +50,8 @@ TEST_F(LocalTimeTest, FixedClockAnswersEveryThreadUntilReset)
     GetLocalTime(&here);
     SYSTEMTIME there{};
     std::thread([&there] { GetLocalTime(&there); }).join();
-    for (const SYSTEMTIME& t : {here, there}) {
+    for (const SYSTEMTIME& t : {here, there})
+    {
         EXPECT_EQ(t.wYear, 2024);
         EXPECT_EQ(t.wMonth, 3);
         EXPECT_EQ(t.wDayOfWeek, 6);

@@ -13,14 +13,13 @@
 
 namespace {
 
-constexpr DWORD kHangGuard = 20000;   // only against a hang; never a speed limit
+constexpr DWORD kHangGuard = 20000; // only against a hang; never a speed limit
 
 void Drain()
 {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-    {
-    }
+    {}
 }
 
 // Events of a test's phases; on the way out every one is signalled, so a thread
@@ -51,8 +50,8 @@ TEST(MessageQueueTest, MessagesComeInPostingOrderAndFiltersPickFromTheQueue)
     MSG msg;
     ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE));
     EXPECT_EQ(msg.message, WM_USER) << "a range filter skips earlier messages";
-    ASSERT_TRUE(PeekMessageW(&msg, reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1)), WM_USER, WM_USER,
-                             PM_REMOVE));
+    ASSERT_TRUE(
+        PeekMessageW(&msg, reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1)), WM_USER, WM_USER, PM_REMOVE));
     EXPECT_EQ(msg.message, WM_USER);
 
     std::vector<UINT> order;
@@ -81,16 +80,16 @@ TEST(MessageQueueTest, GetMessageAnswersZeroForQuitAfterEarlierMessages)
 
 TEST(MessageQueueTest, AThreadGetsItsQueueOnFirstUseAndLosesItAtItsEnd)
 {
-    Phases phases(2);   // 0: the thread may create its queue; 1: its queue exists
+    Phases phases(2); // 0: the thread may create its queue; 1: its queue exists
     std::atomic<DWORD> id{0};
     UINT received = 0;
     std::thread thread([&] {
         id = GetCurrentThreadId();
         WaitForSingleObject(phases[0], kHangGuard);
         MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);   // first use: the queue exists from now on
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE); // first use: the queue exists from now on
         SetEvent(phases[1]);
-        if (GetMessageW(&msg, nullptr, 0, 0) > 0)         // blocks until the post below
+        if (GetMessageW(&msg, nullptr, 0, 0) > 0) // blocks until the post below
             received = msg.message;
     });
     while (id == 0)

@@ -21,7 +21,7 @@ std::u16string FileName(HMODULE module)
         const DWORD length = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length < buffer.size())
             return std::u16string(buffer.data(), length);
-        buffer.resize(buffer.size() * 2);   // no length limit: grow until it fits
+        buffer.resize(buffer.size() * 2); // no length limit: grow until it fits
     }
 }
 
@@ -38,8 +38,9 @@ TEST(ModuleTest, TheExecutableIsNamedByItsResolvedPath)
     EXPECT_TRUE(EndsWith(FileName(nullptr), u"/test_platform_win32"));
 
     HMODULE self = nullptr;
-    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                   reinterpret_cast<LPCWSTR>(&FileName), &self));
+    ASSERT_TRUE(
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCWSTR>(&FileName), &self));
     EXPECT_EQ(self, GetModuleHandleW(nullptr));
     EXPECT_EQ(FileName(self), FileName(nullptr));
 }

@@ -47,8 +47,12 @@ TEST(TextCaseTest, CompareIgnoresCaseOfTheMapping)
         int sign;
     };
     const Case cases[] = {
-        {u"Config.XML", u"config.xml", 0}, {u"\u00C9t\u00E9", u"\u00E9T\u00C9", 0}, {u"", u"", 0},
-        {u"abc", u"abd", -1},              {u"abc", u"ab", 1},                      {u"[", u"a", -1},
+        {u"Config.XML", u"config.xml", 0},
+        {u"\u00C9t\u00E9", u"\u00E9T\u00C9", 0},
+        {u"", u"", 0},
+        {u"abc", u"abd", -1},
+        {u"abc", u"ab", 1},
+        {u"[", u"a", -1},
     };
     for (const Case& c : cases)
     {

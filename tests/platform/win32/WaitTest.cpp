@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr DWORD kHangGuard = 20000;   // only against a hang; never a speed limit
+constexpr DWORD kHangGuard = 20000; // only against a hang; never a speed limit
 
 // Three events in the order of a worker's wait: pause and work auto-reset, stop manual.
 struct WorkerEvents
@@ -43,7 +43,7 @@ TEST(WaitTest, LowestSignalledIndexWinsAndOnlyThatAutoResetEventIsConsumed)
         const char* name;
         std::vector<bool> signalled;
         DWORD expected;
-        std::vector<bool> afterwards;   // read by tests that consume auto-reset events, so read once
+        std::vector<bool> afterwards; // read by tests that consume auto-reset events, so read once
     };
     const Case cases[] = {
         {"all signalled", {true, true, true}, WAIT_OBJECT_0, {false, true, true}},
@@ -173,7 +173,8 @@ unsigned KeepAThreadLocal(void* raw)
 
 TEST(WaitTest, ThreadHandleIsSignalledOnlyAfterThreadLocalObjectsAreDestroyed)
 {
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 5; ++round)
+    {
         std::atomic<bool> destroyed{false};
         auto thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &KeepAThreadLocal, &destroyed, 0, nullptr));
         ASSERT_NE(thread, nullptr);
@@ -217,8 +218,7 @@ TEST(WaitTest, MessageWaitSeesHandlesFirstThenTheQueue)
 {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-    {
-    }
+    {}
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 0, QS_ALLINPUT), WAIT_TIMEOUT);
 

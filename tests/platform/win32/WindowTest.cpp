@@ -43,8 +43,7 @@ protected:
         windowClass.lpfnWndProc = &RecordingProc;
         windowClass.lpszClassName = u"RecordingWindow";
         ASSERT_NE(RegisterClassW(&windowClass), 0);
-        m_window = CreateWindowExW(0, u"recordingwindow", nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
-                                   nullptr);
+        m_window = CreateWindowExW(0, u"recordingwindow", nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(m_window, nullptr) << "class names ignore case";
         g_received.clear();
     }
@@ -66,7 +65,7 @@ TEST_F(WindowTest, PostedMessagesAreDispatchedInOrderUntilTheWindowIsDestroyed)
     EXPECT_EQ(g_received, (std::vector<UINT>{WM_APP, WM_APP + 1, WM_APP + 2}));
 
     g_received.clear();
-    ASSERT_TRUE(PostMessageW(m_window, WM_APP + 3, 0, 0));   // still queued when the window goes
+    ASSERT_TRUE(PostMessageW(m_window, WM_APP + 3, 0, 0)); // still queued when the window goes
     ASSERT_TRUE(DestroyWindow(m_window));
     EXPECT_EQ(g_received, (std::vector<UINT>{WM_DESTROY, WM_NCDESTROY}));
     EXPECT_FALSE(IsWindow(m_window));
@@ -101,8 +100,8 @@ LRESULT SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 TEST_F(WindowTest, ASubclassSeesMessagesFirstAndPassesTheRestOn)
 {
-    g_previous = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
+    g_previous =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
     EXPECT_EQ(g_previous, &RecordingProc);
     EXPECT_EQ(GetWindowLongPtrW(m_window, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&SubclassProc));
     EXPECT_EQ(SendMessageW(m_window, WM_APP, 0, 0), 42);
@@ -152,7 +151,7 @@ public:
         if (message == WM_CLOSE)
             closeSawCurrent = GetCurrentMessage() ? GetCurrentMessage()->message : 0;
         if (message != WM_APP)
-            return FALSE;   // WM_CLOSE goes to the default procedure, which destroys the window
+            return FALSE; // WM_CLOSE goes to the default procedure, which destroys the window
         SendMessage(WM_CLOSE);
         handleAfterClose = m_hWnd;
         finalBeforeOuterReturned = finalWindow != nullptr;

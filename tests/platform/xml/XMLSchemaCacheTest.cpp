@@ -107,8 +107,8 @@ TEST_F(SchemaFiles, AFileThatIsNoUsableSchemaFailsWithADescriptionAndChangesNoth
     struct Case
     {
         const char* label;
-        const char* text;   // null: no file at all
-        bool inSchema;      // the text is the body of a Schema element
+        const char* text; // null: no file at all
+        bool inSchema;    // the text is the body of a Schema element
         const char* described;
     };
     const Case cases[] = {
@@ -121,12 +121,14 @@ TEST_F(SchemaFiles, AFileThatIsNoUsableSchemaFailsWithADescriptionAndChangesNoth
         {"model", "<ElementType name='A' model='shut'/>", true, "model 'shut' is neither"},
         {"minOccurs", "<ElementType name='A'><element type='A' minOccurs='2'/></ElementType>", true, "minOccurs '2'"},
         {"maxOccurs", "<ElementType name='A'><element type='A' maxOccurs='3'/></ElementType>", true, "maxOccurs '3'"},
-        {"group maxOccurs",
-         "<ElementType name='A'><group maxOccurs='0'><element type='A'/></group></ElementType>", true, "maxOccurs '0'"},
+        {"group maxOccurs", "<ElementType name='A'><group maxOccurs='0'><element type='A'/></group></ElementType>",
+         true, "maxOccurs '0'"},
         {"required", "<AttributeType name='a' required='true'/>", true, "required 'true' is neither yes nor no"},
-        {"default of the type", "<AttributeType name='a' dt:type='ui1' default='x'/>", true, "the default 'x' does not fit"},
+        {"default of the type", "<AttributeType name='a' dt:type='ui1' default='x'/>", true,
+         "the default 'x' does not fit"},
         {"default of the use",
-         "<AttributeType name='a' dt:type='boolean'/><ElementType name='A'><attribute type='a' default='2'/></ElementType>",
+         "<AttributeType name='a' dt:type='boolean'/><ElementType name='A'><attribute type='a' "
+         "default='2'/></ElementType>",
          true, "the default '2' does not fit"},
         {"element type not declared", "<ElementType name='A'><element type='B'/></ElementType>", true,
          "the ElementType 'B' is not declared"},
@@ -142,10 +144,11 @@ TEST_F(SchemaFiles, AFileThatIsNoUsableSchemaFailsWithADescriptionAndChangesNoth
     };
     IXMLDOMSchemaCollectionPtr cache = NewCache();
     ASSERT_EQ(Add(cache, kTypes, Fixture("Types.xml")), S_OK);
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.label);
-        std::u16string path = !c.text ? Path("absent.xml")
-                                      : Write("bad.xml", c.inSchema ? Schema("Bad", c.text) : std::string(c.text));
+        std::u16string path =
+            !c.text ? Path("absent.xml") : Write("bad.xml", c.inSchema ? Schema("Bad", c.text) : std::string(c.text));
         EXPECT_EQ(Add(cache, kTypes, path), E_FAIL);
         std::string description = Utf16ToUtf8(TakeErrorDescription());
         EXPECT_NE(description.find(c.described), std::string::npos) << description;
@@ -166,9 +169,12 @@ TEST(XMLSchemaCacheTest, AFailedAddLeavesItsDescriptionForTheComErrorOfTheCollec
     IXMLDOMSchemaCollectionPtr cache = NewCache();
     HRESULT hr = Add(cache, kTypes, u"/nonexistent/Types.xml");
     ASSERT_EQ(hr, E_FAIL);
-    try {
+    try
+    {
         _com_issue_errorex(hr, cache, IID_IXMLDOMSchemaCollection);
-    } catch (const _com_error& error) {
+    }
+    catch (const _com_error& error)
+    {
         EXPECT_EQ(error.Error(), E_FAIL);
         EXPECT_NE(U8(error.Description()).find("/nonexistent/Types.xml"), std::string::npos);
     }
@@ -177,12 +183,12 @@ TEST(XMLSchemaCacheTest, AFailedAddLeavesItsDescriptionForTheComErrorOfTheCollec
 TEST_F(SchemaFiles, ACachedSchemaWinsOverTheFileBesideTheReferringSchema)
 {
     std::u16string narrow = Write("Narrow.xml", Schema("Narrow", "<AttributeType name='kind' dt:type='enumeration' "
-                                                                  "dt:values='sensor'/><AttributeType name='level'/>"
-                                                                  "<AttributeType name='unit'/>"
-                                                                  "<ElementType name='Item'/>"));
+                                                                 "dt:values='sensor'/><AttributeType name='level'/>"
+                                                                 "<AttributeType name='unit'/>"
+                                                                 "<ElementType name='Item'/>"));
     IXMLDOMSchemaCollectionPtr cache = NewCache();
     ASSERT_EQ(Add(cache, kDocument, Fixture("Document.xml")), S_OK);
-    EXPECT_EQ(Load(cache, ValidDevice()).line, 0);   // Types.xml beside Document.xml knows "output"
+    EXPECT_EQ(Load(cache, ValidDevice()).line, 0); // Types.xml beside Document.xml knows "output"
     ASSERT_EQ(Add(cache, kTypes, narrow), S_OK);
     Outcome outcome = Load(cache, ValidDevice());
     EXPECT_EQ(outcome.line, 2);
@@ -197,8 +203,8 @@ TEST_F(SchemaFiles, AReferenceIsReadOnlyAsAPlainFileNameInTheReferringSchemasDir
     {
         const char* label;
         const char* name;
-        const char* placed;   // where the types schema is written, below the scratch directory
-        const char* reason;   // null: valid
+        const char* placed; // where the types schema is written, below the scratch directory
+        const char* reason; // null: valid
     };
     const Case cases[] = {
         {"plain name", "Types.xml", "case/Types.xml", nullptr},
@@ -210,21 +216,24 @@ TEST_F(SchemaFiles, AReferenceIsReadOnlyAsAPlainFileNameInTheReferringSchemasDir
     };
     std::ifstream typesFile(Utf16ToUtf8(Fixture("Types.xml")), std::ios::binary);
     std::string types((std::istreambuf_iterator<char>(typesFile)), std::istreambuf_iterator<char>());
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.label);
         std::filesystem::remove_all(m_directory);
-        std::u16string ref = Write("case/Ref.xml", "<Schema xmlns='urn:schemas-microsoft-com:xml-data' xmlns:s='x-schema:" +
-                                                       std::string(c.name) +
-                                                       "'><ElementType name='Root'><element type='s:Item'/>"
-                                                       "<attribute type='s:level'/></ElementType></Schema>");
+        std::u16string ref =
+            Write("case/Ref.xml",
+                  "<Schema xmlns='urn:schemas-microsoft-com:xml-data' xmlns:s='x-schema:" + std::string(c.name) +
+                      "'><ElementType name='Root'><element type='s:Item'/>"
+                      "<attribute type='s:level'/></ElementType></Schema>");
         Write(c.placed, types);
         IXMLDOMSchemaCollectionPtr cache = NewCache();
         ASSERT_EQ(Add(cache, u"x-schema:Ref.xml", ref), S_OK);
-        std::u16string document = u"<Root xmlns='x-schema:Ref.xml' xmlns:s='x-schema:" + Utf8ToUtf16(c.name) +
-                                  u"'><s:Item>1</s:Item></Root>";
+        std::u16string document =
+            u"<Root xmlns='x-schema:Ref.xml' xmlns:s='x-schema:" + Utf8ToUtf16(c.name) + u"'><s:Item>1</s:Item></Root>";
         Outcome outcome = Load(cache, document);
         EXPECT_EQ(outcome.code == 0, c.reason == nullptr) << outcome.reason;
-        if (c.reason) {
+        if (c.reason)
+        {
             EXPECT_NE(outcome.reason.find(c.reason), std::string::npos) << outcome.reason;
             // Named in the cache, the same namespace is found there.
             ASSERT_EQ(Add(cache, u"x-schema:" + Utf8ToUtf16(c.name), Fixture("Types.xml")), S_OK);
@@ -247,7 +256,7 @@ TEST(XMLSchemaCacheTest, ADocumentKeepsItsCacheAndAHandedOutRootKeepsItsTree)
     // The document is now the cache's only owner, and the root outlives the cache.
     VARIANT_BOOL loaded = VARIANT_TRUE;
     document->loadXML(_bstr_t(u"<Device xmlns='x-schema:Document.xml' name='d'/>"), &loaded);
-    EXPECT_EQ(loaded, VARIANT_FALSE);   // validated: a Channel is missing
+    EXPECT_EQ(loaded, VARIANT_FALSE); // validated: a Channel is missing
     EXPECT_EQ(SchemaName(root), "Types");
 }
 
@@ -256,7 +265,7 @@ TEST(XMLSchemaCacheTest, ReplacingAndDroppingCachesWhileAnotherThreadValidatesIs
     // One thread keeps publishing new caches and replacing the entries of the
     // current one; the other validates with whatever cache is current.
     std::mutex slotLock;
-    IXMLDOMSchemaCollectionPtr slot = NewCache();   // guarded by slotLock
+    IXMLDOMSchemaCollectionPtr slot = NewCache(); // guarded by slotLock
     ASSERT_EQ(Add(slot, kTypes, Fixture("Types.xml")), S_OK);
     ASSERT_EQ(Add(slot, kDocument, Fixture("Document.xml")), S_OK);
     auto current = [&] {
@@ -266,21 +275,24 @@ TEST(XMLSchemaCacheTest, ReplacingAndDroppingCachesWhileAnotherThreadValidatesIs
     constexpr int kRounds = 100;
 
     std::thread writer([&] {
-        for (int round = 0; round < kRounds; ++round) {
+        for (int round = 0; round < kRounds; ++round)
+        {
             IXMLDOMSchemaCollectionPtr cache = current();
             EXPECT_EQ(Add(cache, kDocument, Fixture("Document.xml")), S_OK);
             EXPECT_EQ(Add(cache, kTypes, Fixture("Types.xml")), S_OK);
-            if (round % 3 == 0) {
+            if (round % 3 == 0)
+            {
                 IXMLDOMSchemaCollectionPtr fresh = NewCache();
                 EXPECT_EQ(Add(fresh, kTypes, Fixture("Types.xml")), S_OK);
                 EXPECT_EQ(Add(fresh, kDocument, Fixture("Document.xml")), S_OK);
                 std::lock_guard<std::mutex> lock(slotLock);
-                slot = fresh;   // the old cache goes with the last document that holds it
+                slot = fresh; // the old cache goes with the last document that holds it
             }
         }
     });
     int valid = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kRounds; ++round)
+    {
         IXMLDOMDocument2Ptr document = NewDocument();
         if (Load(document, current(), ValidDevice()).code == 0)
             ++valid;

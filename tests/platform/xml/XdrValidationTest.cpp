@@ -25,11 +25,11 @@ constexpr const char* kDevice[] = {
 struct Row
 {
     const char* label;
-    int line;                // the device line replaced (0: none)
+    int line; // the device line replaced (0: none)
     const char* replacement;
-    int invalidAt;           // the line reported (0: valid)
-    const char* at;          // the markup that begins where the failure is reported
-    const char* reason;      // a part of the reason
+    int invalidAt;      // the line reported (0: valid)
+    const char* at;     // the markup that begins where the failure is reported
+    const char* reason; // a part of the reason
 };
 
 const Row kRows[] = {
@@ -53,7 +53,8 @@ const Row kRows[] = {
     {"extra children under open", 7, R"(<Rack><Note>n</Note><Flag on="1"/><x:Other xmlns:x="urn:elsewhere"/></Rack>)",
      0, "", ""},
     {"seq out of order", 6, R"(<Note>late</Note>)", 6, "<Note",
-     "Element 'Note' does not fit the content of element 'Device' at this place; expected is 't:Item' or 'Link' or 'Choice' or 'Rack'"},
+     "Element 'Note' does not fit the content of element 'Device' at this place; expected is 't:Item' or 'Link' or "
+     "'Choice' or 'Rack'"},
     {"maxOccurs 1 exceeded", 2, R"(<Note>a</Note><Note>b</Note>)", 2, "<Note>b", "does not fit the content"},
     {"minOccurs 1 not met", 7, R"(<Rack></Rack>)", 7, "<Rack",
      "Element 'Rack' ends before its content is complete; expected is 'Flag'"},
@@ -68,8 +69,9 @@ const Row kRows[] = {
     {"eltOnly holding text", 7, R"(<Choice>x<Flag on="1"/></Choice>)", 7, "<Choice", "may hold elements only"},
     {"mixed in any order", 7, R"(<Choice><Note>n</Note></Choice><Remark><Flag on="1"/>a<Flag on="0"/>b</Remark>)", 0,
      "", ""},
-    {"mixed under closed given another element", 7, R"(<Choice><Note>n</Note></Choice><Remark>a<Note>n</Note></Remark>)",
-     7, "<Note>n</Note></Remark>", "may not stand in element 'Remark'"},
+    {"mixed under closed given another element", 7,
+     R"(<Choice><Note>n</Note></Choice><Remark>a<Note>n</Note></Remark>)", 7, "<Note>n</Note></Remark>",
+     "may not stand in element 'Remark'"},
     {"duplicate id", 4, R"(<Channel id="c1" t:kind="output"/>)", 4, "<Channel", "repeats the id 'c1'"},
     {"idref naming no id", 6, R"(<Link ref="c9"/>)", 6, "<Link", "names the id 'c9', which no element carries"},
     {"undeclared element of a checked namespace", 7, R"(<Rack><Flag on="1"/><Unknown/></Rack>)", 7, "<Unknown",
@@ -98,7 +100,8 @@ IXMLDOMSchemaCollectionPtr DeviceCache(bool typesCached)
 {
     IXMLDOMSchemaCollectionPtr cache = NewCache();
     EXPECT_EQ(Add(cache, kDocument, Fixture("Document.xml")), S_OK);
-    if (typesCached) {
+    if (typesCached)
+    {
         EXPECT_EQ(Add(cache, kTypes, Fixture("Types.xml")), S_OK);
     }
     return cache;
@@ -108,10 +111,12 @@ IXMLDOMSchemaCollectionPtr DeviceCache(bool typesCached)
 
 TEST(XdrValidationTest, EachRuleAcceptsOrRefusesTheDeviceAtItsLine)
 {
-    for (bool typesCached : {true, false}) {
+    for (bool typesCached : {true, false})
+    {
         SCOPED_TRACE(typesCached ? "t: found in the cache" : "t: found beside Document.xml");
         IXMLDOMSchemaCollectionPtr cache = DeviceCache(typesCached);
-        for (const Row& row : kRows) {
+        for (const Row& row : kRows)
+        {
             SCOPED_TRACE(row.label);
             Outcome outcome = Load(cache, DeviceText(row));
             EXPECT_EQ(outcome.line, row.invalidAt) << outcome.reason;
@@ -137,14 +142,15 @@ TEST(XdrValidationTest, OnlyNamespacesWithASchemaOrOfTheSchemeAreChecked)
     const Case cases[] = {
         {"no namespace", u"<Device><Anything x:y='1' xmlns:x='urn:elsewhere'/></Device>", true},
         {"another namespace", u"<Device xmlns='urn:elsewhere'><Note><Flag/></Note></Device>", true},
-        {"a checked element below an unchecked one",
-         u"<Box><Flag xmlns='x-schema:Document.xml' on='maybe'/></Box>", false},
+        {"a checked element below an unchecked one", u"<Box><Flag xmlns='x-schema:Document.xml' on='maybe'/></Box>",
+         false},
         {"x-schema root without schema", u"<Device xmlns='x-schema:Device.xml'/>", false},
         {"a schema's namespace checks its elements by local name, whatever the prefix",
          u"<d:Flag xmlns:d='x-schema:Document.xml' on='1'/>", true},
     };
     IXMLDOMSchemaCollectionPtr cache = DeviceCache(true);
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.label);
         Outcome outcome = Load(cache, c.text);
         EXPECT_EQ(outcome.code == 0, c.valid) << outcome.reason;
@@ -158,7 +164,7 @@ TEST(XdrValidationTest, AbsentAttributesWithADefaultAreAddedAtTheEndWithAPrefixT
         const char* label;
         const char16_t* text;
         const char* query;
-        const char* xml;   // the element after the load
+        const char* xml; // the element after the load
     };
     const Case cases[] = {
         {"own and types defaults, types prefix bound above",
@@ -167,8 +173,7 @@ TEST(XdrValidationTest, AbsentAttributesWithADefaultAreAddedAtTheEndWithAPrefixT
          "//Channel",
          R"(<Channel xmlns="x-schema:Document.xml" xmlns:t="x-schema:Types.xml" id="c" t:kind="sensor" t:unit="degC" mode="auto"/>)"},
         {"given values stay", u"<Gauge xmlns='x-schema:Document.xml' xmlns:t='x-schema:Types.xml' t:unit='K'/>",
-         "/Gauge",
-         R"(<Gauge xmlns="x-schema:Document.xml" xmlns:t="x-schema:Types.xml" t:unit="K"/>)"},
+         "/Gauge", R"(<Gauge xmlns="x-schema:Document.xml" xmlns:t="x-schema:Types.xml" t:unit="K"/>)"},
         {"another prefix bound to the types", u"<Gauge xmlns='x-schema:Document.xml' xmlns:ty='x-schema:Types.xml'/>",
          "/Gauge", R"(<Gauge xmlns="x-schema:Document.xml" xmlns:ty="x-schema:Types.xml" ty:unit="degC"/>)"},
         {"types not bound: the schema's prefix, declared on the element", u"<Gauge xmlns='x-schema:Document.xml'/>",
@@ -178,7 +183,8 @@ TEST(XdrValidationTest, AbsentAttributesWithADefaultAreAddedAtTheEndWithAPrefixT
          R"(<Gauge xmlns="x-schema:Document.xml" xmlns:t="urn:other" xmlns:t1="urn:more" xmlns:t2="x-schema:Types.xml" t2:unit="degC"/>)"},
     };
     IXMLDOMSchemaCollectionPtr cache = DeviceCache(true);
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.label);
         IXMLDOMDocument2Ptr document = NewDocument();
         Outcome outcome = Load(document, cache, c.text);
@@ -269,7 +275,8 @@ TEST(XdrValidationTest, DatatypesAcceptTheirForms)
         {u"string", u"", true},
         {u"unknown.type", u"anything at all", true},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(Utf16ToUtf8(c.type) + " '" + Utf16ToUtf8(c.text) + "'");
         XdrDatatype type = XdrDatatype::FromName(c.type, u"sensor output");
         EXPECT_EQ(type.Accepts(c.text), c.accepted);

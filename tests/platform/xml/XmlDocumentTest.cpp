@@ -32,7 +32,8 @@ std::string AttributeNames(IXMLDOMNode* element)
     EXPECT_EQ(element->get_attributes(&attributes), S_OK);
     LONG length = 0;
     attributes->get_length(&length);
-    for (LONG i = 0; i < length; ++i) {
+    for (LONG i = 0; i < length; ++i)
+    {
         IXMLDOMNodePtr attribute;
         attributes->get_item(i, &attribute);
         names += (names.empty() ? "" : ",") + Name(attribute) + "=" + Value(attribute);
@@ -59,8 +60,8 @@ TEST(XmlDocumentTest, TheClassTableGivesEmptyDocumentsAndTheTestSwitchFailsOneCr
 
     FailNextDOMDocumentCreation();
     IUnknown* created = nullptr;
-    EXPECT_TRUE(FAILED(CoCreateInstance(CLSID_DOMDocument30, nullptr, CLSCTX_ALL, IID_IUnknown,
-                                        reinterpret_cast<void**>(&created))));
+    EXPECT_TRUE(FAILED(
+        CoCreateInstance(CLSID_DOMDocument30, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&created))));
     EXPECT_EQ(created, nullptr);
     EXPECT_TRUE(NewDocument()) << "only the next creation fails";
 }
@@ -81,7 +82,8 @@ TEST(XmlDocumentTest, NodeKindsNamesAndValues)
         {u"/p:r", NODE_ELEMENT, "p:r", "r", VT_NULL},
         {u"/p:r/@p:a", NODE_ATTRIBUTE, "p:a", "a", VT_BSTR},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(Utf16ToUtf8(c.query));
         IXMLDOMNodePtr node = Find(document, c.query);
         ASSERT_TRUE(node);
@@ -144,20 +146,18 @@ TEST(XmlDocumentTest, NamesAndNamespacesOfCreatedNodes)
         HRESULT expected;
     };
     const Case cases[] = {
-        {_variant_t(SHORT{1}), u"p:X", S_OK},
-        {_variant_t(LONG{1}), u"p:X", S_OK},
-        {_variant_t(LONG{2}), u"p:X", E_INVALIDARG},
-        {_variant_t(u"element"), u"p:X", E_INVALIDARG},
-        {_variant_t(LONG{1}), u"p:", E_FAIL},
-        {_variant_t(LONG{1}), u"a b", E_FAIL},
-        {_variant_t(LONG{1}), u"a:b:c", E_FAIL},
-        {_variant_t(LONG{1}), u"", E_FAIL},
+        {_variant_t(SHORT{1}), u"p:X", S_OK},        {_variant_t(LONG{1}), u"p:X", S_OK},
+        {_variant_t(LONG{2}), u"p:X", E_INVALIDARG}, {_variant_t(u"element"), u"p:X", E_INVALIDARG},
+        {_variant_t(LONG{1}), u"p:", E_FAIL},        {_variant_t(LONG{1}), u"a b", E_FAIL},
+        {_variant_t(LONG{1}), u"a:b:c", E_FAIL},     {_variant_t(LONG{1}), u"", E_FAIL},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(Utf16ToUtf8(c.name));
         IXMLDOMNodePtr node;
         EXPECT_EQ(document->createNode(c.type, _bstr_t(c.name), _bstr_t(u"urn:a"), &node), c.expected);
-        if (c.expected == S_OK) {
+        if (c.expected == S_OK)
+        {
             EXPECT_EQ(NamespaceUri(node), "urn:a");
         }
     }
@@ -245,7 +245,8 @@ TEST(XmlDocumentTest, EditsThatBreakTheTreeAreRefused)
         {"a document as a child", a, otherDocument},
         {"text at document level", otherDocument, text},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.what);
         IXMLDOMNodePtr result;
         EXPECT_EQ(c.parent->appendChild(c.child, &result), E_FAIL);
@@ -369,7 +370,8 @@ TEST(XmlDocumentTest, NamespacesListsDeclaredAndUsedUrisOnce)
     LONG length = 0;
     namespaces->get_length(&length);
     std::vector<std::string> uris;
-    for (LONG i = 0; i < length; ++i) {
+    for (LONG i = 0; i < length; ++i)
+    {
         _bstr_t uri;
         ASSERT_EQ(namespaces->get_namespaceURI(i, uri.GetAddress()), S_OK);
         uris.push_back(U8(uri));
@@ -389,8 +391,9 @@ TEST(XmlDocumentTest, SelectionNamespacesIsCheckedAndKept)
     ASSERT_EQ(document->getProperty(name, &value), S_OK);
     EXPECT_EQ(U8(_bstr_t(value.bstrVal)), Utf16ToUtf8(valid));
 
-    for (const char16_t* invalid : {u"xmlns:fdt=x", u"fdt='x'", u"xmlns:a='u'xmlns:b='v'", u"xmlns:a='&bad;'",
-                                    u"xmlns:a='u", u"xmlns:='u'"}) {
+    for (const char16_t* invalid :
+         {u"xmlns:fdt=x", u"fdt='x'", u"xmlns:a='u'xmlns:b='v'", u"xmlns:a='&bad;'", u"xmlns:a='u", u"xmlns:='u'"})
+    {
         SCOPED_TRACE(Utf16ToUtf8(invalid));
         EXPECT_EQ(document->setProperty(name, _variant_t(invalid)), E_FAIL);
     }

@@ -94,7 +94,8 @@ class FakeValidator final : public IXmlDocumentValidator
 public:
     HRESULT QueryInterface(REFIID riid, void** object) override
     {
-        if (riid != IID_IUnknown && riid != IID_IXmlDocumentValidator) {
+        if (riid != IID_IUnknown && riid != IID_IXmlDocumentValidator)
+        {
             *object = nullptr;
             return E_NOINTERFACE;
         }
@@ -115,8 +116,10 @@ public:
     {
         ++m_calls;
         XmlNode* root = document.DocumentElement();
-        for (XmlNode* child : root->Children()) {
-            if (child->Name() == u"bad") {
+        for (XmlNode* child : root->Children())
+        {
+            if (child->Name() == u"bad")
+            {
                 error.reason = u"Element 'bad' is not allowed here.";
                 error.line = child->SourceLine();
                 error.linepos = child->SourceColumn();
@@ -161,7 +164,7 @@ TEST(XmlParserTest, FailuresReportCodeAndPosition)
         const char16_t* text;
         HRESULT code;
         LONG line;
-        LONG linepos;   // 0: not checked
+        LONG linepos; // 0: not checked
         const char* srcText;
     };
     const Case cases[] = {
@@ -176,12 +179,14 @@ TEST(XmlParserTest, FailuresReportCodeAndPosition)
         {u"<a>\u00e4\U0001F600<b></a>", XML_E_NOT_WELL_FORMED, 1, 12, "<a>\u00e4\U0001F600<b></a>"},
     };
     IXMLDOMDocument2Ptr document = NewDocument();
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(Utf16ToUtf8(c.text));
         ErrorReport report = FailingLoad(document, c.text);
         EXPECT_EQ(report.code, c.code) << report.reason;
         EXPECT_EQ(report.line, c.line);
-        if (c.linepos != 0) {
+        if (c.linepos != 0)
+        {
             EXPECT_EQ(report.linepos, c.linepos);
         }
         EXPECT_EQ(report.srcText, c.srcText);
@@ -208,7 +213,8 @@ TEST_F(XmlFiles, FilesAreDecodedByTheirMarkOrDeclaration)
     const std::string utf8Body = "<a v='\xC3\xA4'/>";
     auto utf16 = [](bool bigEndian) {
         std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-        for (char16_t c : std::u16string(u"<a v='\u00e4'/>")) {
+        for (char16_t c : std::u16string(u"<a v='\u00e4'/>"))
+        {
             char high = static_cast<char>(c >> 8);
             char low = static_cast<char>(c & 0xFF);
             bytes += bigEndian ? std::string{high, low} : std::string{low, high};
@@ -227,7 +233,8 @@ TEST_F(XmlFiles, FilesAreDecodedByTheirMarkOrDeclaration)
         {"utf16be.xml", utf16(true)},
         {"latin1.xml", "<?xml version='1.0' encoding='ISO-8859-1'?><a v='\xE4'/>"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         IXMLDOMDocument2Ptr document = NewDocument();
         ASSERT_EQ(LoadFile(document, Write(c.name, c.bytes)), VARIANT_TRUE) << ParseErrorText(document);
@@ -235,8 +242,7 @@ TEST_F(XmlFiles, FilesAreDecodedByTheirMarkOrDeclaration)
     }
 
     IXMLDOMDocument2Ptr document = NewDocument();
-    EXPECT_EQ(LoadFile(document, Write("other.xml", "<?xml version='1.0' encoding='KOI8-R'?><a/>")),
-              VARIANT_FALSE);
+    EXPECT_EQ(LoadFile(document, Write("other.xml", "<?xml version='1.0' encoding='KOI8-R'?><a/>")), VARIANT_FALSE);
     EXPECT_EQ(LastError(document).code, XML_E_NOT_WELL_FORMED);
     std::filesystem::path broken = Write("broken.xml", "<a>\n</b>");
     EXPECT_EQ(LoadFile(document, broken), VARIANT_FALSE);
@@ -249,9 +255,9 @@ TEST_F(XmlFiles, MissingFilesAndUrlsFailAlike)
 {
     std::filesystem::path real = Write("real.xml", "<a/>");
     IXMLDOMDocument2Ptr document = Parse(u"<old/>");
-    for (const std::string& path :
-         {(m_directory / "missing.xml").string(), m_directory.string(), "file://" + real.string(),
-          std::string("http://localhost/a.xml"), std::string()}) {
+    for (const std::string& path : {(m_directory / "missing.xml").string(), m_directory.string(),
+                                    "file://" + real.string(), std::string("http://localhost/a.xml"), std::string()})
+    {
         SCOPED_TRACE(path);
         VARIANT_BOOL loaded = VARIANT_TRUE;
         EXPECT_EQ(document->load(_variant_t(path.c_str()), &loaded), S_FALSE);
@@ -277,7 +283,7 @@ TEST_F(XmlFiles, NothingExternalIsEverRead)
     struct Case
     {
         std::string text;
-        HRESULT code;   // S_OK: the load succeeds
+        HRESULT code; // S_OK: the load succeeds
     };
     const Case cases[] = {
         {"<!DOCTYPE a [<!ENTITY e SYSTEM '" + textUrl + "'>]><a>&e;</a>", XML_E_EXTERNAL_ENTITY_REFUSED},
@@ -289,7 +295,8 @@ TEST_F(XmlFiles, NothingExternalIsEverRead)
         {"<!DOCTYPE a SYSTEM '" + dtdUrl + "'><a/>", S_OK},
         {"<!DOCTYPE a [<!ENTITY % p SYSTEM '" + dtdUrl + "'> %p;]><a/>", S_OK},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.text);
         IXMLDOMDocument2Ptr document = NewDocument();
         VARIANT_BOOL loaded = VARIANT_FALSE;
@@ -303,7 +310,8 @@ TEST_F(XmlFiles, NothingExternalIsEverRead)
 TEST(XmlParserTest, EntityExpansionIsBounded)
 {
     std::u16string laughs = u"<!DOCTYPE lolz [<!ENTITY lol0 'lollollollollollollollollollol'>";
-    for (int i = 1; i <= 9; ++i) {
+    for (int i = 1; i <= 9; ++i)
+    {
         std::u16string reference = u"&lol" + Utf8ToUtf16(std::to_string(i - 1)) + u";";
         laughs += u"<!ENTITY lol" + Utf8ToUtf16(std::to_string(i)) + u" '";
         for (int j = 0; j < 10; ++j)
@@ -349,8 +357,7 @@ TEST(XmlParserTest, TheValidatorSeamChecksAndCompletesTheTree)
     EXPECT_EQ(Value(Find(document, u"/r/@state")), "default");
     EXPECT_EQ(Xml(document), "<r state=\"default\"><ok/></r>");
 
-    ASSERT_EQ(document->loadXML(_bstr_t(u"<r xmlns:t='urn:t'><ok/><x xmlns:t='urn:other'/><ok/></r>"), &loaded),
-              S_OK);
+    ASSERT_EQ(document->loadXML(_bstr_t(u"<r xmlns:t='urn:t'><ok/><x xmlns:t='urn:other'/><ok/></r>"), &loaded), S_OK);
     EXPECT_EQ(Xml(document), "<r xmlns:t=\"urn:t\" state=\"default\"><ok t:kind=\"t\"/><x xmlns:t=\"urn:other\"/>"
                              "<ok t:kind=\"t\"/></r>");
     EXPECT_EQ(NamespaceUri(Find(document, u"//ok/@t:kind")), "urn:t");

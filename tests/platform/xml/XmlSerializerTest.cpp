@@ -37,7 +37,8 @@ TEST(XmlSerializerTest, FixedForms)
         {u"<!DOCTYPE a [<!ENTITY e 'E'>]><a>&e;</a>", "<a>E</a>"},
         {u"<p:a xmlns:p='urn:p' xmlns='urn:d'><b/></p:a>", "<p:a xmlns:p=\"urn:p\" xmlns=\"urn:d\"><b/></p:a>"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.xml);
         EXPECT_EQ(Xml(Parse(c.source)), c.xml);
     }
@@ -75,18 +76,18 @@ TEST(XmlSerializerTest, TextAndValuesSurviveAReload)
 
 TEST(XmlSerializerTest, ANodesOwnTextCarriesTheDeclarationsItNeeds)
 {
-    IXMLDOMDocument2Ptr information = Parse(
-        u"<FDT xmlns='x-schema:DTMInformationSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
-        u"<DtmDeviceTypes><fdt:DtmDeviceType fdt:name='A'><fdt:BusCategory/><Extra/></fdt:DtmDeviceType>"
-        u"</DtmDeviceTypes></FDT>");
-    for (const char16_t* query : {u"//fdt:DtmDeviceType", u"//Extra", u"//DtmDeviceTypes"}) {
+    IXMLDOMDocument2Ptr information =
+        Parse(u"<FDT xmlns='x-schema:DTMInformationSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
+              u"<DtmDeviceTypes><fdt:DtmDeviceType fdt:name='A'><fdt:BusCategory/><Extra/></fdt:DtmDeviceType>"
+              u"</DtmDeviceTypes></FDT>");
+    for (const char16_t* query : {u"//fdt:DtmDeviceType", u"//Extra", u"//DtmDeviceTypes"})
+    {
         SCOPED_TRACE(Utf16ToUtf8(query));
         IXMLDOMNodePtr node = Find(information, query);
         IXMLDOMElementPtr reloaded = Reload(Xml(node));
         EXPECT_EQ(Dump(reloaded), Dump(node)) << Xml(node);
     }
-    EXPECT_EQ(NamespaceUri(Reload(Xml(Find(information, u"//fdt:DtmDeviceType")))),
-              "x-schema:FDTDataTypesSchema.xml");
+    EXPECT_EQ(NamespaceUri(Reload(Xml(Find(information, u"//fdt:DtmDeviceType")))), "x-schema:FDTDataTypesSchema.xml");
 
     // Created nodes: a qualified name without URI gets no declaration, one with a URI does.
     IXMLDOMDocument2Ptr document = NewDocument();

@@ -24,8 +24,8 @@ inline std::string U8(const _bstr_t& text)
 inline IXMLDOMDocument2Ptr NewDocument()
 {
     IUnknown* created = nullptr;
-    HRESULT hr = CoCreateInstance(CLSID_DOMDocument30, nullptr, CLSCTX_ALL, IID_IUnknown,
-                                  reinterpret_cast<void**>(&created));
+    HRESULT hr =
+        CoCreateInstance(CLSID_DOMDocument30, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&created));
     EXPECT_EQ(hr, S_OK);
     if (FAILED(hr))
         return nullptr;
@@ -123,7 +123,8 @@ inline HRESULT Select(IXMLDOMNode* context, std::u16string_view query, std::vect
         return hr;
     LONG length = 0;
     list->get_length(&length);
-    for (LONG i = 0; i < length; ++i) {
+    for (LONG i = 0; i < length; ++i)
+    {
         IXMLDOMNodePtr item;
         list->get_item(i, &item);
         labels.push_back(Label(item));
@@ -145,13 +146,15 @@ inline std::string Dump(IXMLDOMNode* node, bool declarations = false)
         dump = std::to_string(type) + ":" + Name(node);
     if (type != NODE_ELEMENT && type != NODE_DOCUMENT)
         return dump + "='" + Value(node) + "'";
-    if (type == NODE_ELEMENT) {
+    if (type == NODE_ELEMENT)
+    {
         IXMLDOMNamedNodeMapPtr attributes;
         node->get_attributes(&attributes);
         LONG count = 0;
         attributes->get_length(&count);
         dump += "[";
-        for (LONG i = 0; i < count; ++i) {
+        for (LONG i = 0; i < count; ++i)
+        {
             IXMLDOMNodePtr attribute;
             attributes->get_item(i, &attribute);
             std::string name = Name(attribute);
@@ -163,7 +166,8 @@ inline std::string Dump(IXMLDOMNode* node, bool declarations = false)
     dump += "(";
     IXMLDOMNodePtr child;
     node->get_firstChild(&child);
-    while (child) {
+    while (child)
+    {
         dump += Dump(child, declarations) + " ";
         IXMLDOMNodePtr next;
         child->get_nextSibling(&next);

@@ -10,19 +10,20 @@ using namespace xmltest;
 namespace {
 
 // A parameter document (indented; the blanks must leave no trace).
-constexpr std::u16string_view kParameters = u"<?xml version='1.0' ?>\n"
-                                            u"<FDT xmlns='x-schema:DTMParameterSchema.xml'\n"
-                                            u"     xmlns:fdt='x-schema:FDTDataTypesSchema.xml' fdt:dataSetState='default'>\n"
-                                            u"  <DtmDevice fdt:tag='T1'>\n"
-                                            u"    <BusInformation>\n"
-                                            u"      <UserDefinedBus/>\n"
-                                            u"      <SlaveAddress slaveAddress='3'/>\n"
-                                            u"    </BusInformation>\n"
-                                            u"  </DtmDevice>\n"
-                                            u"  <fdt:LowerRawValue/>\n"
-                                            u"  <fdt:UpperRawValue/>\n"
-                                            u"  <fdt:LowerRawValue/>\n"
-                                            u"</FDT>";
+constexpr std::u16string_view kParameters =
+    u"<?xml version='1.0' ?>\n"
+    u"<FDT xmlns='x-schema:DTMParameterSchema.xml'\n"
+    u"     xmlns:fdt='x-schema:FDTDataTypesSchema.xml' fdt:dataSetState='default'>\n"
+    u"  <DtmDevice fdt:tag='T1'>\n"
+    u"    <BusInformation>\n"
+    u"      <UserDefinedBus/>\n"
+    u"      <SlaveAddress slaveAddress='3'/>\n"
+    u"    </BusInformation>\n"
+    u"  </DtmDevice>\n"
+    u"  <fdt:LowerRawValue/>\n"
+    u"  <fdt:UpperRawValue/>\n"
+    u"  <fdt:LowerRawValue/>\n"
+    u"</FDT>";
 
 // An information document: device types A and B; A has bus categories c1 (required) and
 // c2 (no entry) and documents d1 (help, 1031) and d2 (help only).
@@ -70,10 +71,10 @@ IXMLDOMNodePtr DetachedTree()
 struct QueryCase
 {
     std::u16string document;
-    std::u16string context;   // a query from the document that gives the context node; "" = the document
+    std::u16string context; // a query from the document that gives the context node; "" = the document
     std::u16string query;
     std::vector<std::string> expected;
-    IXMLDOMNodePtr (*build)() = nullptr;   // when set, the context instead of document and context
+    IXMLDOMNodePtr (*build)() = nullptr; // when set, the context instead of document and context
 };
 
 } // namespace
@@ -94,18 +95,26 @@ TEST(XslPatternQueryTest, SelectsWhatTheSystemsQueriesNeed)
         {information, u"", u"//DtmDeviceTypes/fdt:DtmDeviceType[0]", {"fdt:DtmDeviceType#A"}},
         {information, u"", u"//DtmDeviceTypes/fdt:DtmDeviceType[1]", {"fdt:DtmDeviceType#B"}},
         {information, u"", u"//DtmDeviceTypes/fdt:DtmDeviceType[2]", {}},
-        {information, typeA, u".//fdt:BusCategory[fdt:CommunicationTypeEntry/@communicationType='required']",
+        {information,
+         typeA,
+         u".//fdt:BusCategory[fdt:CommunicationTypeEntry/@communicationType='required']",
          {"fdt:BusCategory#c1"}},
         {information, typeA, u".//fdt:BusCategory[not(fdt:CommunicationTypeEntry)]", {"fdt:BusCategory#c2"}},
-        {information, typeA, u".//fdt:DtmDocument[@documentClassification='help' and @documentLanguageId='1031']",
+        {information,
+         typeA,
+         u".//fdt:DtmDocument[@documentClassification='help' and @documentLanguageId='1031']",
          {"fdt:DtmDocument#d1"}},
         {information, typeA, u".//fdt:DtmDocument[@documentLanguageId]", {"fdt:DtmDocument#d1"}},
         {parameters, u"", u"//FDT/@fdt:dataSetState", {"@fdt:dataSetState=default"}},
         {parameters, u"", u"/FDT/*/@fdt:tag", {"@fdt:tag=T1"}},
         // Unions come in document order, whatever the order of their paths.
-        {parameters, u"//BusInformation", u"(SlaveAddress|MasterSlaveBus|UserDefinedBus)",
+        {parameters,
+         u"//BusInformation",
+         u"(SlaveAddress|MasterSlaveBus|UserDefinedBus)",
          {"UserDefinedBus", "SlaveAddress"}},
-        {parameters, u"", u"(//fdt:UpperRawValue|//fdt:LowerRawValue)",
+        {parameters,
+         u"",
+         u"(//fdt:UpperRawValue|//fdt:LowerRawValue)",
          {"fdt:LowerRawValue", "fdt:UpperRawValue", "fdt:LowerRawValue"}},
         {parameters, u"", u"//DtmDevice | //DtmDevice", {"DtmDevice"}},
         // '//' searches the whole tree from any context; declarations are never attributes.
@@ -116,11 +125,15 @@ TEST(XslPatternQueryTest, SelectsWhatTheSystemsQueriesNeed)
         {u"<t key='k'><locale/></t>", u"//locale", u"../@key", {"@key=k"}},
         {u"<V><C tag=\"Long Tag\"/></V>", u"", u"//*[@tag=\"Long Tag\"]", {"C"}},
         {u"<V><C tag=\"Long Tag\"/></V>", u"", u"//*[@tag=\"Tag\"]", {}},
-        {u"<FDT><DeviceList><Device id='1'/><Device id='2'/></DeviceList></FDT>", u"",
-         u"/FDT/DeviceList/Device|/devList:FDT/devList:DeviceList/devList:Device", {"Device#1", "Device#2"}},
+        {u"<FDT><DeviceList><Device id='1'/><Device id='2'/></DeviceList></FDT>",
+         u"",
+         u"/FDT/DeviceList/Device|/devList:FDT/devList:DeviceList/devList:Device",
+         {"Device#1", "Device#2"}},
         {u"<devList:FDT xmlns:devList='urn:list'><devList:DeviceList><devList:Device id='1'/>"
          u"</devList:DeviceList></devList:FDT>",
-         u"", u"/FDT/DeviceList/Device|/devList:FDT/devList:DeviceList/devList:Device", {"devList:Device#1"}},
+         u"",
+         u"/FDT/DeviceList/Device|/devList:FDT/devList:DeviceList/devList:Device",
+         {"devList:Device#1"}},
         // '//' then a position counts per parent.
         {u"<r><a><b id='1'/><b id='2'/></a><a><b id='3'/></a></r>", u"", u"//b[0]", {"b#1", "b#3"}},
         {u"<r><a><b id='1'/><b id='2'/></a><a><b id='3'/></a></r>", u"", u"//a[1]/b", {"b#3"}},
@@ -132,12 +145,16 @@ TEST(XslPatternQueryTest, SelectsWhatTheSystemsQueriesNeed)
         // Blanks between tokens.
         {information, u"", u" // DtmDeviceTypes / fdt:DtmDeviceType [ 1 ] ", {"fdt:DtmDeviceType#B"}},
     };
-    for (const QueryCase& c : cases) {
+    for (const QueryCase& c : cases)
+    {
         SCOPED_TRACE(Utf16ToUtf8(c.query) + " from " + (c.context.empty() ? "the document" : Utf16ToUtf8(c.context)));
         IXMLDOMNodePtr context;
-        if (c.build) {
+        if (c.build)
+        {
             context = c.build();
-        } else {
+        }
+        else
+        {
             IXMLDOMDocument2Ptr document = Parse(c.document);
             context = c.context.empty() ? IXMLDOMNodePtr(document) : Find(document, c.context);
         }
@@ -151,12 +168,30 @@ TEST(XslPatternQueryTest, SelectsWhatTheSystemsQueriesNeed)
 TEST(XslPatternQueryTest, RefusesQueriesOutsideTheLanguage)
 {
     const std::vector<std::u16string> refused = {
-        u"//a[position()=0]", u"//a[@x $eq$ 'v']", u"//a[end()]", u"//a[index()=0]", u"//a[@x='1' or @y='2']",
-        u"//a[@x=1]", u"ancestor::a", u"//a[", u"", u"   ", u"/", u"a/", u"//a]", u"@x[0]", u"p:*",
-        u"count(//a)", u"//a[@x='1]", u"//a[@x='it''s']", u"//a[1.5]", u"a//",
+        u"//a[position()=0]",
+        u"//a[@x $eq$ 'v']",
+        u"//a[end()]",
+        u"//a[index()=0]",
+        u"//a[@x='1' or @y='2']",
+        u"//a[@x=1]",
+        u"ancestor::a",
+        u"//a[",
+        u"",
+        u"   ",
+        u"/",
+        u"a/",
+        u"//a]",
+        u"@x[0]",
+        u"p:*",
+        u"count(//a)",
+        u"//a[@x='1]",
+        u"//a[@x='it''s']",
+        u"//a[1.5]",
+        u"a//",
     };
     IXMLDOMDocument2Ptr document = Parse(u"<a x='1'/>");
-    for (const std::u16string& query : refused) {
+    for (const std::u16string& query : refused)
+    {
         SCOPED_TRACE("\"" + Utf16ToUtf8(query) + "\"");
         IXMLDOMNodeListPtr list;
         EXPECT_EQ(document->selectNodes(_bstr_t(query.c_str()), &list), E_FAIL);
@@ -187,7 +222,8 @@ TEST(XslPatternQueryTest, SelectionIsASnapshotThatSurvivesRemoval)
     ASSERT_EQ(document->selectNodes(_bstr_t(u"//a"), &list), S_OK);
     IXMLDOMElementPtr root = DocumentElement(document);
     int removed = 0;
-    for (IXMLDOMNodePtr node; list->nextNode(&node) == S_OK && node;) {
+    for (IXMLDOMNodePtr node; list->nextNode(&node) == S_OK && node;)
+    {
         IXMLDOMNodePtr old;
         ASSERT_EQ(root->removeChild(node, &old), S_OK);
         ++removed;
