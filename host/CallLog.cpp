@@ -2,7 +2,6 @@
 #include "host/CallLog.h"
 
 #include "platform/win32/CurrentThread.h"
-#include "platform/win32/TickCount.h"
 
 #include <algorithm>
 #include <atomic>
@@ -111,13 +110,11 @@ bool CCallLog::WaitForCalls(std::string_view name, size_t count, DWORD milliseco
         }
         m_waiters.push_back(changed);
     }
-    const DWORD start = GetTickCount();
+    const CKitTimeLimit limit(milliseconds);
     bool reached = false;
     for (;;)
     {
-        const DWORD spent = GetTickCount() - start;
-        const DWORD left = milliseconds == INFINITE ? INFINITE : (spent >= milliseconds ? 0 : milliseconds - spent);
-        const bool woken = WaitPumping(changed, left);
+        const bool woken = WaitPumping(changed, limit.Left());
         std::lock_guard lock(m_lock);
         reached = CountLocked(name) >= count;
         if (reached || !woken)

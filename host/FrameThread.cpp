@@ -31,7 +31,7 @@ CFrameThread::~CFrameThread()
         return;
     Resume();
     PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
-    if (WaitForSingleObject(m_thread, kKitHangGuard) != WAIT_OBJECT_0)
+    if (!WaitWithoutPumping(m_thread, kKitHangGuard))
     {
         // Stuck in a call that cannot complete: fail the calls so that it ends.
         DisconnectApartmentForTesting(m_threadId);
@@ -174,10 +174,10 @@ void CFrameThread::HoldWithoutPumping()
     m_held.Reset();
     Post([this] {
         m_held.Set();
-        WaitForSingleObject(m_resume.Handle(), kKitHangGuard);
+        WaitWithoutPumping(m_resume.Handle(), kKitHangGuard);
         m_held.Reset();
     });
-    WaitForSingleObject(m_held.Handle(), kKitHangGuard);
+    WaitWithoutPumping(m_held.Handle(), kKitHangGuard);
 }
 
 void CFrameThread::Resume()

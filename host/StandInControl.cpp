@@ -113,6 +113,6 @@ HRESULT CStandInControl::PrepareToRelease(VARIANT_BOOL* result)
 HRESULT CStandInControl::UpdateUI(LONG reason, VARIANT details)
 {
     const CCall call = m_calls.Record("IUpdateUI::UpdateUI", {Arg::Number(reason), Arg::Variant(details)});
-    WaitForSingleObject(m_updatesUnblocked.Handle(), kKitHangGuard);
+    WaitWithoutPumping(m_updatesUnblocked.Handle(), kKitHangGuard);
     return m_calls.Answer(call).hr;
 }

@@ -6,12 +6,16 @@
 // object it waits for; a change of state wakes the registered waiters, and each
 // re-checks the objects in index order under the lock. That gives "the lowest
 // signalled index wins and only that auto-reset event is consumed" for any mix
-// of objects. Lock order: the window table's lock, then KernelLock().
+// of objects. Time-outs are measured on the wait clock (TickCount.cpp), which the
+// test clock moves forward; a wait with a time-out is also known by its thread,
+// so the test clock can wake it. Lock order: the window table's lock, then
+// KernelLock().
 #pragma once
 
 #include "platform/win32/MessageQueue.h"
 #include "platform/win32/WinTypes.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -51,9 +55,16 @@ HANDLE AddHandle(std::shared_ptr<Waitable> object);
 /// The object of `handle`, null when unknown. Under KernelLock().
 std::shared_ptr<Waitable> FindHandleLocked(HANDLE handle);
 
+/// The clock of every time-out: the monotonic clock plus what the test clock added
+/// (GetTickCount reads it too, in milliseconds). Any thread.
+std::chrono::steady_clock::time_point WaitClockNow();
+/// After the test clock moved: wakes every wait with a time-out and returns once each
+/// has re-checked it on the wait clock (or has ended). Takes KernelLock().
+void RecheckTimedWaits();
+
 /// Under `lock` (of KernelLock()): WAIT_OBJECT_0 + the lowest signalled index of
 /// `objects` (consuming it), WAIT_OBJECT_0 + objects.size() when `input` is signalled,
-/// WAIT_TIMEOUT when `milliseconds` pass first.
+/// WAIT_TIMEOUT when `milliseconds` pass first on the wait clock.
 DWORD WaitAnyLocked(std::unique_lock<std::mutex>& lock, std::span<Waitable* const> objects, Waitable* input,
                     DWORD milliseconds);
 

@@ -1,11 +1,15 @@
 // The process-wide handle table, events and the one waiter scheme of all waits.
 #include "platform/win32/KernelObjects.h"
 
+#include "platform/win32/CurrentThread.h"
 #include "platform/win32/KernelInternal.h"
 #include "platform/win32/LastError.h"
+#include "platform/win32/TickCount.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <unordered_map>
 
 namespace platform_internal {
@@ -60,13 +64,81 @@ std::shared_ptr<Waitable> FindHandleLocked(HANDLE handle)
     return found == objects.end() ? nullptr : found->second;
 }
 
+namespace {
+
+// The waits with a time-out that are running, for the test clock.
+struct TimedWaits
+{
+    struct Entry
+    {
+        DWORD threadId;
+        Waiter* waiter;
+        std::uint64_t checked; // the last advance of the test clock this wait re-checked
+    };
+
+    std::vector<Entry*> running;     // guarded by KernelLock()
+    std::uint64_t advances = 0;      // guarded by KernelLock(): how often the test clock moved
+    std::condition_variable changed; // with KernelLock(): a timed wait began, re-checked or ended
+};
+
+TimedWaits& Timed()
+{
+    static TimedWaits* waits = new TimedWaits; // never destroyed, like the handle table
+    return *waits;
+}
+
+// A timed wait's entry for as long as the wait runs; made and dropped under KernelLock().
+class TimedWaitScope
+{
+public:
+    explicit TimedWaitScope(Waiter* waiter) : m_entry{GetCurrentThreadId(), waiter, Timed().advances}
+    {
+        Timed().running.push_back(&m_entry);
+        Timed().changed.notify_all();
+    }
+    ~TimedWaitScope()
+    {
+        std::erase(Timed().running, &m_entry);
+        Timed().changed.notify_all();
+    }
+    TimedWaitScope(const TimedWaitScope&) = delete;
+    TimedWaitScope& operator=(const TimedWaitScope&) = delete;
+
+    /// The wait has read the wait clock after the latest advance.
+    void Rechecked()
+    {
+        m_entry.checked = Timed().advances;
+        Timed().changed.notify_all();
+    }
+
+private:
+    TimedWaits::Entry m_entry;
+};
+
+} // namespace
+
+void RecheckTimedWaits()
+{
+    std::unique_lock lock(KernelLock());
+    TimedWaits& timed = Timed();
+    const std::uint64_t advance = ++timed.advances;
+    for (TimedWaits::Entry* entry : timed.running)
+        entry->waiter->wake.notify_one();
+    timed.changed.wait(lock, [&timed, advance] {
+        return std::all_of(timed.running.begin(), timed.running.end(),
+                           [advance](const TimedWaits::Entry* entry) { return entry->checked >= advance; });
+    });
+}
+
 DWORD WaitAnyLocked(std::unique_lock<std::mutex>& lock, std::span<Waitable* const> objects, Waitable* input,
                     DWORD milliseconds)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    const auto deadline = WaitClockNow() + std::chrono::milliseconds(milliseconds);
     bool lastCheck = milliseconds == 0;
     Waiter waiter;
+    std::optional<TimedWaitScope> timed;
+    if (milliseconds != 0 && milliseconds != INFINITE)
+        timed.emplace(&waiter);
     for (;;)
     {
         for (std::size_t i = 0; i < objects.size(); ++i)
@@ -86,10 +158,20 @@ DWORD WaitAnyLocked(std::unique_lock<std::mutex>& lock, std::span<Waitable* cons
             object->AddWaiter(&waiter);
         if (input)
             input->AddWaiter(&waiter);
-        if (milliseconds == INFINITE)
+        if (!timed)
+        {
             waiter.wake.wait(lock);
+        }
         else
-            lastCheck = waiter.wake.wait_until(lock, deadline) == std::cv_status::timeout;
+        {
+            // Woken by a change of state, by the test clock or by the time-out: the
+            // time left is read again on the wait clock each round.
+            const auto left = deadline - WaitClockNow();
+            if (left > left.zero())
+                waiter.wake.wait_for(lock, left);
+            lastCheck = WaitClockNow() >= deadline;
+            timed->Rechecked();
+        }
         for (Waitable* object : objects)
             object->RemoveWaiter(&waiter);
         if (input)
@@ -224,4 +306,21 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     for (const auto& object : objects)
         raw.push_back(object.get());
     return WaitAnyLocked(lock, raw, nullptr, milliseconds);
+}
+
+BOOL WaitUntilThreadWaitsForTesting(DWORD threadId, DWORD milliseconds)
+{
+    std::unique_lock lock(KernelLock());
+    TimedWaits& timed = Timed();
+    const auto waiting = [&timed, threadId] {
+        return std::any_of(timed.running.begin(), timed.running.end(),
+                           [threadId](const TimedWaits::Entry* entry) { return entry->threadId == threadId; });
+    };
+    if (milliseconds == INFINITE)
+    {
+        timed.changed.wait(lock, waiting);
+        return TRUE;
+    }
+    // Real time: the guard of a test must not end when the test clock moves.
+    return timed.changed.wait_for(lock, std::chrono::milliseconds(milliseconds), waiting) ? TRUE : FALSE;
 }

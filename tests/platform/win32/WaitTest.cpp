@@ -248,4 +248,76 @@ TEST(WaitTest, TickCountWrapsAndDifferencesStayCorrect)
     EXPECT_GE(after - before, kBeforeWrap + 20) << "the unsigned difference spans the wrap";
 }
 
+// A thread that waits 20000 ms in one of the timed waits and records what it saw.
+struct ClockedWait
+{
+    DWORD (*wait)(HANDLE event, DWORD milliseconds);
+    HANDLE event = nullptr;
+    DWORD result = WAIT_FAILED;
+    DWORD ticks = 0; // GetTickCount's difference across the wait
+};
+
+unsigned RunClockedWait(void* raw)
+{
+    auto* clocked = static_cast<ClockedWait*>(raw);
+    const DWORD start = GetTickCount();
+    clocked->result = clocked->wait(clocked->event, 20000);
+    clocked->ticks = GetTickCount() - start;
+    return 0;
+}
+
+TEST(WaitTest, TestClockEndsTimedWaitsWhenItReachesTheirTimeOut)
+{
+    struct Case
+    {
+        const char* name;
+        DWORD (*wait)(HANDLE event, DWORD milliseconds);
+    };
+    const Case cases[] = {
+        {"WaitForSingleObject", [](HANDLE event, DWORD ms) { return WaitForSingleObject(event, ms); }},
+        {"WaitForMultipleObjects",
+         [](HANDLE event, DWORD ms) {
+             const HANDLE handles[] = {event, event};
+             return WaitForMultipleObjects(2, handles, FALSE, ms);
+         }},
+        {"MsgWaitForMultipleObjects",
+         [](HANDLE event, DWORD ms) { return MsgWaitForMultipleObjects(1, &event, FALSE, ms, QS_ALLINPUT); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClockedWait clocked{c.wait, CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+        unsigned id = 0;
+        auto thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &RunClockedWait, &clocked, 0, &id));
+        ASSERT_NE(thread, nullptr);
+        ASSERT_TRUE(WaitUntilThreadWaitsForTesting(id, kHangGuard));
+
+        // Far from its time-out in real time, the wait has re-checked by the time the
+        // clock returns and goes on.
+        AdvanceTickCountForTesting(15000);
+        EXPECT_TRUE(WaitUntilThreadWaitsForTesting(id, 0)) << "ended before its time-out";
+        AdvanceTickCountForTesting(5000);
+        EXPECT_FALSE(WaitUntilThreadWaitsForTesting(id, 0)) << "still waiting after its time-out";
+
+        // Should the wait go on wrongly, the event ends it with a result that fails the test.
+        SetEvent(clocked.event);
+        ASSERT_EQ(WaitForSingleObject(thread, kHangGuard), WAIT_OBJECT_0);
+        EXPECT_EQ(clocked.result, WAIT_TIMEOUT);
+        EXPECT_GE(clocked.ticks, 20000u) << "GetTickCount moved with the waits' clock";
+        CloseHandle(thread);
+        CloseHandle(clocked.event);
+    }
+}
+
+TEST(WaitTest, RealTickCountIgnoresTheTestClock)
+{
+    const DWORD real = GetRealTickCountForTesting();
+    const DWORD ticks = GetTickCount();
+    AdvanceTickCountForTesting(50000);
+    EXPECT_LT(GetRealTickCountForTesting() - real, kHangGuard);
+    EXPECT_GE(GetTickCount() - ticks, 50000u);
+    ResetTickCountForTesting();
+    EXPECT_LT(GetTickCount() - GetRealTickCountForTesting() + 1000u, 2000u) << "reset reads the plain clock again";
+}
+
 } // namespace
