@@ -88,6 +88,7 @@ void CCommunicationEventsThread::JoinProxyThread()
     CloseHandle(m_proxyThread);
     m_proxyThread = nullptr;
     m_proxyThreadId = 0;
+    m_proxyCookie = 0; // also what a thread late for its start stored after the stop began
 }
 
 unsigned CCommunicationEventsThread::ProxyThread()
@@ -123,8 +124,7 @@ unsigned CCommunicationEventsThread::ProxyThread()
             DispatchMessageW(&msg);
         }
         proxy->SetTargets(nullptr, nullptr); // later calls do nothing
-        m_git.RevokeInterface(cookie);       // releases the table's reference
-        proxy = nullptr;
+        m_git.RevokeInterface(cookie);       // releases the table's reference: the proxy may be gone now
         // A parent that still holds the callback releases it through this thread.
         for (int round = 0; round < kReleaseRounds && !released->load(); ++round)
         {
