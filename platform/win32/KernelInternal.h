@@ -77,15 +77,19 @@ class MessageQueue;
 
 /// The calling thread's queue, created on first use.
 std::shared_ptr<MessageQueue> CurrentThreadQueue();
-/// Appends to thread `threadId`'s queue; false when it has none. Takes KernelLock().
-bool PostToThread(DWORD threadId, const MSG& msg);
-/// Drops the queued messages of `window` from thread `threadId`'s queue. Takes KernelLock().
-void DropWindowMessages(DWORD threadId, HWND window);
+/// Appends to thread `threadId`'s queue, moving `msg` in; false, with `msg` left to the
+/// caller, when that thread has none. Takes KernelLock().
+bool PostToThread(DWORD threadId, MSG&& msg);
+/// Takes the queued messages of `window` out of thread `threadId`'s queue. Takes
+/// KernelLock(); the caller destroys them (their payloads) after leaving its locks.
+[[nodiscard]] std::vector<MSG> DropWindowMessages(DWORD threadId, HWND window);
 
-/// Calls the procedure of a window owned by the calling thread (0 when it is gone).
-LRESULT CallWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-/// Dispatches a queued window message on the calling thread.
-LRESULT DispatchToWindow(const MSG& msg);
+/// Calls the procedure of a window owned by the calling thread (0 when it is gone),
+/// offering `payload` to it as the dispatched message's (GetDispatchedMessagePayload).
+LRESULT CallWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                            CMessagePayload* payload = nullptr);
+/// Dispatches a queued window message, whose payload the caller holds, on the calling thread.
+LRESULT DispatchToWindow(const MSG& msg, CMessagePayload* payload);
 /// Removes the windows of an ending thread, without messages.
 void RemoveThreadWindows(DWORD threadId);
 

@@ -1,5 +1,6 @@
 // The per-thread message queues: a registry by thread id under the kernel
-// lock, so posts, waits and MsgWaitForMultipleObjects share one scheme.
+// lock, so posts, waits and MsgWaitForMultipleObjects share one scheme, and
+// the payloads of posted messages.
 #include "platform/win32/MessageQueue.h"
 
 #include "platform/win32/CurrentThread.h"
@@ -7,8 +8,10 @@
 #include "platform/win32/KernelObjects.h"
 #include "platform/win32/LastError.h"
 
+#include <atomic>
 #include <deque>
 #include <unordered_map>
+#include <utility>
 
 namespace platform_internal {
 
@@ -66,16 +69,24 @@ bool Matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax)
     return (filterMin == 0 && filterMax == 0) || (msg.message >= filterMin && msg.message <= filterMax);
 }
 
-// Under KernelLock(): takes (or copies) the first message that passes the filters.
-bool TakeLocked(MessageQueue& queue, LPMSG msg, HWND window, UINT filterMin, UINT filterMax, bool remove)
+// Under KernelLock(): takes (or copies) the first message that passes the filters
+// into `msg`, which holds no payload yet: the caller moves it on once the lock is
+// left, so that a payload the caller's MSG held before is not destroyed under it.
+bool TakeLocked(MessageQueue& queue, MSG& msg, HWND window, UINT filterMin, UINT filterMax, bool remove)
 {
     for (auto it = queue.m_messages.begin(); it != queue.m_messages.end(); ++it)
     {
         if (!Matches(*it, window, filterMin, filterMax))
             continue;
-        *msg = *it;
         if (remove)
+        {
+            msg = std::move(*it);
             queue.m_messages.erase(it);
+        }
+        else
+        {
+            msg = *it;
+        }
         return true;
     }
     return false;
@@ -100,24 +111,36 @@ std::shared_ptr<MessageQueue> CurrentThreadQueue()
     return queue;
 }
 
-bool PostToThread(DWORD threadId, const MSG& msg)
+bool PostToThread(DWORD threadId, MSG&& msg)
 {
     std::lock_guard lock(KernelLock());
     const auto found = Queues().find(threadId);
     if (found == Queues().end())
         return false;
-    found->second->m_messages.push_back(msg);
+    found->second->m_messages.push_back(std::move(msg));
     found->second->WakeWaiters();
     return true;
 }
 
-void DropWindowMessages(DWORD threadId, HWND window)
+std::vector<MSG> DropWindowMessages(DWORD threadId, HWND window)
 {
+    std::vector<MSG> dropped;
     std::lock_guard lock(KernelLock());
     const auto found = Queues().find(threadId);
     if (found == Queues().end())
-        return;
-    std::erase_if(found->second->m_messages, [window](const MSG& msg) { return msg.hwnd == window; });
+        return dropped;
+    std::deque<MSG>& messages = found->second->m_messages;
+    for (auto it = messages.begin(); it != messages.end();)
+    {
+        if (it->hwnd != window)
+        {
+            ++it;
+            continue;
+        }
+        dropped.push_back(std::move(*it));
+        it = messages.erase(it);
+    }
+    return dropped;
 }
 
 void EndThreadMessaging() noexcept
@@ -126,14 +149,36 @@ void EndThreadMessaging() noexcept
         return;
     RemoveThreadWindows(GetCurrentThreadId());
     std::shared_ptr<MessageQueue> queue = std::move(*t_queue);
+    std::deque<MSG> dropped; // destroyed after the lock is left: payloads may post
     std::lock_guard lock(KernelLock());
     const auto found = Queues().find(queue->ThreadId());
     if (found != Queues().end() && found->second == queue)
         Queues().erase(found);
-    queue->m_messages.clear();
+    dropped.swap(queue->m_messages);
 }
 
 } // namespace platform_internal
+
+namespace {
+
+std::atomic<LONG> g_livePayloads{0};
+
+} // namespace
+
+CMessagePayload::CMessagePayload() noexcept
+{
+    ++g_livePayloads;
+}
+
+CMessagePayload::~CMessagePayload()
+{
+    --g_livePayloads;
+}
+
+LONG CMessagePayload::LiveCount() noexcept
+{
+    return g_livePayloads.load();
+}
 
 using namespace platform_internal;
 
@@ -163,8 +208,14 @@ BOOL PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT r
         return FALSE;
     }
     const std::shared_ptr<MessageQueue> queue = CurrentThreadQueue();
-    std::lock_guard lock(KernelLock());
-    return TakeLocked(*queue, msg, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0) ? TRUE : FALSE;
+    MSG taken{};
+    {
+        std::lock_guard lock(KernelLock());
+        if (!TakeLocked(*queue, taken, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0))
+            return FALSE;
+    }
+    *msg = std::move(taken);
+    return TRUE;
 }
 
 BOOL GetMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax)
@@ -175,15 +226,19 @@ BOOL GetMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax)
         return -1;
     }
     const std::shared_ptr<MessageQueue> queue = CurrentThreadQueue();
-    std::unique_lock lock(KernelLock());
-    Waiter waiter;
-    while (!TakeLocked(*queue, msg, window, filterMin, filterMax, true))
+    MSG taken{};
     {
-        // Every post wakes the waiter; messages that do not pass the filters stay queued.
-        queue->AddWaiter(&waiter);
-        waiter.wake.wait(lock);
-        queue->RemoveWaiter(&waiter);
+        std::unique_lock lock(KernelLock());
+        Waiter waiter;
+        while (!TakeLocked(*queue, taken, window, filterMin, filterMax, true))
+        {
+            // Every post wakes the waiter; messages that do not pass the filters stay queued.
+            queue->AddWaiter(&waiter);
+            waiter.wake.wait(lock);
+            queue->RemoveWaiter(&waiter);
+        }
     }
+    *msg = std::move(taken);
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
@@ -194,9 +249,12 @@ BOOL TranslateMessage(const MSG*)
 
 LRESULT DispatchMessageW(const MSG* msg)
 {
-    if (!msg || !msg->hwnd)
+    if (!msg)
         return 0;
-    return DispatchToWindow(*msg);
+    const std::shared_ptr<CMessagePayload> payload = std::move(msg->payload); // ends with this call
+    if (!msg->hwnd)
+        return 0;
+    return DispatchToWindow(*msg, payload.get());
 }
 
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask)

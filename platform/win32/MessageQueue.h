@@ -6,7 +6,8 @@
 // thread's queue); the queue ends with the thread. Window messages are posted to
 // the queue of the window's owner thread (Window.h); DispatchMessageW calls the
 // window's procedure. Calls from other apartments arrive the same way, so every
-// message loop and pumping wait serves them.
+// message loop and pumping wait serves them. A posted message may own an object,
+// its payload (PostMessageWithPayload, Window.h), which ends with the message.
 //
 //   MSG msg;
 //   while (GetMessageW(&msg, nullptr, 0, 0) > 0)
@@ -19,12 +20,37 @@
 #include "platform/win32/LastError.h"
 #include "platform/win32/WinTypes.h"
 
+#include <memory>
+
+/// An object owned by a posted message, so that what a message carries needs no
+/// address in wParam or lParam that a receiver would have to trust and free. The
+/// message's data derive from it. It is destroyed, outside every lock of the
+/// platform, when the last hold on it goes: right after DispatchMessageW has
+/// delivered the message, when the message is dropped with its window or with its
+/// thread's queue, when a peeked copy that is never dispatched goes, or at once when
+/// the post is refused.
+class DTM_PLATFORM_API CMessagePayload
+{
+public:
+    CMessagePayload() noexcept;
+    virtual ~CMessagePayload();
+    CMessagePayload(const CMessagePayload&) = delete;
+    CMessagePayload& operator=(const CMessagePayload&) = delete;
+
+    /// The number of payloads alive in the process (for leak checks).
+    static LONG LiveCount() noexcept;
+};
+
 struct MSG
 {
     HWND hwnd; // null for a thread message
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
+    /// The payload the message owns, empty for a plain message (an addition of this
+    /// stand-in). DispatchMessageW takes it out of the MSG it is given, so that it
+    /// ends with the dispatch; copies of a MSG share it.
+    mutable std::shared_ptr<CMessagePayload> payload = {};
 };
 using LPMSG = MSG*;
 
@@ -76,6 +102,8 @@ DTM_PLATFORM_API BOOL GetMessageW(LPMSG msg, HWND window, UINT filterMin, UINT f
 DTM_PLATFORM_API BOOL TranslateMessage(const MSG* msg);
 /// Calls the procedure of the message's window and answers its result. Does nothing
 /// (answers 0) for a thread message, a destroyed window or another thread's window.
+/// The message's payload is taken out of `msg`, offered to the procedure
+/// (GetDispatchedMessagePayload, Window.h) and destroyed when the call returns.
 DTM_PLATFORM_API LRESULT DispatchMessageW(const MSG* msg);
 
 /// Waits like WaitForMultipleObjects for the handles, which are checked first, and

@@ -9,10 +9,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 using namespace platform_internal;
 
@@ -48,6 +51,26 @@ WindowTable& Table()
     return *table;
 }
 
+std::atomic<DWORD> g_nextCreationFailure{0}; // the error of the next creation; 0: none
+
+// The payload of the message whose procedure runs innermost on this thread.
+thread_local CMessagePayload* t_dispatchedPayload = nullptr;
+
+// Offers a message's payload (or none) for the duration of one procedure call.
+class DispatchedPayloadScope
+{
+public:
+    explicit DispatchedPayloadScope(CMessagePayload* payload) noexcept
+        : m_outer(std::exchange(t_dispatchedPayload, payload))
+    {}
+    ~DispatchedPayloadScope() { t_dispatchedPayload = m_outer; }
+    DispatchedPayloadScope(const DispatchedPayloadScope&) = delete;
+    DispatchedPayloadScope& operator=(const DispatchedPayloadScope&) = delete;
+
+private:
+    CMessagePayload* m_outer;
+};
+
 std::uintptr_t Key(HWND window)
 {
     return reinterpret_cast<std::uintptr_t>(window);
@@ -81,6 +104,11 @@ HWND CreateWindowCore(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWOR
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    if (const DWORD failure = g_nextCreationFailure.exchange(0))
+    {
+        SetLastError(failure);
+        return nullptr;
+    }
     CurrentThreadQueue(); // posts to the window need its owner's queue
     HWND window = nullptr;
     {
@@ -106,7 +134,7 @@ HWND CreateWindowCore(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWOR
 
 namespace platform_internal {
 
-LRESULT CallWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CallWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, CMessagePayload* payload)
 {
     WNDPROC procedure = nullptr;
     void* self = nullptr;
@@ -121,10 +149,11 @@ LRESULT CallWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     }
     if (!procedure)
         return 0;
+    const DispatchedPayloadScope scope(payload);
     return procedure(self ? static_cast<HWND>(self) : window, message, wParam, lParam);
 }
 
-LRESULT DispatchToWindow(const MSG& msg)
+LRESULT DispatchToWindow(const MSG& msg, CMessagePayload* payload)
 {
     {
         WindowTable& table = Table();
@@ -133,7 +162,7 @@ LRESULT DispatchToWindow(const MSG& msg)
         if (!entry || entry->owner != GetCurrentThreadId())
             return 0;
     }
-    return CallWindowProcedure(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    return CallWindowProcedure(msg.hwnd, msg.message, msg.wParam, msg.lParam, payload);
 }
 
 void RemoveThreadWindows(DWORD threadId)
@@ -228,10 +257,11 @@ BOOL DestroyWindow(HWND window)
     }
     CallWindowProcedure(window, WM_DESTROY, 0, 0);
     CallWindowProcedure(window, WM_NCDESTROY, 0, 0);
+    std::vector<MSG> dropped; // destroyed after the lock is left: payloads may post
     WindowTable& table = Table();
     std::lock_guard lock(table.mutex);
     table.windows.erase(Key(window));
-    DropWindowMessages(owner, window); // under the table's lock: no post can slip in between
+    dropped = DropWindowMessages(owner, window); // under the table's lock: no post can slip in between
     return TRUE;
 }
 
@@ -256,22 +286,45 @@ DWORD GetWindowThreadProcessId(HWND window, DWORD* processId)
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    return PostMessageWithPayload(window, message, wParam, lParam, nullptr);
+}
+
+BOOL PostMessageWithPayload(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                            std::unique_ptr<CMessagePayload> payload)
+{
+    // Declared before any lock is taken, so that a refused payload is destroyed after it is left.
+    MSG msg{window, message, wParam, lParam, std::move(payload)};
     if (!window)
     {
-        CurrentThreadQueue();
-        return PostThreadMessageW(GetCurrentThreadId(), message, wParam, lParam);
+        CurrentThreadQueue(); // a thread message to the caller, whose queue exists from now on
+        if (!PostToThread(GetCurrentThreadId(), std::move(msg)))
+        {
+            SetLastError(ERROR_INVALID_THREAD_ID);
+            return FALSE;
+        }
+        return TRUE;
     }
     WindowTable& table = Table();
     std::lock_guard lock(table.mutex);
     const WindowEntry* entry = FindLocked(window);
     if (!entry)
         return FALSE;
-    if (!PostToThread(entry->owner, MSG{window, message, wParam, lParam}))
+    if (!PostToThread(entry->owner, std::move(msg)))
     {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     return TRUE;
+}
+
+CMessagePayload* GetDispatchedMessagePayload()
+{
+    return t_dispatchedPayload;
+}
+
+void FailNextWindowCreation(DWORD error)
+{
+    g_nextCreationFailure.store(error);
 }
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

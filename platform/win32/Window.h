@@ -6,7 +6,12 @@
 // and delivers WM_CREATE. DestroyWindow, on the owner thread, delivers
 // WM_DESTROY and then WM_NCDESTROY synchronously and removes the id: later posts
 // fail and messages still queued for the window are dropped. A thread's windows
-// are removed, without messages, when it ends.
+// are removed, without messages, when it ends. Window ids are never reused, so a
+// post to a destroyed window fails instead of reaching another one.
+//
+// A posted message may own a payload (CMessagePayload, MessageQueue.h): the
+// window's procedure finds it with GetDispatchedMessagePayload while the message
+// is delivered, and the payload ends with the message however it ends.
 //
 //   WNDCLASSW wc{};
 //   wc.lpfnWndProc = &MyProc;
@@ -14,6 +19,10 @@
 //   RegisterClassW(&wc);
 //   HWND window = CreateWindowExW(0, u"MyWindow", nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
 //   PostMessageW(window, WM_APP, 0, 0);
+//   PostMessageWithPayload(window, WM_APP + 1, 0, 0, std::make_unique<CTextPayload>(text));
+//   ...
+//   // in the procedure, for WM_APP + 1:
+//   if (auto* text = dynamic_cast<CTextPayload*>(GetDispatchedMessagePayload())) ...
 #pragma once
 
 #include "platform/win32/LastError.h"
@@ -104,6 +113,12 @@ DTM_PLATFORM_API HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR 
 DTM_PLATFORM_API HWND CreateWindowWithThunk(DWORD exStyle, LPCWSTR windowName, DWORD style, HWND parent, HMENU menu,
                                             WNDPROC procedure, void* self, HWND* handle, LPVOID param);
 
+/// Test seam: the next window creation of the process (CreateWindowExW or
+/// CreateWindowWithThunk, on any thread, with valid arguments) creates nothing,
+/// delivers no message and answers null with `error` as the last error. 0 withdraws
+/// a pending failure.
+DTM_PLATFORM_API void FailNextWindowCreation(DWORD error);
+
 /// On the owner thread: WM_DESTROY, WM_NCDESTROY, then the id is removed. FALSE with
 /// ERROR_INVALID_WINDOW_HANDLE for an unknown window or one already being destroyed,
 /// ERROR_ACCESS_DENIED on another thread.
@@ -117,6 +132,17 @@ DTM_PLATFORM_API DWORD GetWindowThreadProcessId(HWND window, DWORD* processId);
 /// a thread message to the calling thread. FALSE and ERROR_INVALID_WINDOW_HANDLE for
 /// an unknown or destroyed window.
 DTM_PLATFORM_API BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+/// PostMessageW with a payload the message owns (a null payload posts a plain
+/// message). When the post is refused the payload is destroyed before the call
+/// returns FALSE; otherwise it ends with the message: after its dispatch, or when it
+/// is dropped with its window or with its thread's queue.
+DTM_PLATFORM_API BOOL PostMessageWithPayload(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                             std::unique_ptr<CMessagePayload> payload);
+/// The payload of the message whose window procedure the calling thread runs
+/// innermost, valid until that procedure returns. Null for a message posted without
+/// one, for sent messages (SendMessageW, the messages of creation and destruction),
+/// also inside the dispatch of a message with a payload, and outside any procedure.
+DTM_PLATFORM_API CMessagePayload* GetDispatchedMessagePayload();
 /// Calls the window's procedure at once, on the owner thread only (another thread
 /// gets 0 and ERROR_ACCESS_DENIED; an unknown window 0 and ERROR_INVALID_WINDOW_HANDLE).
 DTM_PLATFORM_API LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,5 +1,6 @@
 // Windows: posting and dispatch on the owner thread, destruction, window
-// procedures, and CWindowImpl's nesting and final message.
+// procedures, CWindowImpl's nesting and final message, the payloads of posted
+// messages and the creation seam.
 #include "platform/win32/Window.h"
 #include "platform/win32/WindowImpl.h"
 
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -188,6 +191,197 @@ TEST(WindowImplTest, DestructionInsideANestedMessageEndsAfterTheOuterMessage)
     EXPECT_EQ(window.GetCurrentMessage(), nullptr);
     EXPECT_FALSE(IsWindow(created));
     EXPECT_FALSE(PostMessageW(created, WM_APP, 0, 0));
+}
+
+TEST_F(WindowTest, AFailedCreationMakesNoWindowAndTheNextOneSucceeds)
+{
+    FailNextWindowCreation(ERROR_NOT_ENOUGH_MEMORY);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(CreateWindowExW(0, u"RecordingWindow", nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr),
+              nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_TRUE(g_received.empty()) << "no WM_CREATE";
+
+    CNestedWindow thunked;
+    FailNextWindowCreation(ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(thunked.Create(nullptr), nullptr);
+    EXPECT_EQ(thunked.m_hWnd, nullptr);
+    EXPECT_NE(thunked.Create(nullptr), nullptr) << "only one creation fails";
+
+    FailNextWindowCreation(ERROR_NOT_ENOUGH_MEMORY);
+    FailNextWindowCreation(0);
+    const HWND window =
+        CreateWindowExW(0, u"RecordingWindow", nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(window, nullptr) << "0 withdraws the failure";
+    DestroyWindow(window);
+    DestroyWindow(thunked.m_hWnd);
+}
+
+// Payloads of posted messages. Each one, when it ends, posts WM_APP + 50 (wParam its
+// id) to a window of the test's thread: so it must end outside the platform's
+// locks, or that post would dead-lock.
+constexpr UINT kPayloadEnded = WM_APP + 50;
+
+class NotifyingPayload final : public CMessagePayload
+{
+public:
+    NotifyingPayload(WPARAM id, HWND notify) : m_id(id), m_notify(notify) {}
+    ~NotifyingPayload() override { PostMessageW(m_notify, kPayloadEnded, m_id, 0); }
+
+    const WPARAM m_id;
+
+private:
+    const HWND m_notify;
+};
+
+// What a payload window's procedure saw: per message, the payload offered and how
+// many payloads were alive.
+struct Seen
+{
+    UINT message;
+    CMessagePayload* payload;
+    LONG live;
+    friend bool operator==(const Seen&, const Seen&) = default;
+};
+std::vector<Seen> g_seen;
+
+LRESULT PayloadProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_APP || message == WM_APP + 1 || message == WM_APP + 2)
+    {
+        g_seen.push_back({message, GetDispatchedMessagePayload(), CMessagePayload::LiveCount()});
+        if (message == WM_APP)
+            SendMessageW(window, WM_APP + 2, 0, 0); // a nested sent message has none
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class PayloadTest : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = &PayloadProc;
+        windowClass.lpszClassName = u"PayloadWindow";
+        ASSERT_NE(RegisterClassW(&windowClass), 0);
+        m_target = CreatePayloadWindow();
+        ASSERT_NE(m_target, nullptr);
+        g_seen.clear();
+        m_baseline = CMessagePayload::LiveCount();
+    }
+    void TearDown() override
+    {
+        if (IsWindow(m_target))
+            DestroyWindow(m_target);
+        UnregisterClassW(u"PayloadWindow", nullptr);
+        WindowTest::TearDown();
+    }
+
+    static HWND CreatePayloadWindow()
+    {
+        return CreateWindowExW(0, u"PayloadWindow", nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    }
+    std::unique_ptr<CMessagePayload> Payload(WPARAM id) { return std::make_unique<NotifyingPayload>(id, m_window); }
+    // The ids of the payloads that have ended, from the notices queued for m_window.
+    std::vector<WPARAM> EndedPayloads()
+    {
+        std::vector<WPARAM> ended;
+        MSG msg;
+        while (PeekMessageW(&msg, m_window, kPayloadEnded, kPayloadEnded, PM_REMOVE))
+            ended.push_back(msg.wParam);
+        return ended;
+    }
+
+    HWND m_target = nullptr;
+    LONG m_baseline = 0;
+};
+
+TEST_F(PayloadTest, AnsweredToTheProcedureOfItsMessageAndEndedWithItsDispatch)
+{
+    ASSERT_TRUE(PostMessageWithPayload(m_target, WM_APP, 0, 0, Payload(1)));
+    ASSERT_TRUE(PostMessageW(m_target, WM_APP + 1, 0, 0));
+    EXPECT_EQ(CMessagePayload::LiveCount(), m_baseline + 1);
+
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, m_target, 0, 0, PM_REMOVE));
+    CMessagePayload* const payload = msg.payload.get();
+    ASSERT_NE(dynamic_cast<NotifyingPayload*>(payload), nullptr);
+    DispatchMessageW(&msg);
+    EXPECT_EQ(msg.payload, nullptr) << "the dispatch took it out";
+    EXPECT_EQ(CMessagePayload::LiveCount(), m_baseline) << "and it ended when the dispatch returned";
+    EXPECT_EQ(EndedPayloads(), std::vector<WPARAM>{1});
+
+    ASSERT_TRUE(PeekMessageW(&msg, m_target, 0, 0, PM_REMOVE));
+    DispatchMessageW(&msg);
+    EXPECT_EQ(GetDispatchedMessagePayload(), nullptr) << "outside any procedure";
+    const std::vector<Seen> expected{
+        {WM_APP, payload, m_baseline + 1}, {WM_APP + 2, nullptr, m_baseline + 1}, {WM_APP + 1, nullptr, m_baseline}};
+    EXPECT_EQ(g_seen, expected);
+}
+
+TEST_F(PayloadTest, EndsWithAMessageThatIsNeverDispatched)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Row rows[] = {
+        {"dropped with its window",
+         [this] {
+             const HWND window = CreatePayloadWindow();
+             ASSERT_TRUE(PostMessageWithPayload(window, WM_APP, 0, 0, Payload(1)));
+             ASSERT_TRUE(DestroyWindow(window));
+         }},
+        {"refused for a destroyed window",
+         [this] {
+             const HWND window = CreatePayloadWindow();
+             ASSERT_TRUE(DestroyWindow(window));
+             SetLastError(ERROR_SUCCESS);
+             EXPECT_FALSE(PostMessageWithPayload(window, WM_APP, 0, 0, Payload(1)));
+             EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+         }},
+        {"taken out of the queue and not dispatched",
+         [this] {
+             ASSERT_TRUE(PostMessageWithPayload(m_target, WM_APP, 0, 0, Payload(1)));
+             MSG peeked;
+             ASSERT_TRUE(PeekMessageW(&peeked, m_target, 0, 0, PM_NOREMOVE));
+             MSG taken;
+             ASSERT_TRUE(PeekMessageW(&taken, m_target, 0, 0, PM_REMOVE));
+             EXPECT_EQ(CMessagePayload::LiveCount(), m_baseline + 1) << "one payload, shared by the copies";
+             ASSERT_TRUE(PostMessageW(m_target, WM_APP + 1, 0, 0));
+             ASSERT_TRUE(PeekMessageW(&taken, m_target, 0, 0, PM_REMOVE)); // replaces the first message
+             EXPECT_EQ(CMessagePayload::LiveCount(), m_baseline + 1) << "the peeked copy still holds it";
+         }},
+        {"in the queue of a thread that ends",
+         [this] {
+             HANDLE created = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+             HANDLE posted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+             HWND window = nullptr;
+             std::thread owner([&] {
+                 window = CreatePayloadWindow();
+                 SetEvent(created);
+                 WaitForSingleObject(posted, 20000);
+             });
+             WaitForSingleObject(created, 20000);
+             EXPECT_TRUE(PostMessageWithPayload(window, WM_APP, 0, 0, Payload(1)));
+             SetEvent(posted);
+             owner.join();
+             CloseHandle(created);
+             CloseHandle(posted);
+         }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        row.run();
+        EXPECT_EQ(CMessagePayload::LiveCount(), m_baseline);
+        EXPECT_EQ(EndedPayloads(), std::vector<WPARAM>{1});
+        EXPECT_TRUE(g_seen.empty()) << "never delivered";
+    }
 }
 
 } // namespace
