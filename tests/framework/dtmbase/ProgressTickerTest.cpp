@@ -2,8 +2,9 @@
 // stepped and timed runs, refused requests, a run request during a run,
 // Terminate during a run and a new life after it, a pending stop, a second
 // Initialize, waiting on an apartment thread whose reports come back to it, and
-// a timed run across the wrap of the tick count. Intervals are short; the tests
-// assert sequences, never timing.
+// a timed run across the wrap of the tick count, moved on by the test clock.
+// Intervals are short or moved on by the test clock; the tests assert
+// sequences, never timing.
 #include "framework/dtmbase/ProgressTicker.h"
 
 #include "tests/framework/dtmbase/FakeDTMNotification.h"
@@ -328,28 +329,39 @@ TEST_F(ProgressTickerTest, WaitingOnAnApartmentThreadServesTheReportsThatComeBac
     events = nullptr;
 }
 
-TEST_F(ProgressTickerTest, ATimedRunAcrossTheWrapOfTheTickCountRisesAndCompletes)
+TEST_F(ProgressTickerTest, ATimedRunAcrossTheWrapOfTheTickCountRisesStepByStepAndCompletes)
 {
     struct ResetTicks
     {
         ~ResetTicks() { ResetTickCountForTesting(); }
     } resetTicks;
+    // Intervals of a tenth of the total time that never pass by themselves: the test
+    // clock ends each one, and the tick count wraps during the third.
+    constexpr DWORD kInterval = 100000;
+    constexpr DWORD kTotal = 10 * kInterval;
     RecordingCompletion completion(m_notification);
     ASSERT_TRUE(m_ticker->Initialize(&m_notification, &completion, true));
-    SetTickCountBeforeWrapForTesting(60);
-    ASSERT_TRUE(m_ticker->RunProgress(DWORD{10}, DWORD{400}, u"Wrapping"));
+    SetTickCountBeforeWrapForTesting(kInterval * 5 / 2);
+    ASSERT_TRUE(m_ticker->RunProgress(kInterval, kTotal, u"Wrapping"));
+    ASSERT_TRUE(WaitForReports(1));
+    const DWORD worker = m_notification.Log().Calls(kProgress).at(0).ThreadId();
+    for (size_t interval = 1; interval <= 10; ++interval)
+    {
+        SCOPED_TRACE(interval);
+        ASSERT_TRUE(WaitUntilThreadWaitsForTesting(worker, kKitHangGuard));
+        AdvanceTickCountForTesting(kInterval);
+        ASSERT_TRUE(WaitForReports(interval + 1));
+    }
     ASSERT_TRUE(completion.m_called.Wait());
     m_ticker->WaitForCompletion(false);
 
-    const std::vector<ProgressReport> reports = m_notification.ProgressReports();
-    ExpectFinishedRun(reports, u"Wrapping");
+    std::vector<ProgressReport> expected;
+    for (LONG percent = 0; percent < 100; percent += 10)
+        expected.push_back({u"Wrapping", percent, true});
+    expected.push_back({u"Wrapping", 100, false});
+    EXPECT_EQ(m_notification.ProgressReports(), expected);
     EXPECT_EQ(completion.m_calls.load(), 1);
-    ASSERT_GE(reports.size(), 3u) << "reports between the first and the last";
-    for (size_t i = 1; i + 1 < reports.size(); ++i)
-    {
-        EXPECT_GE(reports[i].percent, reports[i - 1].percent) << i;
-        EXPECT_LE(reports[i].percent, 100) << i; // rounded: 99.5 % is shown as 100
-    }
+    EXPECT_EQ(completion.m_reportsBefore.load(), 10u);
 }
 
 } // namespace
