@@ -6,17 +6,16 @@
 #include "platform/win32/Window.h"
 #include "platform/win32/TickCount.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
 constexpr UINT kRunPosted = WM_APP + 0x311; // lParam: a heap std::function, owned by the message
 
-using Task = std::function<void()>;
-
 } // namespace
 
-CFrameThread::CFrameThread()
+CFrameThread::CFrameThread() : m_lastTick(GetTickCount())
 {
     unsigned id = 0;
     m_thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CFrameThread::ThreadMain, this, 0, &id));
@@ -56,26 +55,96 @@ void CFrameThread::Loop()
     m_apartment = CApartmentRef::Current();
     m_window =
         CreateWindowWithThunk(0, nullptr, 0, HWND_MESSAGE, nullptr, &CFrameThread::WindowProc, this, nullptr, nullptr);
+    m_settled.Set();
     m_ready.Set();
     MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+    for (;;)
     {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        bool quit = false;
+        while (!quit && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            quit = msg.message == WM_QUIT;
+            if (!quit)
+            {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+        if (quit)
+            break;
+        // One due function at a time, so that what it queues is served before the next.
+        DWORD wait = INFINITE;
+        Task due = TakeDue(&wait);
+        if (!due)
+        {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_ALLINPUT);
+            continue;
+        }
+        due();
+        due = nullptr; // what it keeps is released before it counts as finished
+        std::lock_guard lock(m_postLock);
+        FinishLocked();
     }
+    std::multimap<ULONGLONG, Task> dropped;
     {
         std::lock_guard lock(m_postLock);
         m_loopEnded = true;
+        dropped.swap(m_delayed);
     }
     // Every accepted post is queued by now: drop them here, on their own thread.
+    int droppedCount = static_cast<int>(dropped.size());
+    dropped.clear();
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
         if (msg.hwnd == m_window && msg.message == kRunPosted)
         {
             delete reinterpret_cast<Task*>(msg.lParam);
-            --m_unfinishedPosts;
+            ++droppedCount;
         }
+    {
+        std::lock_guard lock(m_postLock);
+        FinishLocked(droppedCount);
+    }
     DestroyWindow(m_window);
     CoUninitialize();
+}
+
+CFrameThread::Task CFrameThread::TakeDue(DWORD* wait)
+{
+    std::lock_guard lock(m_postLock);
+    *wait = INFINITE;
+    if (m_delayed.empty())
+        return {};
+    const auto first = m_delayed.begin();
+    const ULONGLONG now = NowLocked();
+    if (first->first > now)
+    {
+        *wait = static_cast<DWORD>(std::min<ULONGLONG>(first->first - now, INFINITE - 1));
+        return {};
+    }
+    Task due = std::move(first->second);
+    m_delayed.erase(first);
+    return due;
+}
+
+ULONGLONG CFrameThread::NowLocked()
+{
+    const DWORD tick = GetTickCount();
+    m_elapsed += tick - m_lastTick; // unsigned: right across the 32-bit wrap
+    m_lastTick = tick;
+    return m_elapsed;
+}
+
+void CFrameThread::AddUnfinishedLocked()
+{
+    if (m_unfinishedPosts++ == 0)
+        m_settled.Reset();
+}
+
+void CFrameThread::FinishLocked(int count)
+{
+    m_unfinishedPosts -= count;
+    if (m_unfinishedPosts == 0)
+        m_settled.Set();
 }
 
 LRESULT CFrameThread::WindowProc(HWND self, UINT message, WPARAM, LPARAM lParam)
@@ -86,7 +155,9 @@ LRESULT CFrameThread::WindowProc(HWND self, UINT message, WPARAM, LPARAM lParam)
         const std::unique_ptr<Task> task(reinterpret_cast<Task*>(lParam));
         (*task)();
     }
-    --reinterpret_cast<CFrameThread*>(self)->m_unfinishedPosts;
+    auto* frame = reinterpret_cast<CFrameThread*>(self);
+    std::lock_guard lock(frame->m_postLock);
+    frame->FinishLocked();
     return 0;
 }
 
@@ -106,38 +177,25 @@ void CFrameThread::Post(std::function<void()> function)
     std::lock_guard lock(m_postLock);
     if (m_loopEnded || !m_window)
         return;
-    ++m_unfinishedPosts;
-    if (PostMessageW(m_window, kRunPosted, 0, reinterpret_cast<LPARAM>(task.get())))
-        task.release();
-    else
-        --m_unfinishedPosts;
+    if (!PostMessageW(m_window, kRunPosted, 0, reinterpret_cast<LPARAM>(task.get())))
+        return;
+    task.release();
+    AddUnfinishedLocked();
 }
 
 void CFrameThread::PostDelayed(DWORD milliseconds, std::function<void()> function)
 {
-    Post([milliseconds, function = std::move(function)] {
-        // Serves what is queued first, then whatever arrives until the time is up.
-        const DWORD start = GetTickCount();
-        for (;;)
-        {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            {
-                if (msg.message == WM_QUIT)
-                {
-                    PostQuitMessage(static_cast<int>(msg.wParam));
-                    return; // the thread ends: the function is dropped
-                }
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-            const DWORD spent = GetTickCount() - start;
-            if (spent >= milliseconds)
-                break;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - spent, QS_ALLINPUT);
-        }
-        function();
-    });
+    std::unique_lock lock(m_postLock);
+    if (m_loopEnded || !m_window)
+    {
+        lock.unlock();
+        function = nullptr; // dropped here, outside the lock
+        return;
+    }
+    m_delayed.emplace(NowLocked() + milliseconds, std::move(function));
+    AddUnfinishedLocked();
+    // Wakes the loop, which may be waiting for a later due time.
+    PostMessageW(m_window, WM_NULL, 0, 0);
 }
 
 void CFrameThread::Drain()
@@ -160,10 +218,17 @@ void CFrameThread::Drain()
         dispatchQueued();
         return;
     }
-    // A posted function that waits (a delayed one) serves these calls nested, so
-    // go on until it has finished too.
-    while (Invoke(dispatchQueued) && m_unfinishedPosts.load() > 0)
-        Sleep(0);
+    // What the posted and delayed functions queue in turn is dispatched by the next round.
+    while (Invoke(dispatchQueued))
+    {
+        {
+            std::lock_guard lock(m_postLock);
+            if (m_unfinishedPosts == 0)
+                return;
+        }
+        if (!m_settled.Wait())
+            return;
+    }
 }
 
 void CFrameThread::HoldWithoutPumping()

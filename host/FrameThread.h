@@ -3,13 +3,17 @@
 // for any other apartment a test needs: a parent channel's, a DTM's events
 // thread).
 //
-// The loop (GetMessageW, DispatchMessageW) serves the windows made on the thread
-// (each DTM's decoupler), the calls other apartments make into it, and the
-// functions posted to it. Invoke runs a function there and waits; Post queues
-// one; Drain runs everything queued so far. HoldWithoutPumping blocks the thread
-// without dispatching anything until Resume, which shows the dead-locks a
-// pumping-free frame would have. The destructor resumes the thread, ends its
-// loop and waits for it; posted functions still queued then are dropped on the
+// The loop serves the windows made on the thread (each DTM's decoupler), the
+// calls other apartments make into it, the functions posted to it, and the
+// delayed functions once they are due: it dispatches every queued message, then
+// runs the earliest due delayed function, and waits (MsgWaitForMultipleObjects)
+// for the next message or the next due time (due times run on GetTickCount, so
+// the test clock brings them closer too). Invoke runs a function there and
+// waits; Post queues one; PostDelayed keeps one until its time; Drain runs
+// everything queued so far. HoldWithoutPumping blocks the thread without
+// dispatching anything until Resume, which shows the dead-locks a pumping-free
+// frame would have. The destructor resumes the thread, ends its loop and waits
+// for it; posted and delayed functions still pending then are dropped on the
 // thread without running.
 //
 //   CFrameThread frame;
@@ -23,8 +27,8 @@
 #include "platform/com/Apartment.h"
 #include "platform/win32/WinTypes.h"
 
-#include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 
 class CFrameThread
@@ -48,10 +52,12 @@ public:
     /// Runs `function` on the thread later, in the order of posting. Once the loop
     /// has ended the function is destroyed at once, on the calling thread, unrun.
     void Post(std::function<void()> function);
-    /// Runs `function` on the thread once `milliseconds` have passed; the thread
-    /// serves its queue meanwhile (nested in the posted function), and what was
-    /// queued before the wait began runs before `function`. Dropped unrun when the
-    /// thread's loop ends first.
+    /// Runs `function` on the thread, from its own loop, `milliseconds` after this
+    /// call at the earliest. Delayed functions run in the order of their due times,
+    /// those due at the same time in the order of posting; the loop serves its
+    /// messages meanwhile (a wait nested in a message does not run them). Dropped
+    /// unrun when the thread's loop ends first, or at once, on the calling thread,
+    /// once it has ended.
     void PostDelayed(DWORD milliseconds, std::function<void()> function);
     /// Dispatches, on the thread, every message queued there (posted functions,
     /// window messages, calls) and those they queue in turn, until no posted function
@@ -65,9 +71,19 @@ public:
     void Resume();
 
 private:
+    using Task = std::function<void()>;
+
     static unsigned ThreadMain(void* self);
     static LRESULT WindowProc(HWND self, UINT message, WPARAM wParam, LPARAM lParam);
     void Loop();
+    /// The earliest delayed function due now, else empty with `*wait` set to the
+    /// milliseconds until the next one is due (INFINITE: none is kept).
+    Task TakeDue(DWORD* wait);
+    /// Milliseconds since the thread started, in 64 bits; under m_postLock.
+    ULONGLONG NowLocked();
+    /// Counts a posted or delayed function as unfinished, or one as finished; under m_postLock.
+    void AddUnfinishedLocked();
+    void FinishLocked(int count = 1);
 
     HANDLE m_thread = nullptr;
     DWORD m_threadId = 0;
@@ -77,7 +93,12 @@ private:
     CKitEvent m_held;
     CKitEvent m_resume;
 
+    CKitEvent m_settled; // set while no posted or delayed function is unfinished
+
     std::mutex m_postLock;
-    bool m_loopEnded = false;              // guarded by m_postLock
-    std::atomic<int> m_unfinishedPosts{0}; // posted functions not yet run (or dropped)
+    bool m_loopEnded = false;                 // guarded by m_postLock
+    int m_unfinishedPosts = 0;                // guarded by m_postLock; not yet run (or dropped)
+    std::multimap<ULONGLONG, Task> m_delayed; // guarded by m_postLock; by due time, then posting
+    DWORD m_lastTick;                         // guarded by m_postLock
+    ULONGLONG m_elapsed = 0;                  // guarded by m_postLock
 };

@@ -9,10 +9,13 @@
 #include "KitTestSupport.h"
 
 #include "platform/win32/CurrentThread.h"
+#include "platform/win32/TickCount.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -41,13 +44,56 @@ TEST_F(StandInFrame, TheThreadRunsInvokedAndPostedFunctionsInOrder)
     m_frameThread.Invoke([&] {
         m_frameThread.Post([&] {
             order.push_back(1);
-            m_frameThread.Post([&] { order.push_back(3); }); // queued behind the delayed one
+            m_frameThread.Post([&] { order.push_back(3); }); // still before the delayed one
         });
         m_frameThread.Post([&] { order.push_back(2); });
         m_frameThread.PostDelayed(1, [&] { order.push_back(4); });
     });
     m_frameThread.Drain();
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST_F(StandInFrame, DelayedFunctionsRunByDueTimeThenPostingOrderAndNeverEarly)
+{
+    struct Ran
+    {
+        const char* name;
+        DWORD after; // milliseconds after posting
+    };
+    std::vector<Ran> ran;
+    // Posted from the thread itself, so that all have the same start.
+    m_frameThread.Invoke([&] {
+        const DWORD start = GetTickCount();
+        const auto record = [&ran, start](const char* name) { ran.push_back({name, GetTickCount() - start}); };
+        m_frameThread.PostDelayed(100, [=] { record("100"); });
+        m_frameThread.PostDelayed(50, [=] { record("50 first"); });
+        m_frameThread.PostDelayed(50, [=] { record("50 second"); });
+        m_frameThread.PostDelayed(0, [=, this] {
+            record("0");
+            m_frameThread.Post([=] { record("message"); }); // served while the others wait
+        });
+    });
+    m_frameThread.Drain();
+    const std::vector<std::pair<const char*, DWORD>> expected = {
+        {"0", 0}, {"message", 0}, {"50 first", 50}, {"50 second", 50}, {"100", 100}};
+    ASSERT_EQ(ran.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        SCOPED_TRACE(expected[i].first);
+        EXPECT_STREQ(ran[i].name, expected[i].first);
+        EXPECT_GE(ran[i].after, expected[i].second);
+    }
+
+    // Quitting drops what is still pending, unrun, on the thread.
+    auto kept = std::make_shared<int>(0);
+    const std::weak_ptr<int> watch = kept;
+    bool ranLate = false;
+    {
+        CFrameThread thread;
+        thread.PostDelayed(kKitHangGuard, [kept = std::move(kept), &ranLate] { ranLate = true; });
+    }
+    EXPECT_FALSE(ranLate);
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST_F(StandInFrame, AScriptAnswersFromItsQueueThenItsDefaultThenTheOwnAnswer)
