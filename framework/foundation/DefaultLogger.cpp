@@ -144,17 +144,21 @@ bool CDefaultLogger::Initialize(const _bstr_t& configuration)
         CXMLLoaderImpl loader;
         IXMLDOMDocument2Ptr document;
         loader.LoadFromString(document, configuration, false, CNullNamespaceManager());
+        // Output and level are read first, so that the logger is switched on with
+        // its final level: a writer on another thread never sees the old one.
+        int level = m_level.load();
+        (void)ConfiguredLevel(document, level);
         const IXMLDOMNodePtr outFile = XMLDomCalls::SelectFirst(document, u"//Configuration/@outFile");
         if (!outFile)
         {
-            (void)OpenDebugOutput(m_level.load());
+            (void)OpenDebugOutput(level);
         }
         else
         {
             const bool truncate = CXMLUtilities::GetNodeValue(document, u"//@truncate", false) == _bstr_t(u"1");
-            (void)OpenFile(OpenFileForWriting(XMLDomCalls::NodeText(outFile), truncate), m_level.load());
+            if (!OpenFile(OpenFileForWriting(XMLDomCalls::NodeText(outFile), truncate), level))
+                SetLevel(level);
         }
-        ReadLogLevel(document);
     }
     catch (...)
     {
@@ -166,24 +170,31 @@ bool CDefaultLogger::Initialize(const _bstr_t& configuration)
 
 void CDefaultLogger::ReadLogLevel(IXMLDOMDocument2* configuration)
 {
-    CAutoLock lock(&m_cs);
+    int level = LOG_LEVEL_ERROR;
+    if (ConfiguredLevel(configuration, level))
+        SetLevel(level);
+}
+
+bool CDefaultLogger::ConfiguredLevel(IXMLDOMDocument2* configuration, int& level)
+{
     const IXMLDOMNodePtr attribute = XMLDomCalls::SelectFirst(configuration, u"//Configuration/@logLevel");
     if (!attribute)
-        return;
+        return false;
     const _bstr_t value = XMLDomCalls::NodeText(attribute);
     LogLevel named = LOG_LEVEL_ERROR;
     LogLevelFromString(value, named);
-    SetLevel(named);
+    level = named;
     try
     {
         const BYTE number = CConversions::to_byte(value, 10);
         if (number >= LOG_LEVEL_ERROR && number <= LOG_LEVEL_LIBRARY_TRACE)
-            SetLevel(number);
+            level = number;
     }
     catch (const std::exception&)
     {
         // Not a number: the name decides.
     }
+    return true;
 }
 
 bool CDefaultLogger::OpenFile(int file, int level)

@@ -67,6 +67,10 @@ public:
     void SetLevel(int level);
 
 private:
+    /// The level "//Configuration/@logLevel" of `configuration` names (see
+    /// ReadLogLevel) in `level`; false, with `level` unchanged, without the
+    /// attribute. DOM failures raise _com_error.
+    static bool ConfiguredLevel(IXMLDOMDocument2* configuration, int& level);
     /// Writes the header and `entry`; false when the output failed. Called
     /// with m_cs held.
     bool WriteEntry(std::u16string_view entry);

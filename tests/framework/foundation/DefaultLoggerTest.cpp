@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -213,6 +214,31 @@ TEST_F(DefaultLoggerTest, ConcurrentWritersLeaveEveryEntryWhole)
         EXPECT_TRUE(seen.insert(line[2].substr(0, blank)).second) << "twice: " << line[2].substr(0, blank);
     }
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kEntries));
+}
+
+TEST_F(DefaultLoggerTest, AWriterNeverSeesTheOldLevelWhileAConfigurationIsApplied)
+{
+    // A writer logs at the old level (warning) while Initialize switches the logger on
+    // at error level: no round may let an entry through. Many rounds, since the
+    // writer has to meet the moment the logger goes on.
+    DebugOutputCapture capture;
+    for (int round = 0; round < 200; ++round)
+    {
+        CDefaultLogger logger;
+        std::atomic<bool> done{false};
+        std::latch started(2);
+        std::thread writer([&] {
+            started.arrive_and_wait();
+            while (!done.load())
+                logger.Log(LOG_LEVEL_WARNING, u"", u"loc", u"old level", u"");
+        });
+        started.arrive_and_wait();
+        const bool on = logger.Initialize(u"<Configuration logLevel='LOG_LEVEL_ERROR'/>");
+        done.store(true);
+        writer.join();
+        ASSERT_TRUE(on);
+        ASSERT_TRUE(capture.Texts().empty()) << "round " << round;
+    }
 }
 
 TEST_F(DefaultLoggerTest, DebugOutputGetsOneTextPerEntry)
