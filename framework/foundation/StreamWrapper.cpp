@@ -87,20 +87,24 @@ void SetFixedBits(VARIANT& value, int size, ULONGLONG bits)
 }
 
 /// The text record of `text`: DWORD (bytes + 2), the bytes, a 2-byte NUL; DWORD 0 for null.
-void AppendTextRecord(std::string& bytes, BSTR text)
+/// E_INVALIDARG, with nothing appended, for a record longer than a reader accepts.
+[[nodiscard]] HRESULT AppendTextRecord(std::string& bytes, BSTR text)
 {
     if (!text)
     {
         AppendLittleEndian(bytes, 0, 4);
-        return;
+        return S_OK;
     }
     const UINT byteLength = SysStringByteLen(text);
+    if (byteLength > kMaxTextRecord - 2)
+        return E_INVALIDARG;
     AppendLittleEndian(bytes, byteLength + 2u, 4);
     for (UINT i = 0; i < byteLength / 2; ++i)
         AppendLittleEndian(bytes, text[i], 2);
     if (byteLength % 2 != 0)
         bytes.push_back(reinterpret_cast<const char*>(text)[byteLength - 1]);
     AppendLittleEndian(bytes, 0, 2);
+    return S_OK;
 }
 
 /// Reads exactly `size` bytes: S_OK, or E_FAIL when the stream ends first (also for
@@ -175,8 +179,7 @@ void AppendTextRecord(std::string& bytes, BSTR text)
         if (FAILED(hr))
             return hr;
     }
-    AppendTextRecord(bytes, value.bstrVal);
-    return S_OK;
+    return AppendTextRecord(bytes, value.bstrVal);
 }
 
 [[nodiscard]] HRESULT DecodeVariant(IStream* stream, _variant_t& result)

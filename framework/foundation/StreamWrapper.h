@@ -48,7 +48,9 @@ public:
     /// fails with ERR_STREAM_ERROR; nothing partly read is kept.
     _variant_t ReadVariant();
     /// Writes a copy of `value` (a value that cannot be copied raises _com_error). An
-    /// object, a value without text form or a failing stream fails with ERR_STREAM_ERROR.
+    /// object, a value without text form, a text record ReadVariant would refuse
+    /// (E_INVALIDARG) or a failing stream fails with ERR_STREAM_ERROR; a refused value
+    /// leaves the stream as it was.
     void WriteVariant(const VARIANT& value);
 
     /// Checks the position before the persisted data set is read: at 0 nothing happens;

@@ -226,6 +226,38 @@ TEST(CStreamWrapperTest, ObjectsAreNotWritten)
     EXPECT_TRUE(AllBytes(stream).empty()); // nothing of the refused value was written
 }
 
+TEST(CStreamWrapperTest, ATextIsWrittenOnlyWhenItCanBeReadBack)
+{
+    // The largest record a reader takes: 0x100000 bytes with the terminator.
+    const std::u16string largest(0x7FFFF, u'x');
+    const IStreamPtr stream = StreamOf({});
+    CStreamWrapper wrapper(stream);
+    wrapper.WriteVariant(_variant_t(std::u16string_view(largest)));
+    wrapper.WriteDWORD(7);
+    const ULONGLONG written = PositionOf(stream);
+
+    // One byte more is refused before anything of it is written.
+    BSTR tooLong = SysAllocStringByteLen(nullptr, 0xFFFFF);
+    ASSERT_NE(tooLong, nullptr);
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_BSTR;
+    value.bstrVal = tooLong;
+    _variant_t owned(value, false);
+    const Failure refused = FailureOf([&] { wrapper.WriteVariant(owned); });
+    EXPECT_EQ(refused.code, ERR_STREAM_ERROR);
+    EXPECT_EQ(refused.details, u"-2147024809"); // E_INVALIDARG
+    EXPECT_EQ(PositionOf(stream), written);
+    EXPECT_EQ(AllBytes(stream).size(), written);
+
+    LARGE_INTEGER start{};
+    ASSERT_EQ(stream->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+    const _variant_t read = wrapper.ReadVariant();
+    ASSERT_EQ(read.vt, VT_BSTR);
+    EXPECT_EQ(std::u16string_view(read.bstrVal, SysStringLen(read.bstrVal)), largest);
+    EXPECT_EQ(wrapper.ReadDWORD(), 7u);
+}
+
 TEST(CStreamWrapperTest, StreamFailures)
 {
     constexpr const char16_t* kMediumFull = u"-2147286928"; // STG_E_MEDIUMFULL
