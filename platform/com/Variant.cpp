@@ -266,7 +266,9 @@ Real RealFromExact(const Exact& value)
     return result;
 }
 
-std::u16string ExactText(const Exact& value)
+/// The plain decimal text of an exact value; with `keepScale` every digit of its
+/// scale stays ("1.50"), else trailing fraction zeros go ("1.5").
+std::u16string ExactText(const Exact& value, bool keepScale)
 {
     std::string digits = MagnitudeDigits(value.magnitude);
     if (value.scale > 0)
@@ -274,7 +276,7 @@ std::u16string ExactText(const Exact& value)
         if (digits.size() <= static_cast<std::size_t>(value.scale))
             digits.insert(0, static_cast<std::size_t>(value.scale) - digits.size() + 1, '0');
         digits.insert(digits.size() - static_cast<std::size_t>(value.scale), 1, '.');
-        while (digits.back() == '0')
+        while (!keepScale && digits.back() == '0')
             digits.pop_back();
         if (digits.back() == '.')
             digits.pop_back();
@@ -495,15 +497,15 @@ HRESULT ToText(const VARIANT& src, VARIANT& out)
     case VT_EMPTY: return WriteText(u"", out);
     case VT_R4: return WriteText(FormatFloatShortest(src.fltVal), out);
     case VT_R8: return WriteText(FormatDoubleShortest(src.dblVal), out);
-    case VT_DATE:
-    case VT_DECIMAL: return DISP_E_TYPEMISMATCH;
+    case VT_DATE: return DISP_E_TYPEMISMATCH;
     default: break;
     }
     Number number;
     const HRESULT hr = ReadNumber(src, number);
     if (FAILED(hr))
         return hr;
-    return WriteText(ExactText(number.exact), out);
+    // A decimal keeps its scale, so that its text reads back as the same value.
+    return WriteText(ExactText(number.exact, src.vt == VT_DECIMAL), out);
 }
 
 bool EqualsIgnoringCase(std::u16string_view text, std::u16string_view lowerCase)
@@ -657,8 +659,10 @@ HRESULT FromText(BSTR source, VARTYPE vt, VARIANT& out)
         out.boolVal = EqualsIgnoringCase(text, u"true") ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
-    if (!IsIntegerType(vt) && vt != VT_BOOL && vt != VT_CY)
-        return DISP_E_TYPEMISMATCH; // VT_DECIMAL and the non-numeric types
+    if (!IsIntegerType(vt) && vt != VT_BOOL && vt != VT_CY && vt != VT_DECIMAL)
+        return DISP_E_TYPEMISMATCH; // the non-numeric types
+    if (vt == VT_DECIMAL && text.find_first_of(u"eE") != std::u16string_view::npos)
+        return DISP_E_TYPEMISMATCH; // a decimal's text has no exponent
     Exact value;
     if (!ParseExact(text, IsIntegerType(vt), value))
         return DISP_E_TYPEMISMATCH;

@@ -121,11 +121,14 @@ DTM_PLATFORM_API HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 /// - same type: a copy, as VariantCopy.
 /// - to VT_BSTR: integers in decimal, VT_R4/VT_R8 in the shortest text that
 ///   reads back to the same value (".", exponent as "1e+20"; non-finite values
-///   "1.#QNAN", "1.#INF", "-1.#INF"), VT_CY in plain decimal ("12.5"), VT_BOOL
-///   "-1"/"0", VT_EMPTY "".
+///   "1.#QNAN", "1.#INF", "-1.#INF"), VT_CY in plain decimal ("12.5"),
+///   VT_DECIMAL in plain decimal with every digit of its scale ("-1.50"),
+///   VT_BOOL "-1"/"0", VT_EMPTY "".
 /// - from VT_BSTR (white space around the number allowed): integer types
 ///   take decimal integer text, VT_R4/VT_R8/VT_CY decimal real text (and the
-///   non-finite texts above for reals), VT_BOOL a number (non-zero is true)
+///   non-finite texts above for reals), VT_DECIMAL [sign] digits [. digits]
+///   without exponent (its scale the fraction digits, rounded to 28 at most
+///   and then as the 96 bits require), VT_BOOL a number (non-zero is true)
 ///   or "true"/"false" in any case. DISP_E_TYPEMISMATCH for text that is no
 ///   number of the target type, DISP_E_OVERFLOW when the number is outside
 ///   its range.
@@ -139,7 +142,7 @@ DTM_PLATFORM_API HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 ///   hours 0 to 23); any other text, white space included, is
 ///   DISP_E_TYPEMISMATCH.
 /// - DISP_E_TYPEMISMATCH for VT_NULL, VT_ERROR, arrays and by-reference
-///   values, for VT_DATE to text, and for VT_DECIMAL to or from text. DISP_E_BADVARTYPE
+///   values, and for VT_DATE to text. DISP_E_BADVARTYPE
 ///   for unknown type codes, E_INVALIDARG for null arguments.
 /// `flags` accepts VARIANT_NOVALUEPROP (and 0); it changes nothing here.
 DTM_PLATFORM_API HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);

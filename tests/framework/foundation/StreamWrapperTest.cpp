@@ -110,6 +110,11 @@ TEST(CStreamWrapperTest, VariantsReadBackAsWritten)
     VariantInit(&date);
     date.vt = VT_DATE;
     date.date = 45000.25;
+    DECIMAL decimal{};
+    decimal.scale = 28;
+    decimal.sign = DECIMAL_NEG;
+    decimal.Hi32 = 0xFFFFFFFFu;
+    decimal.Lo64 = 0x0123456789ABCDEFu;
 
     const _variant_t values[] = {
         _variant_t(u"abc"),
@@ -130,6 +135,7 @@ TEST(CStreamWrapperTest, VariantsReadBackAsWritten)
         _variant_t(LONG{9}, VT_INT),
         _variant_t(error),
         _variant_t(date),
+        _variant_t(decimal),
     };
     const IStreamPtr stream = StreamOf({});
     CStreamWrapper wrapper(stream);

@@ -82,6 +82,16 @@ _variant_t Decimal(BYTE scale, ULONGLONG magnitude, bool negative = false)
     return _variant_t(d);
 }
 
+/// 2^96 - 1 divided by 10^scale.
+_variant_t LargestDecimal(BYTE scale)
+{
+    DECIMAL d{};
+    d.scale = scale;
+    d.Hi32 = 0xFFFFFFFFu;
+    d.Lo64 = ~ULONGLONG{0};
+    return _variant_t(d);
+}
+
 _variant_t Typed(VARTYPE vt, double value = 0)
 {
     _variant_t v(value);
@@ -179,8 +189,13 @@ TEST(VariantTest, ChangeTypeFollowsTheInvariantRules)
         {"decimal 2.5 to I4", Decimal(1, 25), VT_I4, S_OK, LONG{2}},
         {"R8 -0.1 to decimal", -0.1, VT_DECIMAL, S_OK, Decimal(1, 1, true)},
         {"decimal to R8", Decimal(3, 1234), VT_R8, S_OK, 1.234},
-        {"decimal to text", Decimal(0, 1), VT_BSTR, DISP_E_TYPEMISMATCH, {}},
-        {"text to decimal", Bstr(u"1"), VT_DECIMAL, DISP_E_TYPEMISMATCH, {}},
+        {"decimal to text", Decimal(2, 150, true), VT_BSTR, S_OK, Bstr(u"-1.50")},
+        {"decimal below one to text", Decimal(3, 5), VT_BSTR, S_OK, Bstr(u"0.005")},
+        {"largest decimal to text", LargestDecimal(0), VT_BSTR, S_OK, Bstr(u"79228162514264337593543950335")},
+        {"text to decimal", Bstr(u" -1.50 "), VT_DECIMAL, S_OK, Decimal(2, 150, true)},
+        {"text of largest decimal", Bstr(u"7.9228162514264337593543950335"), VT_DECIMAL, S_OK, LargestDecimal(28)},
+        {"text above decimal", Bstr(u"79228162514264337593543950336"), VT_DECIMAL, DISP_E_OVERFLOW, {}},
+        {"text with exponent to decimal", Bstr(u"1e5"), VT_DECIMAL, DISP_E_TYPEMISMATCH, {}},
         {"date to text", Typed(VT_DATE, 45000.5), VT_BSTR, DISP_E_TYPEMISMATCH, {}},
         {"text to date", Bstr(u"45000"), VT_DATE, DISP_E_TYPEMISMATCH, {}},
         {"date to R8", Typed(VT_DATE, 45000.5), VT_R8, S_OK, 45000.5},
