@@ -21,7 +21,8 @@ class CXMLNodeIterator
 {
 public:
     /// Loads `xml` (validated when `validate`) with the manager's prefixes,
-    /// keeps the document and `xpath`, then Reset.
+    /// keeps the document and `xpath`, then Reset. When the text does not load
+    /// the iterator is left empty: MoveNext answers false until a Load succeeds.
     void Load(const _bstr_t& xml, const _bstr_t& xpath, bool validate, const INamespaceManager& manager);
     /// Selects the nodes of the XPath anew; the next MoveNext gives the first.
     /// Before Load: the COM error E_POINTER.
@@ -40,4 +41,5 @@ private:
     IXMLDOMNodeListPtr m_nodes;
     IXMLDOMNodePtr m_current;
     _bstr_t m_xpath;
+    bool m_empty = false; // the last Load failed: nothing to walk
 };

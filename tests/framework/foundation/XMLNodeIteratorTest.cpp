@@ -52,9 +52,19 @@ TEST(XMLNodeIteratorTest, WithoutDocumentNothingCanBeWalked)
     CXMLNodeIterator iterator;
     EXPECT_EQ(xmltest::RaisedComError([&] { iterator.Reset(); }), E_POINTER);
     EXPECT_EQ(xmltest::RaisedComError([&] { (void)iterator.MoveNext(); }), E_POINTER);
+}
+
+TEST(XMLNodeIteratorTest, AFailedLoadLeavesNothingToWalk)
+{
+    CXMLNodeIterator iterator;
+    iterator.Load(u"<r a='0'/>", u"//@a", false, GetNullNamespaceManager());
+    ASSERT_TRUE(iterator.MoveNext());
     EXPECT_EQ(xmltest::RaisedCode([&] { iterator.Load(u"<r>", u"//@a", false, GetNullNamespaceManager()); }),
               ERR_INVALID_XML_FORMAT);
-    EXPECT_EQ(xmltest::RaisedComError([&] { (void)iterator.MoveNext(); }), E_POINTER);
+    EXPECT_FALSE(iterator.GetCurrentNode());
+    EXPECT_FALSE(iterator.MoveNext());
+    iterator.Reset();
+    EXPECT_FALSE(iterator.MoveNext());
 }
 
 } // namespace
