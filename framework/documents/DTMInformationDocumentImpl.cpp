@@ -216,10 +216,12 @@ bool CDTMInformationDocumentImpl::ContainsDeviceType(const CDeviceType* candidat
     if (!candidate)
         throw CBaseException(DTM_LOCATION(u"CDTMInformationDocumentImpl::ContainsDeviceType"), ERR_INVALID_ARGUMENT,
                              u"");
-    if (CountDeviceTypes() <= 0)
-        return false;
+    // Only the count goes through the catch set (a missing document is 549, as
+    // for the neighbours); the device types' own errors reach the caller unchanged.
+    const int count = StandardCatchSet::Rethrow(
+        DTM_HANDLER_LOCATION(u"CDTMInformationDocumentImpl::ContainsDeviceType"), [&] { return CountDeviceTypes(); });
     CDeviceType listed;
-    for (int index = 0; index < CountDeviceTypes(); ++index)
+    for (int index = 0; index < count; ++index)
     {
         // Its answer is not looked at: a false leaves the previous binding.
         GetDeviceType(index, &listed);

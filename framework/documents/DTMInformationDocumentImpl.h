@@ -60,7 +60,9 @@ public:
     int GetDeviceTypeCount() override;
     /// A null `out` raises 551.
     bool GetDeviceType(int index, CDeviceType* out) override;
-    /// A null candidate raises 551.
+    /// A null candidate raises 551; without a document 549 at
+    /// "CDTMInformationDocumentImpl::ContainsDeviceType". Errors of the device
+    /// types pass unchanged.
     bool ContainsDeviceType(const CDeviceType* candidate) override;
 
 private:

@@ -376,6 +376,9 @@ TEST(DTMInformationDocumentFailureTest, MissingTemplateOrStatusIsReported)
     CDTMInformationDocumentImpl info;
     ExpectFailure([&] { info.GetXML(); }, ERR_CLASS_NOT_INITIALIZED, "CDTMInformationDocumentImpl::GetXML");
     EXPECT_EQ(Text(xmltest::Raised([&] { info.GetXML(); }).value().GetDetails()), "");
+    const CDeviceType candidate(u"<fdt:DtmDeviceType xmlns:fdt='x-schema:FDTDataTypesSchema.xml'/>", nullptr);
+    ExpectFailure([&] { info.ContainsDeviceType(&candidate); }, ERR_COM_EXCEPTION,
+                  "CDTMInformationDocumentImpl::ContainsDeviceType");
 
     info.LoadTemplate(kTemplate);
     ExpectFailure([&] { info.SetFdtVersion(1, 2, 0, 0); }, ERR_CLASS_NOT_INITIALIZED,
