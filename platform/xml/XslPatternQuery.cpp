@@ -212,6 +212,11 @@ private:
 
 // --- Parser -------------------------------------------------------------------
 
+/// How deep predicates and parentheses may nest. The parser and the evaluator
+/// recurse once per level, so a bound keeps any query text from exhausting the
+/// stack; the system's own queries nest two or three levels.
+constexpr int kMaxNesting = 256;
+
 class Parser
 {
 public:
@@ -234,10 +239,27 @@ private:
         return true;
     }
 
+    /// Counts one level of nesting for its lifetime; Deeper() is false beyond the bound.
+    class Level
+    {
+    public:
+        explicit Level(int& depth) : m_depth(++depth) {}
+        ~Level() { --m_depth; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+        bool Allowed() const noexcept { return m_depth <= kMaxNesting; }
+
+    private:
+        int& m_depth;
+    };
+
     bool Union(std::vector<Path>& paths)
     {
         if (Accept(Token::LeftParen))
-            return Union(paths) && Accept(Token::RightParen);
+        {
+            const Level level(m_depth);
+            return level.Allowed() && Union(paths) && Accept(Token::RightParen);
+        }
         do
         {
             Path path;
@@ -322,7 +344,8 @@ private:
 
     bool ParsePredicate(Predicate& predicate)
     {
-        if (!Accept(Token::Open))
+        const Level level(m_depth);
+        if (!level.Allowed() || !Accept(Token::Open))
             return false;
         if (m_tokens.Current() == Token::Number)
         {
@@ -377,6 +400,7 @@ private:
     }
 
     Tokenizer m_tokens;
+    int m_depth = 0; // predicates and parentheses open around the current token
 };
 
 // --- Evaluation -----------------------------------------------------------------

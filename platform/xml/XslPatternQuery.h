@@ -38,7 +38,8 @@ class XmlNode;
 class XslPatternQuery
 {
 public:
-    /// The parsed query; null when `text` lies outside the language.
+    /// The parsed query; null when `text` lies outside the language or nests
+    /// predicates and parentheses deeper than 256 levels.
     static std::unique_ptr<XslPatternQuery> Compile(std::u16string_view text);
     ~XslPatternQuery();
 

@@ -201,6 +201,39 @@ TEST(XslPatternQueryTest, RefusesQueriesOutsideTheLanguage)
     }
 }
 
+TEST(XslPatternQueryTest, NestingBeyondTheBoundIsRefusedNotACrash)
+{
+    const auto repeated = [](std::u16string_view part, int times) {
+        std::u16string text;
+        for (int i = 0; i < times; ++i)
+            text += part;
+        return text;
+    };
+    const auto predicates = [&](int depth) { return repeated(u"a[", depth) + u"@x" + repeated(u"]", depth); };
+    const auto parentheses = [&](int depth) { return repeated(u"(", depth) + u"a" + repeated(u")", depth); };
+    const struct
+    {
+        const char* name;
+        std::u16string query;
+        HRESULT hr;
+    } cases[] = {
+        {"256 predicates", predicates(256), S_OK},
+        {"257 predicates", predicates(257), E_FAIL},
+        {"10000 predicates", predicates(10000), E_FAIL},
+        {"25000 open predicates", repeated(u"a[", 25000), E_FAIL},
+        {"256 parentheses", parentheses(256), S_OK},
+        {"257 parentheses", parentheses(257), E_FAIL},
+        {"25000 open parentheses", repeated(u"(", 25000), E_FAIL},
+    };
+    IXMLDOMDocument2Ptr document = Parse(u"<a x='1'/>");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        IXMLDOMNodeListPtr list;
+        EXPECT_EQ(document->selectNodes(_bstr_t(c.query.c_str()), &list), c.hr);
+    }
+}
+
 TEST(XslPatternQueryTest, SingleNodeIsTheFirstOrNothing)
 {
     IXMLDOMDocument2Ptr document = Parse(kParameters);
