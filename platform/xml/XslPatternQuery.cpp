@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 // --- Syntax tree --------------------------------------------------------------
 
@@ -414,6 +415,9 @@ class Evaluator
 public:
     explicit Evaluator(XmlNode& context) : m_top(*context.Root()), m_detached(m_top.Type() != NODE_DOCUMENT) {}
 
+    /// The nodes looked at so far: each candidate of a step and each node of a '//' walk.
+    std::size_t Visits() const noexcept { return m_visits; }
+
     NodeSet EvaluateUnion(const std::vector<Path>& paths, XmlNode& context)
     {
         NodeSet result;
@@ -478,6 +482,7 @@ private:
             {
                 XmlNode* node = pending.back();
                 pending.pop_back();
+                ++m_visits;
                 all.push_back(node);
                 pending.insert(pending.end(), node->Children().rbegin(), node->Children().rend());
             }
@@ -511,12 +516,15 @@ private:
         }
         else if (step.kind == StepKind::Child)
         {
-            for (XmlNode* child : ChildrenOf(base))
+            const std::vector<XmlNode*>& children = ChildrenOf(base);
+            m_visits += children.size();
+            for (XmlNode* child : children)
                 if (child->Type() == NODE_ELEMENT && (step.anyName || child->Name() == step.name))
                     candidates.push_back(child);
         }
         else if (base)
         {
+            m_visits += base->Attributes().size();
             for (XmlNode* attribute : base->Attributes())
                 if (!attribute->IsNamespaceDeclaration() && (step.anyName || attribute->Name() == step.name))
                     candidates.push_back(attribute);
@@ -540,7 +548,21 @@ private:
         return kept;
     }
 
+    /// Whether `term` holds for `node`. The answer depends on nothing else, so each
+    /// is worked out once per query: an absolute path once for all candidates, a
+    /// relative one once per node. Nested predicates thus cost the document's size
+    /// once per level, not its size to the power of the nesting.
     bool Holds(const Term& term, XmlNode* node)
+    {
+        const TermAt key{&term, term.path.absolute ? nullptr : node};
+        if (const auto known = m_holds.find(key); known != m_holds.end())
+            return known->second;
+        const bool holds = Evaluate(term, node);
+        m_holds.emplace(key, holds); // not earlier: the evaluation may add entries
+        return holds;
+    }
+
+    bool Evaluate(const Term& term, XmlNode* node)
     {
         NodeSet selected = EvaluatePath(term.path, node);
         if (term.negated)
@@ -577,10 +599,23 @@ private:
         }
     }
 
+    // A term and the node it is asked of (null for an absolute path).
+    using TermAt = std::pair<const Term*, const XmlNode*>;
+    struct TermAtHash
+    {
+        std::size_t operator()(const TermAt& key) const noexcept
+        {
+            const std::size_t term = std::hash<const Term*>()(key.first);
+            return term ^ (std::hash<const XmlNode*>()(key.second) + 0x9E3779B97F4A7C15u + (term << 6) + (term >> 2));
+        }
+    };
+
     XmlNode& m_top;                                          // the topmost node of the context's tree
     const bool m_detached;                                   // the top is no document: '/' starts above it
     NodeSet m_topAsChild;                                    // the virtual root's one child, made on first need
     std::unordered_map<const XmlNode*, std::size_t> m_order; // document order, made on first need
+    std::unordered_map<TermAt, bool, TermAtHash> m_holds;    // the terms worked out so far
+    std::size_t m_visits = 0;
 };
 
 } // namespace
@@ -597,8 +632,11 @@ std::unique_ptr<XslPatternQuery> XslPatternQuery::Compile(std::u16string_view te
     return query;
 }
 
-std::vector<XmlNode*> XslPatternQuery::Select(XmlNode& context) const
+std::vector<XmlNode*> XslPatternQuery::Select(XmlNode& context, std::size_t* visits) const
 {
     Evaluator evaluator(context);
-    return evaluator.EvaluateUnion(m_union, context);
+    std::vector<XmlNode*> selected = evaluator.EvaluateUnion(m_union, context);
+    if (visits)
+        *visits = evaluator.Visits();
+    return selected;
 }

@@ -29,6 +29,7 @@
 //   if (query) for (XmlNode* node : query->Select(*document)) ...
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -44,7 +45,8 @@ public:
     ~XslPatternQuery();
 
     /// The nodes the query selects from `context`, in document order, without duplicates.
-    std::vector<XmlNode*> Select(XmlNode& context) const;
+    /// `visits`, when given, receives how many nodes the evaluation looked at (its work).
+    std::vector<XmlNode*> Select(XmlNode& context, std::size_t* visits = nullptr) const;
 
     struct Path;
 

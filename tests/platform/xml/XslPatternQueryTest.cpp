@@ -2,6 +2,10 @@
 // and which queries are refused.
 #include "XmlTestSupport.h"
 
+#include "platform/xml/XmlDocument.h"
+#include "platform/xml/XslPatternQuery.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -231,6 +235,42 @@ TEST(XslPatternQueryTest, NestingBeyondTheBoundIsRefusedNotACrash)
         SCOPED_TRACE(c.name);
         IXMLDOMNodeListPtr list;
         EXPECT_EQ(document->selectNodes(_bstr_t(c.query.c_str()), &list), c.hr);
+    }
+}
+
+TEST(XslPatternQueryTest, NestedPredicatesCostTheDocumentOncePerLevel)
+{
+    // 50 elements: a root, 7 children and 42 grandchildren, one of them marked.
+    std::u16string text = u"<r>";
+    for (int child = 0; child < 7; ++child)
+    {
+        text += u"<c>";
+        for (int grandchild = 0; grandchild < 6; ++grandchild)
+            text += child == 6 && grandchild == 5 ? u"<g x='1'/>" : u"<g/>";
+        text += u"</c>";
+    }
+    text += u"</r>";
+    IXMLDOMDocument2Ptr document = Parse(text);
+    XmlNode& root = *static_cast<XmlDocument*>(document.GetInterfacePtr());
+
+    // An absolute path in a predicate does not depend on the candidate: each level
+    // adds about one walk of the document, where evaluating it per candidate would
+    // multiply the work by the document's size.
+    std::size_t oneLevel = 0;
+    for (int depth = 1; depth <= 4; ++depth)
+    {
+        SCOPED_TRACE(depth);
+        std::u16string query;
+        for (int i = 0; i < depth; ++i)
+            query += u"//*[";
+        query += u"@x" + std::u16string(static_cast<std::size_t>(depth), u']');
+        const std::unique_ptr<XslPatternQuery> compiled = XslPatternQuery::Compile(query);
+        ASSERT_TRUE(compiled);
+        std::size_t visits = 0;
+        EXPECT_EQ(compiled->Select(root, &visits).size(), depth == 1 ? 1u : 50u);
+        if (depth == 1)
+            oneLevel = visits;
+        EXPECT_LE(visits, depth * oneLevel) << visits << " visits";
     }
 }
 
