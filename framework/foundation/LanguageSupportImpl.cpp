@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -102,8 +103,7 @@ _bstr_t TextAt(std::span<const BYTE> bytes, std::uint64_t at, std::uint64_t coun
     return _bstr_t(std::u16string_view(text));
 }
 
-/// An LCID is a decimal number. Anything else (an apostrophe would break the
-/// queries built from it) is a language no document lists.
+/// An LCID is a decimal number. Anything else is a language no document lists.
 void CheckLanguageId(const _bstr_t& languageId, const _bstr_t& location)
 {
     const std::u16string_view digits = languageId.view();
@@ -113,30 +113,44 @@ void CheckLanguageId(const _bstr_t& languageId, const _bstr_t& location)
         throw CBaseException(location, ERR_LANGUAGE_NOT_SUPPORTED, languageId);
 }
 
+/// The text of the attribute `name` of `element` (no query is built from any
+/// data: `name` is one of this file's own); false when the element has none.
+bool AttributeText(IXMLDOMNode* element, const _bstr_t& name, _bstr_t& text)
+{
+    const IXMLDOMNodePtr attribute = XMLDomCalls::SelectFirst(element, name);
+    if (!attribute)
+        return false;
+    text = XMLDomCalls::NodeText(attribute);
+    return true;
+}
+
 /// The key and text of every locale element of the language `languageId`, in
 /// document order; a locale whose parent has no key is left out. 520 with
 /// the LCID as details when the document does not list the language.
+/// Language and locales are found by comparing attribute values here, never
+/// by a query made of the document's or the caller's texts.
 std::vector<std::pair<_bstr_t, _bstr_t>> ReadLocalisation(IXMLDOMDocument2* document, const _bstr_t& languageId,
                                                           const _bstr_t& location)
 {
-    const IXMLDOMNodePtr code =
-        XMLDomCalls::SelectFirst(document, u"//languages/language[@lcid='" + languageId + u"']/@code");
+    std::optional<_bstr_t> code;
+    for (const IXMLDOMNodePtr& language : XMLDomCalls::SelectAll(document, u"//languages/language"))
+    {
+        _bstr_t lcid;
+        _bstr_t languageCode;
+        if (AttributeText(language, u"@lcid", lcid) && lcid == languageId &&
+            AttributeText(language, u"@code", languageCode))
+        {
+            code = languageCode;
+            break;
+        }
+    }
     if (!code)
         throw CBaseException(location, ERR_LANGUAGE_NOT_SUPPORTED, languageId);
-    IXMLDOMNodeList* selected = nullptr;
-    const HRESULT hr = document->selectNodes(u"//locale[@code='" + XMLDomCalls::NodeText(code) + u"']", &selected);
-    const IXMLDOMNodeListPtr locales(selected, false);
-    Check(hr);
     std::vector<std::pair<_bstr_t, _bstr_t>> texts;
-    LONG count = 0;
-    if (locales)
-        Check(locales->get_length(&count));
-    for (LONG i = 0; i < count; ++i)
+    for (const IXMLDOMNodePtr& locale : XMLDomCalls::SelectAll(document, u"//locale"))
     {
-        IXMLDOMNode* item = nullptr;
-        Check(locales->get_item(i, &item));
-        const IXMLDOMNodePtr locale(item, false);
-        if (!locale)
+        _bstr_t localeCode;
+        if (!AttributeText(locale, u"@code", localeCode) || localeCode != *code)
             continue;
         const IXMLDOMNodePtr key = XMLDomCalls::SelectFirst(locale, u"../@key");
         if (key)

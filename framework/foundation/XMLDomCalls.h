@@ -12,6 +12,8 @@
 #include "platform/com/ComError.h"
 #include "platform/xml/MsXml.h"
 
+#include <vector>
+
 namespace XMLDomCalls {
 
 /// Raises the COM error of a failing HRESULT.
@@ -30,6 +32,30 @@ inline IXMLDOMNodePtr SelectFirst(IXMLDOMNode* context, const _bstr_t& xpath)
     IXMLDOMNodePtr found;
     Check(context->selectSingleNode(xpath, &found));
     return found;
+}
+
+/// The nodes `xpath` selects below `context` (a node or a document), in
+/// document order. A null context raises the COM error E_POINTER.
+inline std::vector<IXMLDOMNodePtr> SelectAll(IXMLDOMNode* context, const _bstr_t& xpath)
+{
+    if (!context)
+        _com_issue_error(E_POINTER);
+    IXMLDOMNodeListPtr list;
+    Check(context->selectNodes(xpath, &list));
+    std::vector<IXMLDOMNodePtr> nodes;
+    if (!list)
+        return nodes;
+    LONG length = 0;
+    Check(list->get_length(&length));
+    nodes.reserve(static_cast<std::size_t>(length));
+    for (LONG i = 0; i < length; ++i)
+    {
+        IXMLDOMNodePtr node;
+        Check(list->get_item(i, &node));
+        if (node)
+            nodes.push_back(node);
+    }
+    return nodes;
 }
 
 inline _bstr_t NodeName(IXMLDOMNode* node)

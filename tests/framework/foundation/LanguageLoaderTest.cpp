@@ -176,6 +176,35 @@ TEST_F(LocalisationTest, RefusedLoadsLeaveTheTextsUnchanged)
     }
 }
 
+TEST_F(LocalisationTest, ALanguageCodeIsComparedAsTextNeverReadAsAQuery)
+{
+    // The code of language 1033 is the row's; locales carry it, the codes it
+    // names as a query would, or both.
+    const struct
+    {
+        const char* name;
+        std::u16string code;
+        std::u16string text; // of IDS_DEVICE after loading 1033
+    } cases[] = {
+        {"ordinary", u"en", u"exact"},
+        {"with an apostrophe", u"it's", u"exact"},
+        {"a union in disguise", u"a']|//locale[@code='b", u"exact"},
+        {"nested predicates", u"x' and //*[//*[//*[//*[//*[//*[.]]]]]] and .='", u"exact"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The code as an attribute value in double quotes, apostrophes kept.
+        std::u16string document = u"<localization><languages><language lcid=\"1033\" code=\"" + c.code +
+                                  u"\"/></languages><descriptions><string key=\"IDS_DEVICE\">"
+                                  u"<locale code=\"a\">a</locale><locale code=\"b\">b</locale>"
+                                  u"<locale code=\"x\">x</locale><locale code=\"" +
+                                  c.code + u"\">exact</locale></string></descriptions></localization>";
+        m_table.SetLanguageFromString(_bstr_t(std::u16string_view(document)), u"1033", false);
+        EXPECT_EQ(std::u16string(m_table.GetText(u"IDS_DEVICE").view()), c.text);
+    }
+}
+
 TEST_F(LocalisationTest, TheSameFileAndLanguageAreNotReadAgain)
 {
     const std::string english = Utf16ToUtf8(kLocalisation);
