@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <unordered_set>
 
 namespace {
 
@@ -242,24 +243,32 @@ const std::u16string* XmlParser::Resolve(std::u16string_view prefix) const
     return prefix.empty() ? &none : nullptr;
 }
 
-std::optional<std::string> XmlParser::UndefinedReference(std::string_view text, int depth) const
+std::optional<std::string> XmlParser::UndefinedReference(std::string_view text) const
 {
-    for (std::size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1))
+    // Every entity reached is looked into once, however long the chain of
+    // references, without recursion.
+    std::vector<std::string_view> pending{text};
+    std::unordered_set<std::string> seen;
+    while (!pending.empty())
     {
-        if (at + 1 < text.size() && text[at + 1] == '#')
-            continue;
-        std::size_t end = text.find(';', at);
-        if (end == std::string_view::npos)
-            break;
-        std::string name(text.substr(at + 1, end - at - 1));
-        if (IsPredefinedEntity(name))
-            continue;
-        auto entity = m_entities.find(name);
-        if (entity == m_entities.end())
-            return name;
-        if (entity->second && depth < 8)
-            if (auto inner = UndefinedReference(*entity->second, depth + 1))
-                return inner;
+        const std::string_view current = pending.back();
+        pending.pop_back();
+        for (std::size_t at = current.find('&'); at != std::string_view::npos; at = current.find('&', at + 1))
+        {
+            if (at + 1 < current.size() && current[at + 1] == '#')
+                continue;
+            std::size_t end = current.find(';', at);
+            if (end == std::string_view::npos)
+                break;
+            std::string name(current.substr(at + 1, end - at - 1));
+            if (IsPredefinedEntity(name) || !seen.insert(name).second)
+                continue;
+            auto entity = m_entities.find(name);
+            if (entity == m_entities.end())
+                return name;
+            if (entity->second)
+                pending.push_back(*entity->second);
+        }
     }
     return std::nullopt;
 }
@@ -282,7 +291,7 @@ void XmlParser::OnStartElement(const char* name, const char** attributes)
         const char* context = XML_GetInputContext(m_expat, &offset, &size);
         int count = XML_GetCurrentByteCount(m_expat);
         if (context && count > 0 && offset + count <= size)
-            if (auto undefined = UndefinedReference(std::string_view(context + offset, count), 0))
+            if (auto undefined = UndefinedReference(std::string_view(context + offset, count)))
             {
                 Fail(XML_E_UNDEFINED_ENTITY, u"The entity " + Quoted(*undefined) + u" is not defined.");
                 return;

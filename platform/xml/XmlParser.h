@@ -62,8 +62,9 @@ private:
     /// The URI `prefix` is bound to here ("" is the default namespace, which may be
     /// unbound: then ""); null for an undeclared prefix.
     const std::u16string* Resolve(std::u16string_view prefix) const;
-    /// The first entity that `text` (raw markup or an entity's value) refers to without a declaration.
-    std::optional<std::string> UndefinedReference(std::string_view text, int depth) const;
+    /// An entity that `text` (raw markup) refers to, directly or through the values of
+    /// declared entities at any depth, without a declaration.
+    std::optional<std::string> UndefinedReference(std::string_view text) const;
 
     void OnStartElement(const char* name, const char** attributes);
     void OnEndElement();

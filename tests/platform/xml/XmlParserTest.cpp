@@ -327,6 +327,26 @@ TEST(XmlParserTest, EntityExpansionIsBounded)
     EXPECT_EQ(Xml(small), "<a v=\"E\">EE</a>");
 }
 
+TEST(XmlParserTest, AnUndefinedEntityFailsAtTheEndOfAnyChain)
+{
+    // In a document with an external subset, attribute values reach an undefined
+    // entity through a chain of declared ones; the chain's length must not matter.
+    const auto chain = [](int length, std::u16string_view last) {
+        std::u16string text = u"<!DOCTYPE a SYSTEM 'never-read.dtd' [";
+        for (int i = 1; i < length; ++i)
+            text +=
+                u"<!ENTITY e" + Utf8ToUtf16(std::to_string(i)) + u" '&e" + Utf8ToUtf16(std::to_string(i + 1)) + u";'>";
+        text += u"<!ENTITY e" + Utf8ToUtf16(std::to_string(length)) + u" '" + std::u16string(last) + u"'>";
+        return text + u"]><a v='&e1;'/>";
+    };
+    for (int length : {1, 7, 8, 9, 40})
+    {
+        SCOPED_TRACE(length);
+        EXPECT_EQ(FailingLoad(NewDocument(), chain(length, u"&undefined;")).code, XML_E_UNDEFINED_ENTITY);
+        EXPECT_EQ(Xml(Parse(chain(length, u"end"))), "<a v=\"end\"/>");
+    }
+}
+
 TEST(XmlParserTest, NestingIsBounded)
 {
     auto nested = [](int depth) {
