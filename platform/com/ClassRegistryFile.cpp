@@ -362,6 +362,8 @@ std::string CheckRegistrationData(const RegistrationData& data)
     std::vector<std::u16string> progIds;
     for (const ClassRegistration& c : data.classes)
     {
+        if (problem.empty() && c.clsid == GUID_NULL)
+            problem = "the class \"" + Utf16ToUtf8(c.name) + "\" has the null class id";
         check("a class name", c.name);
         check("a threading model", c.threadingModel);
         for (const std::u16string* progId : {&c.progId, &c.versionIndependentProgId})

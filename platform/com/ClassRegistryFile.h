@@ -34,8 +34,9 @@ struct ClassRegistryFile
 DTM_PLATFORM_API std::vector<ProgIdRegistration> ProgIdsOf(const RegistrationData& data);
 
 /// Empty when `data` can be written: a module name usable as a file name, an
-/// absolute library path, texts without line breaks or surrounding blanks,
-/// ProgIDs without blanks or brackets. Otherwise what is wrong.
+/// absolute library path, no class with the null class id, texts without line
+/// breaks or surrounding blanks, ProgIDs without blanks or brackets. Otherwise
+/// what is wrong.
 DTM_PLATFORM_API std::string CheckRegistrationData(const RegistrationData& data);
 
 /// The file text of `data` (which CheckRegistrationData accepts).

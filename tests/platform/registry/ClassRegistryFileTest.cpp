@@ -135,6 +135,7 @@ TEST(ClassRegistryFile, DataThatCannotBeWrittenIsRefused)
         {"module name with a slash", [](RegistrationData& d) { d.moduleName = u"../TMX330"; }},
         {"module name starting with a dot", [](RegistrationData& d) { d.moduleName = u".TMX330"; }},
         {"relative library path", [](RegistrationData& d) { d.modulePath = u"libTMX330.so"; }},
+        {"null class id", [](RegistrationData& d) { d.classes[0].clsid = GUID_NULL; }},
         {"line break in a class name", [](RegistrationData& d) { d.classes[0].name = u"DTMCore\nPath = /evil"; }},
         {"blank in a ProgID", [](RegistrationData& d) { d.classes[0].progId = u"TMX330 DTMCore"; }},
         {"one ProgID twice", [](RegistrationData& d) { d.classes[0].versionIndependentProgId = u"tmx330.dtmcore.1"; }},
