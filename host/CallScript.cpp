@@ -1,20 +1,38 @@
 // The per-method scripts of the kit's objects.
 #include "host/CallScript.h"
 
+#include <algorithm>
+#include <stdexcept>
+
+bool CCallScript::Answers(std::string_view method) const
+{
+    return std::find(m_answered.begin(), m_answered.end(), method) != m_answered.end();
+}
+
+void CCallScript::RequireAnswered(std::string_view method) const
+{
+    if (!Answers(method))
+        throw std::invalid_argument("no stand-in object of this kind answers \"" + std::string(method) +
+                                    "\": nothing can be scripted for it");
+}
+
 void CCallScript::Queue(std::string_view method, CAnswer answer)
 {
+    RequireAnswered(method);
     std::lock_guard lock(m_lock);
     m_methods[std::string(method)].queued.push_back(std::move(answer));
 }
 
 void CCallScript::SetDefault(std::string_view method, CAnswer answer)
 {
+    RequireAnswered(method);
     std::lock_guard lock(m_lock);
     m_methods[std::string(method)].fallback = std::move(answer);
 }
 
 void CCallScript::SetAction(std::string_view method, CallAction action, ActionTiming timing)
 {
+    RequireAnswered(method);
     std::lock_guard lock(m_lock);
     MethodScript& script = m_methods[std::string(method)];
     script.action = std::move(action);

@@ -7,7 +7,9 @@
 // default gives its object's own answer (requests VARIANT_TRUE, events S_OK).
 // The action runs with the recorded call, inside the call on the object's
 // thread or posted to that thread (after the call has returned). Scripts may be
-// changed on any thread.
+// changed on any thread. A script knows the methods its object answers:
+// scripting any other (a misspelt name, another object's method) throws
+// std::invalid_argument naming it, so the mistake fails the test at once.
 //
 //   frame->Script().Queue("IFdtContainer::LockDataSet", {.flag = VARIANT_FALSE});   // first lock refused
 //   frame->Script().SetDefault("IFdtDialog::UserDialog", {.text = u"<answer/>"});
@@ -24,6 +26,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,9 +51,14 @@ using CallAction = std::function<void(const CCall& call)>;
 class CCallScript
 {
 public:
-    CCallScript() = default;
+    /// `methods` ("Interface::Method", kept for the script's lifetime) are those the
+    /// object answers.
+    explicit CCallScript(std::span<const std::string_view> methods) : m_answered(methods) {}
     CCallScript(const CCallScript&) = delete;
     CCallScript& operator=(const CCallScript&) = delete;
+
+    /// True when the object answers `method`.
+    bool Answers(std::string_view method) const;
 
     /// Adds an answer that the next call of `method` without an earlier queued answer uses.
     void Queue(std::string_view method, CAnswer answer);
@@ -82,6 +90,10 @@ private:
         ActionTiming timing = ActionTiming::InsideCall;
     };
 
+    /// Throws std::invalid_argument naming `method` when the object does not answer it.
+    void RequireAnswered(std::string_view method) const;
+
+    const std::span<const std::string_view> m_answered;
     std::mutex m_lock;
     std::map<std::string, MethodScript, std::less<>> m_methods; // guarded by m_lock
 };

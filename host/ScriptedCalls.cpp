@@ -3,6 +3,8 @@
 
 #include "host/FrameThread.h"
 
+#include <cassert>
+
 CAnswer CScriptedCalls::Handle(std::string_view method, std::vector<CCallArgument> arguments, const CAnswer& ownAnswer)
 {
     return Answer(Record(method, std::move(arguments)), ownAnswer);
@@ -10,6 +12,7 @@ CAnswer CScriptedCalls::Handle(std::string_view method, std::vector<CCallArgumen
 
 CCall CScriptedCalls::Record(std::string_view method, std::vector<CCallArgument> arguments)
 {
+    assert(m_script.Answers(method) && "every method an object records is in its list of answered methods");
     return m_log.Record(method, std::move(arguments));
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/com/Bstr.h"
 
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +23,9 @@ class CFrameThread;
 class CScriptedCalls
 {
 public:
-    CScriptedCalls() = default;
+    /// `methods`: every method ("Interface::Method") the object records and answers,
+    /// kept for the object's lifetime.
+    explicit CScriptedCalls(std::span<const std::string_view> methods) : m_script(methods) {}
     CScriptedCalls(const CScriptedCalls&) = delete;
     CScriptedCalls& operator=(const CScriptedCalls&) = delete;
 

@@ -11,6 +11,25 @@ const CAnswer kEmptyText{.text = u""};
 
 } // namespace
 
+std::span<const std::string_view> CStandInBusinessObject::AnsweredMethods()
+{
+    static constexpr std::string_view kMethods[] = {
+        "IDTMBaseServices::CloseRequest",
+        "IDTMBaseServices::GetDTMInfo",
+        "IDTMBaseServices::GetItem",
+        "IDTMBaseServices::GetText",
+        "IDTMBaseServices::GetVersionInfo",
+        "IDTMBaseServices::LockDataSet",
+        "IDTMBaseServices::RegisterActiveXControl",
+        "IDTMBaseServices::SetItem",
+        "IDTMBaseServices::UnlockDataSet",
+        "IDTMBaseServices::UnregisterActiveXControl",
+        "IUIServices::ReadRequest",
+        "IUIServices::WriteRequest",
+    };
+    return kMethods;
+}
+
 HRESULT CStandInBusinessObject::CloseRequest(BSTR invokeId)
 {
     return m_calls.Handle("IDTMBaseServices::CloseRequest", {Arg::Text(invokeId)}).hr;

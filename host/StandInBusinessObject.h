@@ -58,6 +58,9 @@ public:
     HRESULT ReadRequest(BSTR groupId, BSTR requestDocument, BSTR* result) override;
 
 private:
-    CScriptedCalls m_calls;
+    /// The methods the object records and answers (and so may be scripted).
+    static std::span<const std::string_view> AnsweredMethods();
+
+    CScriptedCalls m_calls{AnsweredMethods()};
     CQueryGate m_gate;
 };

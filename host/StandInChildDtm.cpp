@@ -1,6 +1,15 @@
 // The stand-in child DTM's parameter document.
 #include "host/StandInChildDtm.h"
 
+std::span<const std::string_view> CStandInChildDtm::AnsweredMethods()
+{
+    static constexpr std::string_view kMethods[] = {
+        "IDtmParameter::GetParameters",
+        "IDtmParameter::SetParameters",
+    };
+    return kMethods;
+}
+
 void CStandInChildDtm::SetDocument(std::optional<std::u16string> document)
 {
     std::lock_guard lock(m_lock);

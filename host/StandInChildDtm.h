@@ -63,7 +63,10 @@ public:
     HRESULT SetParameters(BSTR parameterPath, BSTR parameterDocument, VARIANT_BOOL* result) override;
 
 private:
-    CScriptedCalls m_calls;
+    /// The methods the object records and answers (and so may be scripted).
+    static std::span<const std::string_view> AnsweredMethods();
+
+    CScriptedCalls m_calls{AnsweredMethods()};
     CQueryGate m_gate;
     mutable std::mutex m_lock;
     std::optional<std::u16string> m_document = std::u16string(); // guarded by m_lock

@@ -7,6 +7,16 @@ using Arg = CCallArgument;
 
 } // namespace
 
+std::span<const std::string_view> CStandInCommunicationEvents::AnsweredMethods()
+{
+    static constexpr std::string_view kMethods[] = {
+        "IFdtCommunicationEvents2::OnConnectResponse2",   "IFdtCommunicationEvents::OnAbort",
+        "IFdtCommunicationEvents::OnConnectResponse",     "IFdtCommunicationEvents::OnDisconnectResponse",
+        "IFdtCommunicationEvents::OnTransactionResponse",
+    };
+    return kMethods;
+}
+
 HRESULT CStandInCommunicationEvents::OnAbort(BSTR communicationReference)
 {
     return m_calls.Handle("IFdtCommunicationEvents::OnAbort", {Arg::Text(communicationReference)}).hr;

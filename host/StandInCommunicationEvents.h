@@ -47,6 +47,9 @@ public:
     HRESULT OnConnectResponse2(BSTR invokeId, BSTR parentVersion, BSTR response) override;
 
 private:
-    CScriptedCalls m_calls;
+    /// The methods the object records and answers (and so may be scripted).
+    static std::span<const std::string_view> AnsweredMethods();
+
+    CScriptedCalls m_calls{AnsweredMethods()};
     CQueryGate m_gate;
 };

@@ -7,6 +7,16 @@ using Arg = CCallArgument;
 
 } // namespace
 
+std::span<const std::string_view> CStandInControl::AnsweredMethods()
+{
+    static constexpr std::string_view kMethods[] = {
+        "IDtmActiveXControl::Init",
+        "IDtmActiveXControl::PrepareToRelease",
+        "IUpdateUI::UpdateUI",
+    };
+    return kMethods;
+}
+
 CStandInControl::CStandInControl()
 {
     m_updatesUnblocked.Set();

@@ -78,7 +78,10 @@ private:
     VARIANT_BOOL BindTo(IUnknown* dtm);
     void DropServices();
 
-    CScriptedCalls m_calls;
+    /// The methods the object records and answers (and so may be scripted).
+    static std::span<const std::string_view> AnsweredMethods();
+
+    CScriptedCalls m_calls{AnsweredMethods()};
     CQueryGate m_gate;
     CKitEvent m_updatesUnblocked;
 

@@ -11,6 +11,47 @@ const CAnswer kGranted{};
 
 } // namespace
 
+std::span<const std::string_view> CStandInFrame::AnsweredMethods()
+{
+    static constexpr std::string_view kMethods[] = {
+        "IDtmAuditTrailEvents::OnAuditTrailEvent",
+        "IDtmAuditTrailEvents::OnEndTransaction",
+        "IDtmAuditTrailEvents::OnStartTransaction",
+        "IDtmEvents2::OnStateTransition",
+        "IDtmEvents::OnApplicationClosed",
+        "IDtmEvents::OnDownloadFinished",
+        "IDtmEvents::OnErrorMessage",
+        "IDtmEvents::OnFunctionChanged",
+        "IDtmEvents::OnInvokedFunctionFinished",
+        "IDtmEvents::OnOnlineStateChanged",
+        "IDtmEvents::OnParameterChanged",
+        "IDtmEvents::OnPreparedToRelease",
+        "IDtmEvents::OnPreparedToReleaseCommunication",
+        "IDtmEvents::OnPrint",
+        "IDtmEvents::OnProgress",
+        "IDtmEvents::OnScanResponse",
+        "IDtmEvents::OnUploadFinished",
+        "IFdtActiveX::CloseActiveXControlRequest",
+        "IFdtActiveX::OpenActiveXControlRequest",
+        "IFdtContainer::GetXMLSchemaPath",
+        "IFdtContainer::LockDataSet",
+        "IFdtContainer::SaveRequest",
+        "IFdtContainer::UnlockDataSet",
+        "IFdtDialog::UserDialog",
+        "IFdtTopology::CreateChild",
+        "IFdtTopology::DeleteChild",
+        "IFdtTopology::GetChildNodes",
+        "IFdtTopology::GetDtmForSystemTag",
+        "IFdtTopology::ReleaseDtmForSystemTag",
+        "IFrameScanEvents::OnScanResponse",
+        "IFrameViewEvents::ViewEvent1",
+        "IFrameViewEvents::ViewEvent2",
+        "IFrameViewEvents::ViewEvent3",
+        "IFrameViewEvents::ViewEvent4",
+    };
+    return kMethods;
+}
+
 void CStandInFrame::FinalRelease()
 {
     m_dtms.clear();

@@ -147,7 +147,10 @@ protected:
 private:
     CAnswer OwnText(const std::u16string& text);
 
-    CScriptedCalls m_calls;
+    /// The methods the object records and answers (and so may be scripted).
+    static std::span<const std::string_view> AnsweredMethods();
+
+    CScriptedCalls m_calls{AnsweredMethods()};
     CQueryGate m_gate;
     std::mutex m_textLock;
     std::u16string m_schemaPath;                  // guarded by m_textLock

@@ -28,6 +28,21 @@ std::u16string TextOf(BSTR text)
 
 } // namespace
 
+std::span<const std::string_view> CStandInParentChannel::AnsweredMethods()
+{
+    static constexpr std::string_view kMethods[] = {
+        "IFdtCommunication::Abort",
+        "IFdtCommunication::ConnectRequest",
+        "IFdtCommunication::DisconnectRequest",
+        "IFdtCommunication::GetSupportedProtocols",
+        "IFdtCommunication::SequenceBegin",
+        "IFdtCommunication::SequenceEnd",
+        "IFdtCommunication::SequenceStart",
+        "IFdtCommunication::TransactionRequest",
+    };
+    return kMethods;
+}
+
 void CStandInParentChannel::FinalRelease()
 {
     m_callback = nullptr;

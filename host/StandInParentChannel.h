@@ -138,7 +138,10 @@ private:
     /// Runs `function` on the parent's thread (at once when already there).
     void OnHome(const std::function<void()>& function);
 
-    CScriptedCalls m_calls;
+    /// The methods the object records and answers (and so may be scripted).
+    static std::span<const std::string_view> AnsweredMethods();
+
+    CScriptedCalls m_calls{AnsweredMethods()};
     CQueryGate m_gate;
     mutable std::mutex m_settingsLock;
     std::map<ParentRequest, CResponsePlan> m_plans; // guarded by m_settingsLock

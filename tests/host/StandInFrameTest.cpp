@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,6 +134,36 @@ TEST_F(StandInFrame, AScriptAnswersFromItsQueueThenItsDefaultThenTheOwnAnswer)
         EXPECT_EQ(path.view(), u"/schemas");
     });
     EXPECT_EQ(m_frame->Log().Calls("IFdtContainer::LockDataSet").size(), 4u);
+}
+
+TEST_F(StandInFrame, ScriptingAMethodTheObjectDoesNotAnswerFailsNamingIt)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(const char* method)> script;
+    } ways[] = {
+        {"queue", [&](const char* method) { m_frame->Script().Queue(method, {}); }},
+        {"default", [&](const char* method) { m_frame->Script().SetDefault(method, {}); }},
+        {"action", [&](const char* method) { m_frame->Script().SetAction(method, [](const CCall&) {}); }},
+    };
+    for (const auto& way : ways)
+    {
+        for (const char* method : {"IFdtContainer::LockDataSett", "IFdtCommunication::ConnectRequest"})
+        {
+            SCOPED_TRACE(std::string(way.name) + " " + method);
+            try
+            {
+                way.script(method);
+                ADD_FAILURE() << "scripted without complaint";
+            }
+            catch (const std::invalid_argument& e)
+            {
+                EXPECT_NE(std::string(e.what()).find(method), std::string::npos) << e.what();
+            }
+        }
+    }
+    EXPECT_NO_THROW(m_frame->Script().Queue("IFdtContainer::LockDataSet", {}));
 }
 
 TEST_F(StandInFrame, AnActionRunsInsideTheCallOrAfterItReturned)
