@@ -1,10 +1,11 @@
 // Storage and typed reads of CBinaryData.
 //
-// Values are assembled from their bytes by shifts, so the result does not
-// depend on the byte order of the machine.
+// Values are put into little-endian order and assembled by CLittleEndian, so
+// the result does not depend on the byte order of the machine.
 #include "framework/foundation/BinaryData.h"
 
 #include "framework/foundation/Conversions.h"
+#include "framework/foundation/LittleEndian.h"
 
 #include <algorithm>
 #include <bit>
@@ -119,15 +120,14 @@ WORD CBinaryData::ReadWord(DWORD offset) const
 {
     BYTE bytes[2];
     ReadOrdered(bytes, offset);
-    return static_cast<WORD>(bytes[0] | (bytes[1] << 8));
+    return static_cast<WORD>(CLittleEndian::Read(bytes, 2));
 }
 
 LONG CBinaryData::ReadInt24(DWORD offset) const
 {
     BYTE bytes[3];
     ReadOrdered(bytes, offset);
-    const LONG value =
-        static_cast<LONG>(bytes[0]) | (static_cast<LONG>(bytes[1]) << 8) | (static_cast<LONG>(bytes[2]) << 16);
+    const auto value = static_cast<LONG>(CLittleEndian::Read(bytes, 3));
     return value > 0x7FFFFF ? value - 0x1000000 : value;
 }
 
@@ -135,9 +135,7 @@ float CBinaryData::ReadFloat(DWORD offset) const
 {
     BYTE bytes[4];
     ReadOrdered(bytes, offset);
-    const std::uint32_t bits = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-                               (static_cast<std::uint32_t>(bytes[2]) << 16) |
-                               (static_cast<std::uint32_t>(bytes[3]) << 24);
+    const auto bits = static_cast<std::uint32_t>(CLittleEndian::Read(bytes, 4));
     return std::bit_cast<float>(bits);
 }
 

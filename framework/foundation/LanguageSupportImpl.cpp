@@ -18,6 +18,7 @@
 
 #include "framework/foundation/AutoLock.h"
 #include "framework/foundation/BaseException.h"
+#include "framework/foundation/LittleEndian.h"
 #include "framework/foundation/NamespaceManager.h"
 #include "framework/foundation/StandardCatchSet.h"
 #include "framework/foundation/XMLDomCalls.h"
@@ -85,22 +86,14 @@ std::vector<BYTE> ReadWholeFile(const _bstr_t& path)
 
 DWORD UInt32At(std::span<const BYTE> bytes, std::uint64_t at)
 {
-    return static_cast<DWORD>(bytes[at]) | static_cast<DWORD>(bytes[at + 1]) << 8 |
-           static_cast<DWORD>(bytes[at + 2]) << 16 | static_cast<DWORD>(bytes[at + 3]) << 24;
+    return static_cast<DWORD>(CLittleEndian::Read(bytes.subspan(at, 4).data(), 4));
 }
 
 /// The `count` UTF-16LE code units at `at`, up to the first NUL among them.
 _bstr_t TextAt(std::span<const BYTE> bytes, std::uint64_t at, std::uint64_t count)
 {
-    std::u16string text;
-    for (std::uint64_t i = 0; i < count; ++i)
-    {
-        const auto unit = static_cast<char16_t>(bytes[at + 2 * i] | bytes[at + 2 * i + 1] << 8);
-        if (unit == u'\0')
-            break;
-        text += unit;
-    }
-    return _bstr_t(std::u16string_view(text));
+    const std::u16string units = CLittleEndian::ReadUtf16(bytes.subspan(at, 2 * count).data(), count);
+    return _bstr_t(std::u16string_view(units).substr(0, units.find(u'\0')));
 }
 
 /// An LCID is a decimal number. Anything else is a language no document lists.

@@ -4,6 +4,7 @@
 
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/Conversions.h"
+#include "framework/foundation/LittleEndian.h"
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/StringUtilities.h"
 
@@ -17,20 +18,6 @@ constexpr DWORD kMaxTextRecord = 0x100000;
 [[noreturn]] void ThrowStreamError(const OLECHAR* function, int line, HRESULT hr)
 {
     throw CBaseException(FormatLocation(function, __FILE__, line), ERR_STREAM_ERROR, CConversions::long_to_string(hr));
-}
-
-void AppendLittleEndian(std::string& bytes, ULONGLONG value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-ULONGLONG FromLittleEndian(const BYTE* bytes, int size)
-{
-    ULONGLONG value = 0;
-    for (int i = 0; i < size; ++i)
-        value |= static_cast<ULONGLONG>(bytes[i]) << (8 * i);
-    return value;
 }
 
 /// The size of the value of a fixed-size type; 0 for the other types.
@@ -92,18 +79,15 @@ void SetFixedBits(VARIANT& value, int size, ULONGLONG bits)
 {
     if (!text)
     {
-        AppendLittleEndian(bytes, 0, 4);
+        CLittleEndian::Append(bytes, 0, 4);
         return S_OK;
     }
     const UINT byteLength = SysStringByteLen(text);
     if (byteLength > kMaxTextRecord - 2)
         return E_INVALIDARG;
-    AppendLittleEndian(bytes, byteLength + 2u, 4);
-    for (UINT i = 0; i < byteLength / 2; ++i)
-        AppendLittleEndian(bytes, text[i], 2);
-    if (byteLength % 2 != 0)
-        bytes.push_back(reinterpret_cast<const char*>(text)[byteLength - 1]);
-    AppendLittleEndian(bytes, 0, 2);
+    CLittleEndian::Append(bytes, byteLength + 2u, 4);
+    CLittleEndian::AppendTextBytes(bytes, text, byteLength);
+    CLittleEndian::Append(bytes, 0, 2);
     return S_OK;
 }
 
@@ -131,7 +115,7 @@ void SetFixedBits(VARIANT& value, int size, ULONGLONG bits)
     HRESULT hr = ReadExactly(stream, countBytes, sizeof countBytes);
     if (FAILED(hr))
         return hr;
-    const DWORD count = static_cast<DWORD>(FromLittleEndian(countBytes, 4));
+    const DWORD count = static_cast<DWORD>(CLittleEndian::Read(countBytes, 4));
     if (count == 0)
     {
         *text = nullptr;
@@ -149,13 +133,9 @@ void SetFixedBits(VARIANT& value, int size, ULONGLONG bits)
     if (FAILED(hr))
         return hr;
 
-    BSTR result = SysAllocStringByteLen(nullptr, byteLength);
+    BSTR result = CLittleEndian::ReadTextBytes(reinterpret_cast<const BYTE*>(bytes.data()), byteLength);
     if (!result)
         return E_OUTOFMEMORY;
-    for (ULONG i = 0; i + 1 < byteLength; i += 2)
-        result[i / 2] = static_cast<OLECHAR>(FromLittleEndian(reinterpret_cast<const BYTE*>(bytes.data()) + i, 2));
-    if (byteLength % 2 != 0)
-        reinterpret_cast<char*>(result)[byteLength - 1] = bytes[byteLength - 1];
     *text = result;
     return S_OK;
 }
@@ -167,10 +147,10 @@ void SetFixedBits(VARIANT& value, int size, ULONGLONG bits)
     const VARTYPE vt = value.vt;
     if (IsObject(vt))
         return DISP_E_BADVARTYPE;
-    AppendLittleEndian(bytes, vt, 2);
+    CLittleEndian::Append(bytes, vt, 2);
     if (const int size = FixedSize(vt))
     {
-        AppendLittleEndian(bytes, FixedBits(value, size), size);
+        CLittleEndian::Append(bytes, FixedBits(value, size), size);
         return S_OK;
     }
     if (vt != VT_BSTR)
@@ -190,7 +170,7 @@ void SetFixedBits(VARIANT& value, int size, ULONGLONG bits)
     HRESULT hr = ReadExactly(stream, typeBytes, sizeof typeBytes);
     if (FAILED(hr))
         return hr;
-    const VARTYPE vt = static_cast<VARTYPE>(FromLittleEndian(typeBytes, 2));
+    const VARTYPE vt = static_cast<VARTYPE>(CLittleEndian::Read(typeBytes, 2));
     if (IsObject(vt))
         return DISP_E_BADVARTYPE;
 
@@ -203,7 +183,7 @@ void SetFixedBits(VARIANT& value, int size, ULONGLONG bits)
         VARIANT value;
         VariantInit(&value);
         value.ullVal = 0;
-        SetFixedBits(value, size, FromLittleEndian(valueBytes, size));
+        SetFixedBits(value, size, CLittleEndian::Read(valueBytes, size));
         value.vt = vt;
         result.Attach(value);
         return S_OK;
@@ -271,14 +251,14 @@ DWORD CStreamWrapper::ReadDWORD()
     const HRESULT hr = m_stream->Read(bytes, sizeof bytes, nullptr);
     if (hr != S_OK)
         ThrowStreamError(u"CStreamWrapper::ReadDWORD", __LINE__, hr);
-    return static_cast<DWORD>(FromLittleEndian(bytes, 4));
+    return static_cast<DWORD>(CLittleEndian::Read(bytes, 4));
 }
 
 void CStreamWrapper::WriteDWORD(DWORD value)
 {
     CheckStream(u"CStreamWrapper::WriteDWORD", __LINE__);
     std::string bytes;
-    AppendLittleEndian(bytes, value, 4);
+    CLittleEndian::Append(bytes, value, 4);
     const HRESULT hr = m_stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr);
     if (hr != S_OK)
         ThrowStreamError(u"CStreamWrapper::WriteDWORD", __LINE__, hr);

@@ -3,6 +3,7 @@
 #include "framework/foundation/StringUtilities.h"
 
 #include "framework/foundation/Conversions.h"
+#include "framework/foundation/LittleEndian.h"
 
 #include "platform/com/ComError.h"
 #include "platform/win32/TextCase.h"
@@ -113,21 +114,16 @@ void CStringUtilities::WriteToStream(IStream* stream, const _bstr_t& text)
 
     const std::u16string_view view = text.view();
     const DWORD count = static_cast<DWORD>(view.size() * sizeof(OLECHAR));
-    const BYTE countBytes[4] = {static_cast<BYTE>(count), static_cast<BYTE>(count >> 8), static_cast<BYTE>(count >> 16),
-                                static_cast<BYTE>(count >> 24)};
-    HRESULT hr = stream->Write(countBytes, sizeof countBytes, nullptr);
+    std::string countBytes;
+    CLittleEndian::Append(countBytes, count, 4);
+    HRESULT hr = stream->Write(countBytes.data(), static_cast<ULONG>(countBytes.size()), nullptr);
     if (hr != S_OK)
         ThrowStreamFailure(kWriteFailed, hr);
     if (count == 0)
         return;
 
     std::string bytes;
-    bytes.reserve(count);
-    for (const OLECHAR unit : view)
-    {
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-        bytes.push_back(static_cast<char>(unit >> 8));
-    }
+    CLittleEndian::AppendUtf16(bytes, view);
     hr = stream->Write(bytes.data(), count, nullptr);
     if (hr != S_OK)
         ThrowStreamFailure(kWriteFailed, hr);
@@ -143,8 +139,7 @@ _bstr_t CStringUtilities::ReadFromStream(IStream* stream)
     HRESULT hr = stream->Read(countBytes, sizeof countBytes, nullptr);
     if (hr != S_OK)
         ThrowStreamFailure(kReadFailed, hr);
-    const DWORD count = static_cast<DWORD>(countBytes[0]) | static_cast<DWORD>(countBytes[1]) << 8 |
-                        static_cast<DWORD>(countBytes[2]) << 16 | static_cast<DWORD>(countBytes[3]) << 24;
+    const auto count = static_cast<DWORD>(CLittleEndian::Read(countBytes, sizeof countBytes));
     if (count == 0)
         return _bstr_t(std::u16string_view());
 
@@ -172,12 +167,8 @@ _bstr_t CStringUtilities::ReadFromStream(IStream* stream)
         throw std::runtime_error("CStringUtilities::ReadFromStream: Out of memory");
     }
 
-    BSTR text = SysAllocStringByteLen(nullptr, count);
+    BSTR text = CLittleEndian::ReadTextBytes(reinterpret_cast<const BYTE*>(bytes.data()), count);
     if (!text)
         throw std::runtime_error("CStringUtilities::ReadFromStream: Out of memory");
-    for (std::size_t i = 0; i + 1 < count; i += 2)
-        text[i / 2] = static_cast<OLECHAR>(static_cast<BYTE>(bytes[i]) | static_cast<BYTE>(bytes[i + 1]) << 8);
-    if (count % 2 != 0)
-        reinterpret_cast<char*>(text)[count - 1] = bytes[count - 1];
     return _bstr_t(text, false);
 }

@@ -4,6 +4,7 @@
 #include "framework/foundation/LanguageSupportImpl.h"
 
 #include "framework/foundation/BaseException.h"
+#include "tests/framework/foundation/BinaryLanguageFile.h"
 #include "tests/framework/foundation/TempDirectory.h"
 
 #include "platform/com/Utf.h"
@@ -18,46 +19,6 @@
 #include <string>
 
 namespace {
-
-/// The bytes of a binary language file, appended piece by piece.
-class BinaryFile
-{
-public:
-    explicit BinaryFile(uint32_t lcid) { UInt32(lcid); }
-
-    BinaryFile& UInt32(uint32_t value)
-    {
-        for (int shift = 0; shift < 32; shift += 8)
-            m_bytes += static_cast<char>((value >> shift) & 0xFF);
-        return *this;
-    }
-    /// The units of `text` without count or terminator.
-    BinaryFile& Units(std::u16string_view text)
-    {
-        for (char16_t unit : text)
-        {
-            m_bytes += static_cast<char>(unit & 0xFF);
-            m_bytes += static_cast<char>(unit >> 8);
-        }
-        return *this;
-    }
-    BinaryFile& String(std::u16string_view text)
-    {
-        UInt32(static_cast<uint32_t>(text.size()));
-        return Units(text).Units(std::u16string_view(u"\0", 1));
-    }
-    BinaryFile& Record(std::u16string_view key, std::u16string_view text) { return String(key).String(text); }
-    BinaryFile& Cut(std::size_t bytes)
-    {
-        m_bytes.resize(m_bytes.size() - bytes);
-        return *this;
-    }
-
-    const std::string& Bytes() const { return m_bytes; }
-
-private:
-    std::string m_bytes;
-};
 
 /// The code and trace of the CBaseException that `load` raises; none when it completes.
 template <class Load>
@@ -274,7 +235,8 @@ protected:
 TEST_F(BinaryLanguageFileTest, WellFormedFileReplacesOrExtendsTheTexts)
 {
     const _bstr_t german = m_folder.Write(
-        "de.bin", BinaryFile(1031).Record(u"IDS_A", u"Gerät").Record(u"", u"leer").Record(u"IDS_B", u"").Bytes());
+        "de.bin",
+        BinaryLanguageFile(1031).Record(u"IDS_A", u"Gerät").Record(u"", u"leer").Record(u"IDS_B", u"").Bytes());
     m_table.SetLanguageFromBinaryFile(german, true);
     EXPECT_EQ(m_table.GetLanguageId(), _bstr_t(u"1031"));
     EXPECT_EQ(m_table.GetText(u"IDS_A"), _bstr_t(u"Gerät"));
@@ -283,7 +245,8 @@ TEST_F(BinaryLanguageFileTest, WellFormedFileReplacesOrExtendsTheTexts)
     EXPECT_EQ(m_table.GetText(u"IDS_B"), _bstr_t(u""));
     EXPECT_TRUE(m_table.HasText(u"old")) << "keep true";
 
-    const _bstr_t english = m_folder.Write("en.bin", BinaryFile(4294967295u).Record(u"IDS_A", u"Device").Bytes());
+    const _bstr_t english =
+        m_folder.Write("en.bin", BinaryLanguageFile(4294967295u).Record(u"IDS_A", u"Device").Bytes());
     m_table.SetLanguageFromBinaryFile(english, false);
     EXPECT_EQ(m_table.GetLanguageId(), _bstr_t(u"4294967295")) << "the LCID as unsigned decimal";
     EXPECT_EQ(m_table.GetText(u"IDS_A"), _bstr_t(u"Device"));
@@ -293,9 +256,9 @@ TEST_F(BinaryLanguageFileTest, WellFormedFileReplacesOrExtendsTheTexts)
 
 TEST_F(BinaryLanguageFileTest, TheSameFileIsNotReadAgain)
 {
-    const _bstr_t path = m_folder.Write("a.bin", BinaryFile(1033).Record(u"k", u"first").Bytes());
+    const _bstr_t path = m_folder.Write("a.bin", BinaryLanguageFile(1033).Record(u"k", u"first").Bytes());
     m_table.SetLanguageFromBinaryFile(path, true);
-    m_folder.Write("a.bin", BinaryFile(1031).Record(u"k", u"second").Bytes());
+    m_folder.Write("a.bin", BinaryLanguageFile(1031).Record(u"k", u"second").Bytes());
     for (bool keep : {false, true})
     {
         SCOPED_TRACE(keep);
@@ -310,23 +273,27 @@ TEST_F(BinaryLanguageFileTest, TheSameFileIsNotReadAgain)
 // is read beyond the file, and no error is raised.
 TEST_F(BinaryLanguageFileTest, DamagedFilesLoadTheRecordsBeforeTheDamage)
 {
-    const BinaryFile good = BinaryFile(1033).Record(u"a", u"A");
+    const BinaryLanguageFile good = BinaryLanguageFile(1033).Record(u"a", u"A");
     const struct
     {
         const char* name;
         std::string bytes;
         bool hasB;
     } cases[] = {
-        {"complete", BinaryFile(good).Record(u"b", u"B").Bytes(), true},
-        {"last record without its final terminator", BinaryFile(good).Record(u"b", u"B").Cut(2).Bytes(), false},
-        {"last record with half its final terminator", BinaryFile(good).Record(u"b", u"B").Cut(1).Bytes(), true},
-        {"key length 0x80000000", BinaryFile(good).UInt32(0x80000000u).Units(u"bb").Bytes(), false},
-        {"key length 0xFFFFFFFF", BinaryFile(good).UInt32(0xFFFFFFFFu).Units(u"bb").Bytes(), false},
-        {"text length 0x80000000", BinaryFile(good).String(u"b").UInt32(0x80000000u).Units(u"BBBB").Bytes(), false},
-        {"text length 0xFFFFFFFF", BinaryFile(good).String(u"b").UInt32(0xFFFFFFFFu).Units(u"BBBB").Bytes(), false},
-        {"text length 0x7FFFFFFF", BinaryFile(good).String(u"b").UInt32(0x7FFFFFFFu).Units(u"BBBB").Bytes(), false},
-        {"a count cut short", BinaryFile(good).Bytes() + std::string("\x01\x00", 2), false},
-        {"a key without its text", BinaryFile(good).String(u"b").Bytes(), false},
+        {"complete", BinaryLanguageFile(good).Record(u"b", u"B").Bytes(), true},
+        {"last record without its final terminator", BinaryLanguageFile(good).Record(u"b", u"B").Cut(2).Bytes(), false},
+        {"last record with half its final terminator", BinaryLanguageFile(good).Record(u"b", u"B").Cut(1).Bytes(),
+         true},
+        {"key length 0x80000000", BinaryLanguageFile(good).UInt32(0x80000000u).Units(u"bb").Bytes(), false},
+        {"key length 0xFFFFFFFF", BinaryLanguageFile(good).UInt32(0xFFFFFFFFu).Units(u"bb").Bytes(), false},
+        {"text length 0x80000000", BinaryLanguageFile(good).String(u"b").UInt32(0x80000000u).Units(u"BBBB").Bytes(),
+         false},
+        {"text length 0xFFFFFFFF", BinaryLanguageFile(good).String(u"b").UInt32(0xFFFFFFFFu).Units(u"BBBB").Bytes(),
+         false},
+        {"text length 0x7FFFFFFF", BinaryLanguageFile(good).String(u"b").UInt32(0x7FFFFFFFu).Units(u"BBBB").Bytes(),
+         false},
+        {"a count cut short", BinaryLanguageFile(good).Bytes() + std::string("\x01\x00", 2), false},
+        {"a key without its text", BinaryLanguageFile(good).String(u"b").Bytes(), false},
     };
     for (const auto& c : cases)
     {
@@ -346,7 +313,8 @@ TEST_F(BinaryLanguageFileTest, DamagedFilesLoadTheRecordsBeforeTheDamage)
 TEST_F(BinaryLanguageFileTest, AStringEndsAtItsFirstNul)
 {
     const std::u16string_view key(u"ab\0c", 4);
-    const _bstr_t path = m_folder.Write("nul.bin", BinaryFile(1033).Record(key, u"text").Record(u"next", u"N").Bytes());
+    const _bstr_t path =
+        m_folder.Write("nul.bin", BinaryLanguageFile(1033).Record(key, u"text").Record(u"next", u"N").Bytes());
     m_table.SetLanguageFromBinaryFile(path, false);
     EXPECT_EQ(m_table.GetText(u"ab"), _bstr_t(u"text"));
     EXPECT_EQ(m_table.GetText(u"next"), _bstr_t(u"N")) << "the count, not the NUL, finds the next record";
@@ -361,8 +329,8 @@ TEST_F(BinaryLanguageFileTest, ShortFilesSetNoLanguageButBecomeTheSource)
         const char16_t* languageId;
     } cases[] = {
         {"0 bytes", "", u""},
-        {"4 bytes", BinaryFile(1031).Bytes(), u""},
-        {"5 bytes", BinaryFile(1031).Bytes() + "x", u"1031"},
+        {"4 bytes", BinaryLanguageFile(1031).Bytes(), u""},
+        {"5 bytes", BinaryLanguageFile(1031).Bytes() + "x", u"1031"},
     };
     for (const auto& c : cases)
     {
@@ -374,7 +342,7 @@ TEST_F(BinaryLanguageFileTest, ShortFilesSetNoLanguageButBecomeTheSource)
         EXPECT_FALSE(table.HasText(u"old"));
         EXPECT_EQ(table.GetLanguageId(), _bstr_t(c.languageId));
 
-        m_folder.Write(std::string(c.name) + ".bin", BinaryFile(1033).Record(u"k", u"K").Bytes());
+        m_folder.Write(std::string(c.name) + ".bin", BinaryLanguageFile(1033).Record(u"k", u"K").Bytes());
         table.SetLanguageFromBinaryFile(path, false);
         EXPECT_FALSE(table.HasText(u"k")) << "the file is the source now";
     }
@@ -382,12 +350,12 @@ TEST_F(BinaryLanguageFileTest, ShortFilesSetNoLanguageButBecomeTheSource)
 
 TEST_F(BinaryLanguageFileTest, UnreadableFilesRaiseTheSystemErrorAndChangeNothing)
 {
-    const _bstr_t loaded = m_folder.Write("loaded.bin", BinaryFile(1031).Record(u"k", u"K").Bytes());
+    const _bstr_t loaded = m_folder.Write("loaded.bin", BinaryLanguageFile(1031).Record(u"k", u"K").Bytes());
     m_table.SetLanguageFromBinaryFile(loaded, true);
 
     const _bstr_t huge = m_folder.Write("huge.bin", "");
     std::filesystem::resize_file(m_folder.Path() / "huge.bin", uintmax_t{1} << 32); // sparse
-    const _bstr_t good = m_folder.Write("good.bin", BinaryFile(1033).Record(u"k", u"new").Bytes());
+    const _bstr_t good = m_folder.Write("good.bin", BinaryLanguageFile(1033).Record(u"k", u"new").Bytes());
 
     const struct
     {

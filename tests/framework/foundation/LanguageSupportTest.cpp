@@ -3,42 +3,15 @@
 #include "framework/foundation/LanguageSupportImpl.h"
 
 #include "framework/foundation/BaseException.h"
+#include "tests/framework/foundation/BinaryLanguageFile.h"
 #include "tests/framework/foundation/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <latch>
 #include <string>
 #include <thread>
 #include <vector>
-
-namespace {
-
-/// A binary language file of one LCID and one record.
-std::string LanguageFile(std::uint32_t lcid, std::u16string_view key, std::u16string_view text)
-{
-    std::string bytes;
-    const auto add32 = [&](std::uint32_t value) {
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes += static_cast<char>((value >> shift) & 0xFF);
-    };
-    const auto addString = [&](std::u16string_view units) {
-        add32(static_cast<std::uint32_t>(units.size()));
-        for (char16_t unit : units)
-        {
-            bytes += static_cast<char>(unit & 0xFF);
-            bytes += static_cast<char>(unit >> 8);
-        }
-        bytes.append(2, '\0');
-    };
-    add32(lcid);
-    addString(key);
-    addString(text);
-    return bytes;
-}
-
-} // namespace
 
 TEST(LanguageSupportTest, LookupsOfPresentAndMissingKeys)
 {
@@ -75,7 +48,7 @@ TEST(LanguageSupportTest, ErrorTextKeys)
 TEST(LanguageSupportTest, ClearEmptiesTextsSourceAndLanguageId)
 {
     TempDirectory folder;
-    const _bstr_t path = folder.Write("texts.bin", LanguageFile(1031, u"a", u"A-de"));
+    const _bstr_t path = folder.Write("texts.bin", BinaryLanguageFile(1031).Record(u"a", u"A-de").Bytes());
     CLanguageSupportImpl table;
     table.SetLanguageFromBinaryFile(path, false);
     table.AddText(u"b", u"B");
@@ -88,7 +61,7 @@ TEST(LanguageSupportTest, ClearEmptiesTextsSourceAndLanguageId)
     EXPECT_EQ(table.GetLanguageId().length(), 0u);
 
     // The source is forgotten too: the same path is read again, not skipped.
-    folder.Write("texts.bin", LanguageFile(1033, u"a", u"A-en"));
+    folder.Write("texts.bin", BinaryLanguageFile(1033).Record(u"a", u"A-en").Bytes());
     table.SetLanguageFromBinaryFile(path, false);
     EXPECT_EQ(table.GetText(u"a"), _bstr_t(u"A-en"));
     EXPECT_EQ(table.GetLanguageId(), _bstr_t(u"1033"));
@@ -101,7 +74,7 @@ TEST(LanguageSupportTest, ClearEmptiesTextsSourceAndLanguageId)
 TEST(LanguageSupportTest, LookupsRacingClearAndAddTextSeeTextOrMissingForm)
 {
     TempDirectory folder;
-    const _bstr_t path = folder.Write("texts.bin", LanguageFile(1031, u"key", u"text"));
+    const _bstr_t path = folder.Write("texts.bin", BinaryLanguageFile(1031).Record(u"key", u"text").Bytes());
     CLanguageSupport* table = GetLanguageSupport();
     table->Clear();
     constexpr int kRounds = 2000;
