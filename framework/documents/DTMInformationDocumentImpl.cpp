@@ -110,9 +110,7 @@ IXMLDOMNodePtr CDTMInformationDocumentImpl::CreateRootNamespaceElement(const _bs
     Check(m_document->get_documentElement(&root));
     _bstr_t namespaceURI;
     Check(root->get_namespaceURI(namespaceURI.GetAddress()));
-    IXMLDOMNodePtr element;
-    Check(m_document->createNode(_variant_t(static_cast<SHORT>(NODE_ELEMENT)), name, namespaceURI, &element));
-    return element;
+    return XMLDomCalls::CreateElementNode(m_document, name, namespaceURI);
 }
 
 void CDTMInformationDocumentImpl::AddSchemaPath(const _bstr_t& busCategory, const _bstr_t& path)
@@ -151,9 +149,7 @@ _bstr_t CDTMInformationDocumentImpl::GetXML()
 {
     if (!m_document)
         throw CBaseException(DTM_LOCATION(u"CDTMInformationDocumentImpl::GetXML"), ERR_CLASS_NOT_INITIALIZED, u"");
-    _bstr_t xml;
-    Check(m_document->get_xml(xml.GetAddress()));
-    return xml;
+    return XMLDomCalls::NodeXml(m_document);
 }
 
 void CDTMInformationDocumentImpl::LoadTemplate(const _bstr_t& xml)
@@ -181,11 +177,7 @@ IXMLDOMDocument2Ptr CDTMInformationDocumentImpl::GetDocument()
 
 int CDTMInformationDocumentImpl::CountDeviceTypes() const
 {
-    IXMLDOMNodeListPtr deviceTypes;
-    Check(m_document->selectNodes(_bstr_t(u"//fdt:DtmDeviceType"), &deviceTypes));
-    LONG length = 0;
-    Check(deviceTypes->get_length(&length));
-    return length;
+    return static_cast<int>(XMLDomCalls::SelectAll(m_document, u"//fdt:DtmDeviceType").size());
 }
 
 int CDTMInformationDocumentImpl::GetDeviceTypeCount()

@@ -33,6 +33,8 @@
 namespace {
 
 using XMLDomCalls::Check;
+using XMLDomCalls::NodeXml;
+using XMLDomCalls::SelectAll;
 
 constexpr const OLECHAR* FdtNamespace = u"x-schema:FDTDataTypesSchema.xml";
 
@@ -90,34 +92,6 @@ _bstr_t ProtocolsDocument(const std::u16string& categories)
 
 /// The short-date buffer of GetVerInfo_Date, in characters.
 constexpr int DateBufferLength = 255;
-
-_bstr_t NodeXml(IXMLDOMNode* node)
-{
-    _bstr_t xml;
-    Check(node->get_xml(xml.GetAddress()));
-    return xml;
-}
-
-IXMLDOMNodeListPtr SelectAll(IXMLDOMNode* node, const _bstr_t& xpath)
-{
-    IXMLDOMNodeListPtr list;
-    Check(node->selectNodes(xpath, &list));
-    return list;
-}
-
-LONG Length(IXMLDOMNodeList* list)
-{
-    LONG length = 0;
-    Check(list->get_length(&length));
-    return length;
-}
-
-IXMLDOMNodePtr Item(IXMLDOMNodeList* list, LONG index)
-{
-    IXMLDOMNodePtr item;
-    Check(list->get_item(index, &item));
-    return item;
-}
 
 /// The attribute `name` of `node` itself; empty when missing.
 _bstr_t AttributeOf(IXMLDOMNode* node, const OLECHAR* name)
@@ -445,14 +419,13 @@ void CDeviceType::AddBusCategory(const _bstr_t& protocolId, const _bstr_t& proto
 _bstr_t CDeviceType::ExtractSupportedProtocols() const
 {
     CheckInitialized(u"CDeviceType::ExtractSupportedProtocols", __LINE__);
-    const IXMLDOMNodeListPtr supported =
+    const std::vector<IXMLDOMNodePtr> supported =
         SelectAll(m_element, u".//fdt:BusCategory[fdt:CommunicationTypeEntry/@communicationType='supported']");
-    const LONG count = Length(supported);
-    if (count == 0)
+    if (supported.empty())
         throw CBaseException(DTM_LOCATION(u"CDeviceType::ExtractSupportedProtocols"), ERR_NO_PROTOCOLS, u"");
     std::u16string categories;
-    for (LONG index = 0; index < count; ++index)
-        categories += NodeXml(Item(supported, index)).view();
+    for (const IXMLDOMNodePtr& category : supported)
+        categories += NodeXml(category).view();
     return ProtocolsDocument(categories);
 }
 
@@ -460,25 +433,24 @@ _bstr_t CDeviceType::ExtractRequiredProtocols()
 {
     CheckInitialized(u"CDeviceType::ExtractRequiredProtocols", __LINE__);
     std::u16string categories;
-    LONG count = 0;
-    const IXMLDOMNodeListPtr required =
+    const std::vector<IXMLDOMNodePtr> required =
         SelectAll(m_element, u".//fdt:BusCategory[fdt:CommunicationTypeEntry/@communicationType='required']");
-    for (LONG index = 0, length = Length(required); index < length; ++index, ++count)
-        categories += NodeXml(Item(required, index)).view();
+    for (const IXMLDOMNodePtr& category : required)
+        categories += NodeXml(category).view();
 
     // A category that names no communication type counts as required; it gets
     // the entry that says so, and keeps it.
-    const IXMLDOMNodeListPtr unnamed = SelectAll(m_element, u".//fdt:BusCategory[not(fdt:CommunicationTypeEntry)]");
-    for (LONG index = 0, length = Length(unnamed); index < length; ++index, ++count)
+    const std::vector<IXMLDOMNodePtr> unnamed =
+        SelectAll(m_element, u".//fdt:BusCategory[not(fdt:CommunicationTypeEntry)]");
+    for (const IXMLDOMNodePtr& category : unnamed)
     {
-        const IXMLDOMNodePtr category = Item(unnamed, index);
         const IXMLDOMNodePtr entry =
             CreateElement(u"fdt:CommunicationTypeEntry", u"CDeviceType::ExtractRequiredProtocols");
         SetAttribute(entry, u"communicationType", FdtEnums::CommunicationTypeToString(FdtCommunicationType::Required));
         CXMLUtilities::InsertChildBefore(category, entry, {});
         categories += NodeXml(category).view();
     }
-    if (count == 0)
+    if (required.empty() && unnamed.empty())
         throw CBaseException(DTM_LOCATION(u"CDeviceType::ExtractRequiredProtocols"), ERR_NO_PROTOCOLS, u"");
 
     const _bstr_t document = ProtocolsDocument(categories);
@@ -517,19 +489,16 @@ _bstr_t CDeviceType::GetDeviceIcon(FdtDeviceGraphicState state) const
     _bstr_t path(u"");
     StandardCatchSet::Log(DTM_HANDLER_LOCATION(u""), u"", [&] {
         const _bstr_t wanted = FdtEnums::DeviceGraphicStateToString(state); // empty for the stateless icon
-        const IXMLDOMNodeListPtr icons = SelectAll(m_element, u".//fdt:DeviceIcon");
-        const LONG count = Length(icons);
-        if (count == 1)
+        const std::vector<IXMLDOMNodePtr> icons = SelectAll(m_element, u".//fdt:DeviceIcon");
+        if (icons.size() == 1)
         {
-            const IXMLDOMNodePtr icon = Item(icons, 0);
-            const _bstr_t iconState = AttributeOf(icon, u"deviceGraphicState");
+            const _bstr_t iconState = AttributeOf(icons[0], u"deviceGraphicState");
             if (iconState.length() == 0 || iconState == wanted)
-                path = AttributeOf(icon, u"path");
+                path = AttributeOf(icons[0], u"path");
             return;
         }
-        for (LONG index = 0; index < count; ++index)
+        for (const IXMLDOMNodePtr& icon : icons)
         {
-            const IXMLDOMNodePtr icon = Item(icons, index);
             if (AttributeOf(icon, u"deviceGraphicState") == wanted)
             {
                 path = AttributeOf(icon, u"path");
@@ -556,10 +525,8 @@ _bstr_t CDeviceType::GetDeviceBitmap(FdtDeviceGraphicState state) const
     _bstr_t path(u"");
     StandardCatchSet::Log(DTM_HANDLER_LOCATION(u""), u"", [&] {
         const _bstr_t wanted = FdtEnums::DeviceGraphicStateToString(state);
-        const IXMLDOMNodeListPtr bitmaps = SelectAll(m_element, u".//fdt:DeviceBitmap");
-        for (LONG index = 0, count = Length(bitmaps); index < count; ++index)
+        for (const IXMLDOMNodePtr& bitmap : SelectAll(m_element, u".//fdt:DeviceBitmap"))
         {
-            const IXMLDOMNodePtr bitmap = Item(bitmaps, index);
             if (AttributeOf(bitmap, u"deviceGraphicState") == wanted)
             {
                 path = AttributeOf(bitmap, u"path");
@@ -722,9 +689,7 @@ void CDeviceType::CheckInitialized(const OLECHAR* operation, int line) const
 
 IXMLDOMNodePtr CDeviceType::CreateElement(const OLECHAR* qualifiedName, const OLECHAR* operation) const
 {
-    IXMLDOMNodePtr node;
-    Check(m_document->createNode(_variant_t(static_cast<LONG>(NODE_ELEMENT)), _bstr_t(qualifiedName),
-                                 _bstr_t(FdtNamespace), &node));
+    const IXMLDOMNodePtr node = XMLDomCalls::CreateElementNode(m_document, qualifiedName, FdtNamespace);
     if (!node)
         throw CBaseException(DTM_LOCATION(operation), ERR_OUT_OF_MEMORY, u"");
     return node;

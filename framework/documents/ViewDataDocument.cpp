@@ -58,7 +58,5 @@ IXMLDOMElementPtr CViewDataDocument::AddControlData(const _bstr_t& tag, const _b
 
 _bstr_t CViewDataDocument::GetXML()
 {
-    _bstr_t xml;
-    Check(m_document->get_xml(xml.GetAddress()));
-    return xml;
+    return XMLDomCalls::NodeXml(m_document);
 }

@@ -48,9 +48,7 @@ _bstr_t CViewDataRequest::Build(const std::array<_bstr_t, AttributeCount>& value
         Check(attributes->setNamedItem(attribute, &added));
     }
 
-    _bstr_t xml;
-    Check(document->get_xml(xml.GetAddress()));
-    return xml;
+    return XMLDomCalls::NodeXml(document);
 }
 
 std::vector<_bstr_t> CViewDataRequest::Read(const _bstr_t& text, int count)

@@ -24,6 +24,7 @@ namespace {
 
 using XMLDomCalls::Check;
 using XMLDomCalls::NodeName;
+using XMLDomCalls::SelectAll;
 
 constexpr const OLECHAR* kParameterLabel = u"ParameterDocument";
 constexpr const OLECHAR* kInformationLabel = u"InformationDocument";
@@ -84,29 +85,6 @@ template <std::size_t N>
 bool IsOneOf(const _bstr_t& text, const std::array<std::u16string_view, N>& words)
 {
     return std::find(words.begin(), words.end(), text.view()) != words.end();
-}
-
-/// The nodes `xpath` selects below `context`, in document order.
-std::vector<IXMLDOMNodePtr> SelectAll(IXMLDOMNode* context, const _bstr_t& xpath)
-{
-    if (!context)
-        _com_issue_error(E_POINTER);
-    IXMLDOMNodeListPtr list;
-    Check(context->selectNodes(xpath, &list));
-    std::vector<IXMLDOMNodePtr> nodes;
-    if (!list)
-        return nodes;
-    LONG length = 0;
-    Check(list->get_length(&length));
-    nodes.reserve(static_cast<std::size_t>(length));
-    for (LONG i = 0; i < length; ++i)
-    {
-        IXMLDOMNodePtr node;
-        Check(list->get_item(i, &node));
-        if (node)
-            nodes.push_back(node);
-    }
-    return nodes;
 }
 
 _bstr_t Quoted(const _bstr_t& text)
@@ -222,8 +200,7 @@ void CXMLTagFilter_1_2::FilterDocument(_bstr_t& xml, const CHandlerLocation& loc
         IXMLDOMDocument2Ptr document;
         GetXMLLoader()->LoadFromString(document, xml, false, GetNullNamespaceManager());
         (this->*rules)(document);
-        _bstr_t filtered;
-        Check(document->get_xml(filtered.GetAddress()));
+        _bstr_t filtered = XMLDomCalls::NodeXml(document);
         (m_next.*next)(filtered);
         xml = std::move(filtered);
     });

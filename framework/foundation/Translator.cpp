@@ -14,23 +14,9 @@ void CTranslator::TranslateAttributeValues(IXMLDOMNode* node) const
 {
     if (!node)
         throw CBaseException(DTM_LOCATION(u"CTranslator::TranslateAttributeValues"), ERR_INVALID_ARGUMENT, _bstr_t());
-    IXMLDOMNodeList* found = nullptr;
-    Check(node->selectNodes(_bstr_t(u"//@*"), &found));
-    const IXMLDOMNodeListPtr attributes(found, false);
-    if (!attributes)
-        return;
-    LONG count = 0;
-    Check(attributes->get_length(&count));
-    for (LONG i = 0; i < count; ++i)
+    for (const IXMLDOMNodePtr& attribute : XMLDomCalls::SelectAll(node, u"//@*"))
     {
-        IXMLDOMNode* item = nullptr;
-        Check(attributes->get_item(i, &item));
-        const IXMLDOMNodePtr attribute(item, false);
-        if (!attribute)
-            continue;
-        BSTR raw = nullptr;
-        Check(attribute->get_text(&raw));
-        const _bstr_t value(raw, false);
+        const _bstr_t value = XMLDomCalls::NodeText(attribute);
         const std::u16string_view text = value.view();
         if (text.size() < 2 || text.front() != u'{' || text.back() != u'}')
             continue;

@@ -61,15 +61,8 @@ void CXMLComparer::RecordAttributes(IXMLDOMNode* node, Records& records, const s
 {
     if (NodeType(node) != NODE_ELEMENT)
         return;
-    const IXMLDOMNamedNodeMapPtr attributes = Attributes(node);
-    if (!attributes)
-        return;
-    LONG count = 0;
-    Check(attributes->get_length(&count));
-    for (LONG index = 0; index < count; ++index)
+    for (const IXMLDOMNodePtr& attribute : AttributeNodes(node))
     {
-        IXMLDOMNodePtr attribute;
-        Check(attributes->get_item(index, &attribute));
         const std::u16string name = NameOf(attribute);
         if (name.find(u"xmlns") != std::u16string::npos)
             continue;

@@ -10,8 +10,10 @@
 
 #include "platform/com/Bstr.h"
 #include "platform/com/ComError.h"
+#include "platform/com/Variant.h"
 #include "platform/xml/MsXml.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace XMLDomCalls {
@@ -34,14 +36,10 @@ inline IXMLDOMNodePtr SelectFirst(IXMLDOMNode* context, const _bstr_t& xpath)
     return found;
 }
 
-/// The nodes `xpath` selects below `context` (a node or a document), in
-/// document order. A null context raises the COM error E_POINTER.
-inline std::vector<IXMLDOMNodePtr> SelectAll(IXMLDOMNode* context, const _bstr_t& xpath)
+/// The nodes of a node list or of an attribute map, in order; none for a null one.
+template <class List>
+std::vector<IXMLDOMNodePtr> Items(List* list)
 {
-    if (!context)
-        _com_issue_error(E_POINTER);
-    IXMLDOMNodeListPtr list;
-    Check(context->selectNodes(xpath, &list));
     std::vector<IXMLDOMNodePtr> nodes;
     if (!list)
         return nodes;
@@ -58,6 +56,17 @@ inline std::vector<IXMLDOMNodePtr> SelectAll(IXMLDOMNode* context, const _bstr_t
     return nodes;
 }
 
+/// The nodes `xpath` selects below `context` (a node or a document), in
+/// document order. A null context raises the COM error E_POINTER.
+inline std::vector<IXMLDOMNodePtr> SelectAll(IXMLDOMNode* context, const _bstr_t& xpath)
+{
+    if (!context)
+        _com_issue_error(E_POINTER);
+    IXMLDOMNodeListPtr list;
+    Check(context->selectNodes(xpath, &list));
+    return Items(list.GetInterfacePtr());
+}
+
 inline _bstr_t NodeName(IXMLDOMNode* node)
 {
     _bstr_t name;
@@ -70,6 +79,17 @@ inline _bstr_t BaseName(IXMLDOMNode* node)
     _bstr_t name;
     Check(node->get_baseName(name.GetAddress()));
     return name;
+}
+
+/// The serialised form of `node` (a document: the whole document). A null node
+/// raises the COM error E_POINTER.
+inline _bstr_t NodeXml(IXMLDOMNode* node)
+{
+    if (!node)
+        _com_issue_error(E_POINTER);
+    _bstr_t xml;
+    Check(node->get_xml(xml.GetAddress()));
+    return xml;
 }
 
 /// The text of `node` and its descendants, untrimmed.
@@ -93,6 +113,24 @@ inline IXMLDOMNamedNodeMapPtr Attributes(IXMLDOMNode* node)
     IXMLDOMNamedNodeMapPtr attributes;
     Check(node->get_attributes(&attributes));
     return attributes;
+}
+
+/// The attribute nodes of `node`, in order; none for a node without attributes.
+inline std::vector<IXMLDOMNodePtr> AttributeNodes(IXMLDOMNode* node)
+{
+    return Items(Attributes(node).GetInterfacePtr());
+}
+
+/// A new element `name` in `namespaceURI` made by `document` (createNode with the
+/// element type as a 16-bit VARIANT); null when the DOM gives none. A null
+/// document raises the COM error E_POINTER.
+inline IXMLDOMNodePtr CreateElementNode(IXMLDOMDocument2* document, const _bstr_t& name, const _bstr_t& namespaceURI)
+{
+    if (!document)
+        _com_issue_error(E_POINTER);
+    IXMLDOMNodePtr element;
+    Check(document->createNode(_variant_t(static_cast<SHORT>(NODE_ELEMENT)), name, namespaceURI, &element));
+    return element;
 }
 
 /// A new object of `clsid` created for IUnknown, run and queried for I, as

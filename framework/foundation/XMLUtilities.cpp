@@ -70,18 +70,9 @@ _bstr_t CXMLUtilities::GetAttributeValue(IXMLDOMNode* node, const _bstr_t& xpath
             throw CBaseException(DTM_LOCATION(u"CXMLUtilities::GetAttributeValue"), ERR_INVALID_XPATH, xpath);
         return _bstr_t(u"");
     }
-    if (const IXMLDOMNamedNodeMapPtr attributes = Attributes(target))
-    {
-        LONG count = 0;
-        Check(attributes->get_length(&count));
-        for (LONG index = 0; index < count; ++index)
-        {
-            IXMLDOMNodePtr attribute;
-            Check(attributes->get_item(index, &attribute));
-            if (BaseName(attribute) == name || NodeName(attribute) == name)
-                return ValueText(attribute);
-        }
-    }
+    for (const IXMLDOMNodePtr& attribute : AttributeNodes(target))
+        if (BaseName(attribute) == name || NodeName(attribute) == name)
+            return ValueText(attribute);
     if (required)
         throw CBaseException(DTM_LOCATION(u"CXMLUtilities::GetAttributeValue"), ERR_MISSING_XML_ATTRIBUTE, name);
     return _bstr_t(u"");
@@ -209,8 +200,7 @@ IXMLDOMNodePtr CXMLUtilities::CloneNode(IXMLDOMNode* source, const _bstr_t& newN
     Check(source->get_ownerDocument(&document));
     _bstr_t namespaceURI;
     Check(source->get_namespaceURI(namespaceURI.GetAddress()));
-    IXMLDOMNodePtr copy;
-    Check(document->createNode(_variant_t(static_cast<SHORT>(NODE_ELEMENT)), name, namespaceURI, &copy));
+    const IXMLDOMNodePtr copy = CreateElementNode(document, name, namespaceURI);
     if (!copy)
         throw CBaseException(DTM_LOCATION(u"CXMLUtilities::CloneNode"), ERR_UNKNOWN_ERROR,
                              u"Fail to create new XML node.");
@@ -218,12 +208,8 @@ IXMLDOMNodePtr CXMLUtilities::CloneNode(IXMLDOMNode* source, const _bstr_t& newN
     if (const IXMLDOMNamedNodeMapPtr attributes = Attributes(source))
     {
         const IXMLDOMNamedNodeMapPtr copiedAttributes = Attributes(copy);
-        LONG count = 0;
-        Check(attributes->get_length(&count));
-        for (LONG index = 0; index < count; ++index)
+        for (const IXMLDOMNodePtr& attribute : AttributeNodes(source))
         {
-            IXMLDOMNodePtr attribute;
-            Check(attributes->get_item(index, &attribute));
             IXMLDOMAttributePtr copiedAttribute;
             Check(document->createAttribute(NodeName(attribute), &copiedAttribute));
             _variant_t value;

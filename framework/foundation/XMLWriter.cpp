@@ -29,9 +29,7 @@ void CXMLWriter::AddElement(const _bstr_t& name)
 
 void CXMLWriter::AddElementNS(const _bstr_t& name, const _bstr_t& namespaceURI)
 {
-    IXMLDOMNodePtr element;
-    Check(m_document->createNode(_variant_t(static_cast<SHORT>(NODE_ELEMENT)), name, namespaceURI, &element));
-    Append(element);
+    Append(XMLDomCalls::CreateElementNode(m_document, name, namespaceURI));
 }
 
 void CXMLWriter::SetAttribute(const _bstr_t& name, const _variant_t& value)
@@ -50,7 +48,5 @@ void CXMLWriter::MoveToParent()
 
 _bstr_t CXMLWriter::GetXML() const
 {
-    _bstr_t xml;
-    Check(m_document->get_xml(xml.GetAddress()));
-    return xml;
+    return XMLDomCalls::NodeXml(m_document);
 }
