@@ -258,9 +258,15 @@ Exact ExactFromReal(double value)
 template <class Real>
 Real RealFromExact(const Exact& value)
 {
-    std::string text = (value.negative ? "-" : "") + MagnitudeDigits(value.magnitude);
+    // Appended piece by piece: prepending to a temporary string draws a false
+    // -Wrestrict from g++ 12 at -O3.
+    std::string text = value.negative ? "-" : "";
+    text += MagnitudeDigits(value.magnitude);
     if (value.scale != 0)
-        text += "e-" + std::to_string(value.scale);
+    {
+        text += "e-";
+        text += std::to_string(value.scale);
+    }
     Real result{};
     std::from_chars(text.data(), text.data() + text.size(), result);
     return result;

@@ -128,7 +128,7 @@ TEST_F(StandInParentChannel, AcceptedRequestsAreAnsweredAsTheirPlanSays)
         SCOPED_TRACE(row.name);
         m_events->Log().Clear();
         m_parent->SetResponses(row.kind, row.plan);
-        const std::u16string invokeId = u"r" + std::u16string(1, static_cast<char16_t>(u'1' + (&row - rows)));
+        const std::u16string invokeId{u'r', static_cast<char16_t>(u'1' + (&row - rows))};
         // Requested on the parent's own thread, so that an answer for later cannot run
         // before the request has returned.
         std::uint64_t returned = 0;

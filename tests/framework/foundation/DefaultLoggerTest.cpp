@@ -179,7 +179,8 @@ TEST_F(DefaultLoggerTest, ConcurrentWritersLeaveEveryEntryWhole)
         for (int t = 0; t < kThreads; ++t)
         {
             writers.emplace_back([&, t] {
-                const std::u16string name = u"T" + FormatInt32(t);
+                std::u16string name = u"T";
+                name += FormatInt32(t);
                 start.arrive_and_wait();
                 for (int i = 0; i < kEntries; ++i)
                     logger.Log(LOG_LEVEL_ERROR, std::u16string_view(name), std::u16string_view(u"L" + name),

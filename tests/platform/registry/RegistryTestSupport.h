@@ -134,7 +134,10 @@ inline CommandResult RunDtmreg(const std::vector<std::string>& arguments)
 {
     std::string command = Quoted(DTMREG_PATH);
     for (const std::string& argument : arguments)
-        command += " " + Quoted(argument);
+    {
+        command += " ";
+        command += Quoted(argument);
+    }
     return RunCommand(command);
 }
 

@@ -21,7 +21,10 @@ std::string ChildNames(IXMLDOMNode* node)
     IXMLDOMNodeListPtr children;
     EXPECT_EQ(node->get_childNodes(&children), S_OK);
     for (IXMLDOMNodePtr child; children->nextNode(&child) == S_OK && child;)
-        names += (names.empty() ? "" : ",") + Name(child);
+    {
+        names += names.empty() ? "" : ",";
+        names += Name(child);
+    }
     return names;
 }
 
@@ -36,7 +39,8 @@ std::string AttributeNames(IXMLDOMNode* element)
     {
         IXMLDOMNodePtr attribute;
         attributes->get_item(i, &attribute);
-        names += (names.empty() ? "" : ",") + Name(attribute) + "=" + Value(attribute);
+        names += names.empty() ? "" : ",";
+        names += Name(attribute) + "=" + Value(attribute);
     }
     return names;
 }

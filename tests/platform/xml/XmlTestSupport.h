@@ -103,7 +103,11 @@ inline std::string Label(IXMLDOMNode* node)
     DOMNodeType type = NODE_INVALID;
     node->get_nodeType(&type);
     if (type == NODE_ATTRIBUTE)
-        return "@" + Name(node) + "=" + Value(node);
+    {
+        std::string label = "@";
+        label += Name(node);
+        return label + "=" + Value(node);
+    }
     if (type != NODE_ELEMENT)
         return Name(node) + ":" + Value(node);
     IXMLDOMNamedNodeMapPtr attributes;
@@ -141,7 +145,12 @@ inline std::string Dump(IXMLDOMNode* node, bool declarations = false)
     node->get_nodeType(&type);
     std::string dump;
     if (type == NODE_ELEMENT || type == NODE_ATTRIBUTE)
-        dump = "{" + NamespaceUri(node) + "}" + Name(node);
+    {
+        dump = "{";
+        dump += NamespaceUri(node);
+        dump += "}";
+        dump += Name(node);
+    }
     else
         dump = std::to_string(type) + ":" + Name(node);
     if (type != NODE_ELEMENT && type != NODE_DOCUMENT)
@@ -159,7 +168,10 @@ inline std::string Dump(IXMLDOMNode* node, bool declarations = false)
             attributes->get_item(i, &attribute);
             std::string name = Name(attribute);
             if (declarations || (name != "xmlns" && name.rfind("xmlns:", 0) != 0))
-                dump += " " + Dump(attribute);
+            {
+                dump += " ";
+                dump += Dump(attribute);
+            }
         }
         dump += "]";
     }

@@ -196,7 +196,7 @@ TEST(XslPatternQueryTest, RefusesQueriesOutsideTheLanguage)
     IXMLDOMDocument2Ptr document = Parse(u"<a x='1'/>");
     for (const std::u16string& query : refused)
     {
-        SCOPED_TRACE("\"" + Utf16ToUtf8(query) + "\"");
+        SCOPED_TRACE(testing::Message() << '"' << Utf16ToUtf8(query) << '"');
         IXMLDOMNodeListPtr list;
         EXPECT_EQ(document->selectNodes(_bstr_t(query.c_str()), &list), E_FAIL);
         EXPECT_FALSE(list);
