@@ -1,0 +1,39 @@
+// CommandButton: caption and Click.
+#include "platform/ui/CommandButton.h"
+
+#include <utility>
+
+namespace ui {
+
+CommandButton::CommandButton(const ControlSite& site) : Control(site, kKind) {}
+
+CommandButton::~CommandButton() = default;
+
+const std::u16string& CommandButton::Caption() const
+{
+    CheckThread();
+    return m_caption;
+}
+
+void CommandButton::SetCaption(std::u16string caption)
+{
+    Assign(m_caption, std::move(caption), Property::Caption);
+}
+
+void CommandButton::OnClick(std::function<void()> handler)
+{
+    CheckThread();
+    m_onClick = std::move(handler);
+}
+
+bool CommandButton::UserClick()
+{
+    CheckThread();
+    const std::function<void()> handler = m_onClick; // the handler may replace itself
+    return RunUserAction(u"Click", [&] {
+        if (handler)
+            handler();
+    });
+}
+
+} // namespace ui

@@ -1,0 +1,51 @@
+// OptionButton: exclusive within its container.
+#include "platform/ui/OptionButton.h"
+
+#include "platform/ui/Form.h"
+
+#include <utility>
+
+namespace ui {
+
+OptionButton::OptionButton(const ControlSite& site) : Control(site, kKind) {}
+
+OptionButton::~OptionButton() = default;
+
+const std::u16string& OptionButton::Caption() const
+{
+    CheckThread();
+    return m_caption;
+}
+
+void OptionButton::SetCaption(std::u16string caption)
+{
+    Assign(m_caption, std::move(caption), Property::Caption);
+}
+
+bool OptionButton::Checked() const
+{
+    CheckThread();
+    return m_checked;
+}
+
+void OptionButton::SetChecked(bool checked)
+{
+    Assign(m_checked, checked, Property::Checked);
+    if (!checked)
+        return;
+    for (Control* control : Owner().Controls())
+    {
+        if (control == this || control->Kind() != kKind || control->Container() != Container() ||
+            control->Tab() != Tab())
+            continue;
+        static_cast<OptionButton*>(control)->SetChecked(false);
+    }
+}
+
+bool OptionButton::UserCheck()
+{
+    CheckThread();
+    return RunUserAction(u"Click", [&] { SetChecked(true); });
+}
+
+} // namespace ui
