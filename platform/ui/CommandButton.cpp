@@ -5,20 +5,9 @@
 
 namespace ui {
 
-CommandButton::CommandButton(const ControlSite& site) : Control(site, kKind) {}
+CommandButton::CommandButton(const ControlSite& site) : CaptionedControl(site, kKind) {}
 
 CommandButton::~CommandButton() = default;
-
-const std::u16string& CommandButton::Caption() const
-{
-    CheckThread();
-    return m_caption;
-}
-
-void CommandButton::SetCaption(std::u16string caption)
-{
-    Assign(m_caption, std::move(caption), Property::Caption);
-}
 
 void CommandButton::OnClick(std::function<void()> handler)
 {

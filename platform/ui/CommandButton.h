@@ -2,22 +2,18 @@
 // the button is enabled and shown and nothing else of the form runs.
 #pragma once
 
-#include "platform/ui/Control.h"
+#include "platform/ui/CaptionedControl.h"
 
 #include <functional>
-#include <string>
 
 namespace ui {
 
-class DTM_PLATFORM_API CommandButton final : public Control
+class DTM_PLATFORM_API CommandButton final : public CaptionedControl
 {
 public:
     static constexpr ControlKind kKind = ControlKind::CommandButton;
     explicit CommandButton(const ControlSite& site);
     ~CommandButton() override;
-
-    const std::u16string& Caption() const;
-    void SetCaption(std::u16string caption);
 
     void OnClick(std::function<void()> handler);
     /// The user clicks the button: false, running nothing, while it is not shown or
@@ -25,7 +21,6 @@ public:
     bool UserClick();
 
 private:
-    std::u16string m_caption;
     std::function<void()> m_onClick;
 };
 

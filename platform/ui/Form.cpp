@@ -1,12 +1,10 @@
 // Form: the controls' registry, the re-entry guard, the timers and Describe().
 #include "platform/ui/Form.h"
 
+#include "platform/ui/CaptionedControl.h"
 #include "platform/ui/ComboBox.h"
-#include "platform/ui/CommandButton.h"
 #include "platform/ui/ControlError.h"
 #include "platform/ui/FormObserver.h"
-#include "platform/ui/Frame.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/Locale.h"
 #include "platform/ui/ManualClock.h"
 #include "platform/ui/OptionButton.h"
@@ -67,7 +65,7 @@ std::u16string DescribeState(const Control& control)
     {
     case ControlKind::Frame:
     {
-        const auto& caption = static_cast<const Frame&>(control).Caption();
+        const auto& caption = static_cast<const CaptionedControl&>(control).Caption();
         return caption.empty() ? std::u16string() : u" " + Quoted(caption);
     }
     case ControlKind::TextBox:
@@ -75,7 +73,8 @@ std::u16string DescribeState(const Control& control)
         const auto& box = static_cast<const TextBox&>(control);
         return u" " + Quoted(box.Text()) + (box.Locked() ? u" locked" : u"");
     }
-    case ControlKind::Label: return u" " + Quoted(static_cast<const Label&>(control).Caption());
+    case ControlKind::Label:
+    case ControlKind::CommandButton: return u" " + Quoted(static_cast<const CaptionedControl&>(control).Caption());
     case ControlKind::ComboBox:
     {
         const auto& list = static_cast<const ComboBox&>(control);
@@ -89,7 +88,6 @@ std::u16string DescribeState(const Control& control)
         const auto& option = static_cast<const OptionButton&>(control);
         return u" " + Quoted(option.Caption()) + (option.Checked() ? u" checked" : u"");
     }
-    case ControlKind::CommandButton: return u" " + Quoted(static_cast<const CommandButton&>(control).Caption());
     case ControlKind::TreeView:
     {
         const auto& tree = static_cast<const TreeView&>(control);

@@ -2,24 +2,16 @@
 // time, hiding one hides all it holds.
 #pragma once
 
-#include "platform/ui/Control.h"
-
-#include <string>
+#include "platform/ui/CaptionedControl.h"
 
 namespace ui {
 
-class DTM_PLATFORM_API Frame final : public Control
+class DTM_PLATFORM_API Frame final : public CaptionedControl
 {
 public:
     static constexpr ControlKind kKind = ControlKind::Frame;
     explicit Frame(const ControlSite& site);
     ~Frame() override;
-
-    const std::u16string& Caption() const;
-    void SetCaption(std::u16string caption);
-
-private:
-    std::u16string m_caption;
 };
 
 } // namespace ui

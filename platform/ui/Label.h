@@ -1,24 +1,16 @@
 // Label: a caption on the form.
 #pragma once
 
-#include "platform/ui/Control.h"
-
-#include <string>
+#include "platform/ui/CaptionedControl.h"
 
 namespace ui {
 
-class DTM_PLATFORM_API Label final : public Control
+class DTM_PLATFORM_API Label final : public CaptionedControl
 {
 public:
     static constexpr ControlKind kKind = ControlKind::Label;
     explicit Label(const ControlSite& site);
     ~Label() override;
-
-    const std::u16string& Caption() const;
-    void SetCaption(std::u16string caption);
-
-private:
-    std::u16string m_caption;
 };
 
 } // namespace ui

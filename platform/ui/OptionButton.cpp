@@ -3,24 +3,11 @@
 
 #include "platform/ui/Form.h"
 
-#include <utility>
-
 namespace ui {
 
-OptionButton::OptionButton(const ControlSite& site) : Control(site, kKind) {}
+OptionButton::OptionButton(const ControlSite& site) : CaptionedControl(site, kKind) {}
 
 OptionButton::~OptionButton() = default;
-
-const std::u16string& OptionButton::Caption() const
-{
-    CheckThread();
-    return m_caption;
-}
-
-void OptionButton::SetCaption(std::u16string caption)
-{
-    Assign(m_caption, std::move(caption), Property::Caption);
-}
 
 bool OptionButton::Checked() const
 {

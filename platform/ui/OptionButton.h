@@ -3,21 +3,17 @@
 // others of its group; none checked is allowed.
 #pragma once
 
-#include "platform/ui/Control.h"
-
-#include <string>
+#include "platform/ui/CaptionedControl.h"
 
 namespace ui {
 
-class DTM_PLATFORM_API OptionButton final : public Control
+class DTM_PLATFORM_API OptionButton final : public CaptionedControl
 {
 public:
     static constexpr ControlKind kKind = ControlKind::OptionButton;
     explicit OptionButton(const ControlSite& site);
     ~OptionButton() override;
 
-    const std::u16string& Caption() const;
-    void SetCaption(std::u16string caption);
     bool Checked() const;
     /// Checking unchecks the other buttons of the same container.
     void SetChecked(bool checked);
@@ -27,7 +23,6 @@ public:
     bool UserCheck();
 
 private:
-    std::u16string m_caption;
     bool m_checked = false;
 };
 

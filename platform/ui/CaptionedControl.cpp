@@ -1,0 +1,21 @@
+// CaptionedControl: the caption and its change notice.
+#include "platform/ui/CaptionedControl.h"
+
+#include <utility>
+
+namespace ui {
+
+CaptionedControl::~CaptionedControl() = default;
+
+const std::u16string& CaptionedControl::Caption() const
+{
+    CheckThread();
+    return m_caption;
+}
+
+void CaptionedControl::SetCaption(std::u16string caption)
+{
+    Assign(m_caption, std::move(caption), Property::Caption);
+}
+
+} // namespace ui
