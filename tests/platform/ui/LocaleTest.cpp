@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +79,27 @@ TEST(LocaleTest, TheUsersLocaleFallsBackToAPointWhenItGivesNone)
     EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), processLocale);
 }
 
+// The C library's newlocale copies LOCPATH for every call and never frees the
+// copy; the leak checker looks away while the test locale is read through it.
+class IgnoreLibraryLeaks
+{
+public:
+#if defined(__SANITIZE_ADDRESS__)
+    IgnoreLibraryLeaks()
+    {
+        __lsan_disable();
+    }
+    ~IgnoreLibraryLeaks()
+    {
+        __lsan_enable();
+    }
+#else
+    IgnoreLibraryLeaks() {}
+#endif
+    IgnoreLibraryLeaks(const IgnoreLibraryLeaks&) = delete;
+    IgnoreLibraryLeaks& operator=(const IgnoreLibraryLeaks&) = delete;
+};
+
 // A locale of our own whose decimal separator is a comma, compiled by localedef
 // from a definition that holds nothing but the characters it needs.
 class CommaLocale : public ::testing::Test
@@ -113,6 +138,7 @@ private:
 TEST_F(CommaLocale, TheUsersSeparatorIsReadForEveryUse)
 {
     const std::string processLocale = std::setlocale(LC_NUMERIC, nullptr);
+    IgnoreLibraryLeaks ignore;
     Environment environment;
     environment.Set("LOCPATH", Folder().c_str());
     environment.Set("LC_ALL", "xx_XX.COMMA");
