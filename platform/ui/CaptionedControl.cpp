@@ -1,8 +1,6 @@
 // CaptionedControl: the caption and its change notice.
 #include "platform/ui/CaptionedControl.h"
 
-#include <utility>
-
 namespace ui {
 
 CaptionedControl::~CaptionedControl() = default;
@@ -13,9 +11,9 @@ const std::u16string& CaptionedControl::Caption() const
     return m_caption;
 }
 
-void CaptionedControl::SetCaption(std::u16string caption)
+void CaptionedControl::SetCaption(std::u16string_view caption)
 {
-    Assign(m_caption, std::move(caption), Property::Caption);
+    Assign(m_caption, caption, Property::Caption);
 }
 
 } // namespace ui

@@ -5,6 +5,7 @@
 #include "platform/ui/Control.h"
 
 #include <string>
+#include <string_view>
 
 namespace ui {
 
@@ -14,7 +15,7 @@ public:
     ~CaptionedControl() override;
 
     const std::u16string& Caption() const;
-    void SetCaption(std::u16string caption);
+    void SetCaption(std::u16string_view caption);
 
 protected:
     using Control::Control;

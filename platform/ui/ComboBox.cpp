@@ -14,10 +14,10 @@ ComboBox::ComboBox(const ControlSite& site) : Control(site, kKind) {}
 
 ComboBox::~ComboBox() = default;
 
-void ComboBox::AddItem(std::u16string item)
+void ComboBox::AddItem(std::u16string_view item)
 {
     CheckThread();
-    m_items.push_back(std::move(item));
+    m_items.emplace_back(item);
     Changed(Property::Items);
 }
 

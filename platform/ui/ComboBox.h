@@ -28,7 +28,7 @@ public:
     explicit ComboBox(const ControlSite& site);
     ~ComboBox() override;
 
-    void AddItem(std::u16string item);
+    void AddItem(std::u16string_view item);
     /// Removes every item; no item is selected afterwards and no handler runs.
     void Clear();
     int ItemCount() const;

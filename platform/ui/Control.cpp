@@ -35,11 +35,17 @@ Control::Control(const ControlSite& site, ControlKind kind, bool enabled)
 
 Control::~Control() = default;
 
+std::u16string ControlPath(std::u16string_view name, std::optional<int> index)
+{
+    std::u16string path(name);
+    if (index)
+        path += u"(" + FormatInt32(*index) + u")";
+    return path;
+}
+
 std::u16string Control::Path() const
 {
-    if (!m_index)
-        return m_name;
-    return m_name + u"(" + FormatInt32(*m_index) + u")";
+    return ControlPath(m_name, m_index);
 }
 
 Geometry Control::Geometry() const

@@ -54,6 +54,8 @@ enum class ControlKind
 
 /// "TextBox", "ComboBox", ...: the kind's name as Describe() and errors print it.
 DTM_PLATFORM_API std::u16string_view KindName(ControlKind kind);
+/// "cmdBack", or "txtParameter(47)" for an element of a control array.
+DTM_PLATFORM_API std::u16string ControlPath(std::u16string_view name, std::optional<int> index);
 
 /// What changed, as the form's observers are told.
 enum class Property

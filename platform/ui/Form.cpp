@@ -158,7 +158,7 @@ void Form::CheckThread() const
 ControlSite Form::Reserve(std::u16string name, std::optional<int> index, Place place)
 {
     CheckThread();
-    const std::u16string path = index ? name + u"(" + FormatInt32(*index) + u")" : name;
+    const std::u16string path = ControlPath(name, index);
     if (name.empty())
         throw ControlError(u"a control needs a name");
     if (index && *index < 0)
@@ -204,26 +204,27 @@ ControlSite Form::Reserve(std::u16string name, std::optional<int> index, Place p
 
 Control& Form::Register(std::unique_ptr<Control> control)
 {
-    ArrayEntry& entry = m_byName[control->Name()];
-    if (control->Index())
+    m_controls.push_back(std::move(control));
+    Control& added = *m_controls.back();
+    ArrayEntry& entry = m_byName[added.Name()];
+    if (added.Index())
     {
         entry.isArray = true;
-        entry.elements[*control->Index()] = control.get();
+        entry.elements[*added.Index()] = &added;
     }
     else
     {
-        entry.single = control.get();
+        entry.single = &added;
     }
-    if (control->Kind() == ControlKind::Timer)
-        m_timers.push_back(static_cast<Timer*>(control.get()));
-    m_controls.push_back(std::move(control));
-    return *m_controls.back();
+    if (added.Kind() == ControlKind::Timer)
+        m_timers.push_back(static_cast<Timer*>(&added));
+    return added;
 }
 
 Control& Form::Lookup(std::u16string_view name, std::optional<int> index, ControlKind kind)
 {
     CheckThread();
-    const std::u16string path = index ? std::u16string(name) + u"(" + FormatInt32(*index) + u")" : std::u16string(name);
+    const std::u16string path = ControlPath(name, index);
     Control* control = Find(name, index);
     if (!control)
         throw ControlError(u"form " + m_name + u" has no control " + path);
@@ -281,7 +282,7 @@ std::u16string Form::Describe() const
     {
         if (timer->IsRunning())
             text += u"  Timer " + timer->Path() + u" every " + FormatUInt32(timer->Interval()) + u" ms, due at " +
-                    std::u16string(Utf8ToUtf16(std::to_string(timer->DueTime().value_or(0)))) + u"\n";
+                    Utf8ToUtf16(std::to_string(timer->DueTime().value_or(0))) + u"\n";
     }
     return text;
 }
@@ -416,8 +417,9 @@ void Form::ReportFailure(std::u16string_view event, std::exception_ptr error)
         }
         const std::u16string line = u"Form " + m_name + u": " + std::u16string(event) + u" failed: " + text + u"\n";
         OutputDebugStringW(line.c_str());
-        if (m_failureHook)
-            m_failureHook(HandlerFailure{std::u16string(event), text, error});
+        const std::function<void(const HandlerFailure&)> hook = m_failureHook; // it may replace itself
+        if (hook)
+            hook(HandlerFailure{std::u16string(event), text, error});
     }
     catch (...)
     {

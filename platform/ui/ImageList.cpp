@@ -4,7 +4,6 @@
 #include "platform/ui/ControlError.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace ui {
 
@@ -12,12 +11,12 @@ ImageList::ImageList(const ControlSite& site) : Control(site, kKind) {}
 
 ImageList::~ImageList() = default;
 
-void ImageList::AddImage(std::u16string key)
+void ImageList::AddImage(std::u16string_view key)
 {
     CheckThread();
     if (std::find(m_keys.begin(), m_keys.end(), key) != m_keys.end())
-        throw ControlError(Path() + u" already holds the image \"" + key + u"\"");
-    m_keys.push_back(std::move(key));
+        throw ControlError(Path() + u" already holds the image \"" + std::u16string(key) + u"\"");
+    m_keys.emplace_back(key);
     Changed(Property::Images);
 }
 

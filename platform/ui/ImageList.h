@@ -18,7 +18,7 @@ public:
     ~ImageList() override;
 
     /// ControlError for a key already in the list.
-    void AddImage(std::u16string key);
+    void AddImage(std::u16string_view key);
     bool HasImage(std::u16string_view key) const;
     const std::vector<std::u16string>& Keys() const;
 

@@ -1,8 +1,6 @@
 // Picture: its image name.
 #include "platform/ui/Picture.h"
 
-#include <utility>
-
 namespace ui {
 
 Picture::Picture(const ControlSite& site) : Control(site, kKind) {}
@@ -15,9 +13,9 @@ const std::u16string& Picture::Image() const
     return m_image;
 }
 
-void Picture::SetImage(std::u16string image)
+void Picture::SetImage(std::u16string_view image)
 {
-    Assign(m_image, std::move(image), Property::Image);
+    Assign(m_image, image, Property::Image);
 }
 
 } // namespace ui

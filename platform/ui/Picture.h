@@ -5,6 +5,7 @@
 #include "platform/ui/Control.h"
 
 #include <string>
+#include <string_view>
 
 namespace ui {
 
@@ -16,7 +17,7 @@ public:
     ~Picture() override;
 
     const std::u16string& Image() const;
-    void SetImage(std::u16string image);
+    void SetImage(std::u16string_view image);
 
 private:
     std::u16string m_image;

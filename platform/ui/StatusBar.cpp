@@ -41,9 +41,9 @@ const std::u16string& StatusPanel::Text() const
     return m_text;
 }
 
-void StatusPanel::SetText(std::u16string text)
+void StatusPanel::SetText(std::u16string_view text)
 {
-    m_bar.Assign(m_text, std::move(text), Property::Panels);
+    m_bar.Assign(m_text, text, Property::Panels);
 }
 
 const std::u16string& StatusPanel::Picture() const
@@ -52,23 +52,23 @@ const std::u16string& StatusPanel::Picture() const
     return m_picture;
 }
 
-void StatusPanel::SetPicture(std::u16string path)
+void StatusPanel::SetPicture(std::u16string_view path)
 {
     m_bar.CheckThread();
     if (!IsReadableRegularFile(path))
-        throw ControlError(m_bar.Path() + u": cannot read the picture \"" + path + u"\"");
-    m_bar.Assign(m_picture, std::move(path), Property::Panels);
+        throw ControlError(m_bar.Path() + u": cannot read the picture \"" + std::u16string(path) + u"\"");
+    m_bar.Assign(m_picture, path, Property::Panels);
 }
 
 StatusBar::StatusBar(const ControlSite& site) : Control(site, kKind) {}
 
 StatusBar::~StatusBar() = default;
 
-int StatusBar::AddPanel(std::u16string text)
+int StatusBar::AddPanel(std::u16string_view text)
 {
     CheckThread();
     m_panels.push_back(std::unique_ptr<StatusPanel>(new StatusPanel(*this)));
-    m_panels.back()->m_text = std::move(text);
+    m_panels.back()->m_text = text;
     Changed(Property::Panels);
     return static_cast<int>(m_panels.size());
 }

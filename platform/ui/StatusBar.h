@@ -26,11 +26,11 @@ public:
     StatusPanel& operator=(const StatusPanel&) = delete;
 
     const std::u16string& Text() const;
-    void SetText(std::u16string text);
+    void SetText(std::u16string_view text);
     /// The path of the picture; "" for none.
     const std::u16string& Picture() const;
     /// ControlError, keeping the old picture, unless `path` names a readable regular file.
-    void SetPicture(std::u16string path);
+    void SetPicture(std::u16string_view path);
 
 private:
     friend class StatusBar;
@@ -49,7 +49,7 @@ public:
     ~StatusBar() override;
 
     /// Adds a panel and answers its number (from 1).
-    int AddPanel(std::u16string text = {});
+    int AddPanel(std::u16string_view text = {});
     int PanelCount() const;
     /// Panel `number` (from 1). ControlError for a number that names no panel.
     StatusPanel& Panel(int number);

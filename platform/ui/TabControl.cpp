@@ -13,10 +13,10 @@ TabControl::TabControl(const ControlSite& site) : Control(site, kKind) {}
 
 TabControl::~TabControl() = default;
 
-int TabControl::AddTab(std::u16string caption)
+int TabControl::AddTab(std::u16string_view caption)
 {
     CheckThread();
-    m_captions.push_back(std::move(caption));
+    m_captions.emplace_back(caption);
     Changed(Property::Tabs);
     if (m_current < 0)
         Assign(m_current, 0, Property::CurrentTab);

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ui {
@@ -20,7 +21,7 @@ public:
     ~TabControl() override;
 
     /// Adds a page and answers its index (from 0). The first page becomes current.
-    int AddTab(std::u16string caption);
+    int AddTab(std::u16string_view caption);
     int TabCount() const;
     /// ControlError for an index that names no page.
     const std::u16string& TabCaption(int index) const;

@@ -14,8 +14,8 @@ TreeView::TreeView(const ControlSite& site) : Control(site, kKind) {}
 
 TreeView::~TreeView() = default;
 
-int TreeView::AddNode(int relativeIndex, std::u16string_view relationship, std::u16string text, std::u16string imageKey,
-                      std::u16string tag)
+int TreeView::AddNode(int relativeIndex, std::u16string_view relationship, std::u16string_view text,
+                      std::u16string_view imageKey, std::u16string_view tag)
 {
     CheckThread();
     int parent = 0;
@@ -24,13 +24,13 @@ int TreeView::AddNode(int relativeIndex, std::u16string_view relationship, std::
     else if (relationship == kTreeChild && relativeIndex >= 1 && relativeIndex <= static_cast<int>(m_nodes.size()))
         parent = relativeIndex;
     else
-        throw ControlError(Path() + u" cannot add \"" + text + u"\" with relative " + FormatInt32(relativeIndex) +
-                           u" and relationship \"" + std::u16string(relationship) + u"\"");
+        throw ControlError(Path() + u" cannot add \"" + std::u16string(text) + u"\" with relative " +
+                           FormatInt32(relativeIndex) + u" and relationship \"" + std::u16string(relationship) + u"\"");
     if (!imageKey.empty() && m_images && !m_images->HasImage(imageKey))
-        throw ControlError(Path() + u": the image list holds no image \"" + imageKey + u"\"");
+        throw ControlError(Path() + u": the image list holds no image \"" + std::u16string(imageKey) + u"\"");
 
     const int index = static_cast<int>(m_nodes.size()) + 1;
-    m_nodes.push_back({index, parent, std::move(text), std::move(imageKey), std::move(tag)});
+    m_nodes.push_back({index, parent, std::u16string(text), std::u16string(imageKey), std::u16string(tag)});
     Changed(Property::Nodes);
     return index;
 }

@@ -71,8 +71,8 @@ public:
     /// Adds a node and answers its index. ControlError, adding nothing, for any
     /// relative and relationship but (0, "") and (an existing node, "4"), and for an
     /// image key that the attached image list does not hold ("" is no image).
-    int AddNode(int relativeIndex, std::u16string_view relationship, std::u16string text, std::u16string imageKey,
-                std::u16string tag);
+    int AddNode(int relativeIndex, std::u16string_view relationship, std::u16string_view text,
+                std::u16string_view imageKey, std::u16string_view tag);
     int NodeCount() const;
     /// ControlError for an index that names no node.
     const TreeNode& Node(int index) const;

@@ -12,9 +12,14 @@
 #include "platform/ui/TextBox.h"
 #include "platform/ui/ThreadError.h"
 #include "platform/ui/Timer.h"
+#include "platform/ui/UiFormAccess.h"
 
 #include "host/FrameThread.h"
 #include "host/KitEvent.h"
+
+#include "platform/com/Activation.h"
+#include "platform/com/GlobalInterfaceTable.h"
+#include "platform/com/RefCountedObject.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +48,47 @@ public:
 private:
     std::vector<CKitEvent*> m_events;
 };
+
+// A control object as far as its form goes: it answers IUiFormAccess with the form it owns.
+class FormOwner final : public CRefCountedObject<IUiFormAccess>
+{
+public:
+    HRESULT GetForm(ui::Form** form) override
+    {
+        if (!form)
+            return E_POINTER;
+        *form = &m_form;
+        return S_OK;
+    }
+
+private:
+    ui::Form m_form{u"UserCntrl"};
+};
+
+TEST(FormThreadTest, AControlsFormIsReachedOnItsThreadAndNeverThroughAnotherApartment)
+{
+    CFrameThread frame;
+    IGlobalInterfaceTable* git = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_ALL, IID_IGlobalInterfaceTable,
+                               reinterpret_cast<void**>(&git)),
+              S_OK);
+    DWORD cookie = 0;
+    ASSERT_TRUE(frame.Invoke([&] {
+        IUiFormAccessPtr control;
+        control.Attach(new FormOwner);
+        ui::Form* form = nullptr;
+        EXPECT_EQ(control->GetForm(&form), S_OK);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->Name(), u"UserCntrl");
+        EXPECT_EQ(control->GetForm(nullptr), E_POINTER);
+        EXPECT_EQ(git->RegisterInterfaceInGlobal(control, IID_IUiFormAccess, &cookie), S_OK);
+    }));
+
+    void* elsewhere = nullptr;
+    EXPECT_EQ(git->GetInterfaceFromGlobal(cookie, IID_IUiFormAccess, &elsewhere), E_NOINTERFACE);
+    EXPECT_EQ(elsewhere, nullptr);
+    frame.Invoke([&] { EXPECT_EQ(git->RevokeInterfaceFromGlobal(cookie), S_OK); });
+}
 
 TEST(FormThreadTest, ANoticeSentWhileABoxPumpsRunsAfterTheBoxWithoutHoldingItsSender)
 {
