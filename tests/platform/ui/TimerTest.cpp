@@ -6,6 +6,7 @@
 #include "platform/ui/Timer.h"
 
 #include "platform/com/Utf.h"
+#include "platform/win32/TickCount.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,21 @@ TEST(TimerTest, AClockTakenOffItsFormFiresNothing)
     EXPECT_TRUE(manual->Advance(1000));
     EXPECT_TRUE(timers.ticks.empty());
     EXPECT_EQ(timers.form.NextDue(), std::optional<std::uint64_t>(100));
+}
+
+TEST(TimerTest, TheFormsClockAndThePlatformsTestClockMoveApart)
+{
+    Timers timers;
+    timers.Start(timers.a, 1000);
+    const DWORD ticks = GetTickCount();
+    AdvanceTickCountForTesting(5000);
+    EXPECT_EQ(timers.form.Clock().Now(), 0u);
+    EXPECT_TRUE(timers.ticks.empty());
+
+    timers.form.Clock().Advance(3600000);
+    EXPECT_EQ(timers.ticks.size(), 3600u);
+    EXPECT_LT(GetTickCount() - ticks, 3600000u) << "the tick count moved by real time and the test clock only";
+    ResetTickCountForTesting();
 }
 
 } // namespace
