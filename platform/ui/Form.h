@@ -21,8 +21,8 @@
 // once, nested.
 //
 // Threads: the form belongs to the thread that created it (the control's
-// apartment thread). Every call but ThreadId() and CheckThread() checks the
-// calling thread and throws ThreadError from any other, in every build.
+// apartment thread). Every call but Name(), ThreadId() and CheckThread() checks
+// the calling thread and throws ThreadError from any other, in every build.
 //
 //   ui::Form form(u"UserCntrl");
 //   auto& write = form.Add<ui::CommandButton>(u"cmdWriteParameter");
