@@ -39,7 +39,11 @@ std::u16string ControlPath(std::u16string_view name, std::optional<int> index)
 {
     std::u16string path(name);
     if (index)
-        path += u"(" + FormatInt32(*index) + u")";
+    {
+        path += u'(';
+        path += FormatInt32(*index);
+        path += u')';
+    }
     return path;
 }
 
