@@ -8,32 +8,13 @@
 #include "platform/com/ComError.h"
 #include "platform/com/Variant.h"
 
-#include <string>
-
 namespace {
-
-/// `uri` with "&", "'" and "<" written as references.
-_bstr_t EscapeNamespaceURI(const _bstr_t& uri)
-{
-    std::u16string escaped;
-    for (const char16_t c : uri.view())
-    {
-        switch (c)
-        {
-        case u'&': escaped += u"&amp;"; break;
-        case u'\'': escaped += u"&apos;"; break;
-        case u'<': escaped += u"&lt;"; break;
-        default: escaped += c;
-        }
-    }
-    return _bstr_t(std::u16string_view(escaped));
-}
 
 /// "xmlns:{prefix}='{uri}' ".
 _bstr_t FormatDeclaration(const _bstr_t& prefix, const _bstr_t& namespaceURI)
 {
     const _bstr_t withPrefix = CStringUtilities::ReplaceFirst(u"xmlns:{0}='{1}' ", u"{0}", prefix);
-    return CStringUtilities::ReplaceFirst(withPrefix, u"{1}", EscapeNamespaceURI(namespaceURI));
+    return CStringUtilities::ReplaceFirst(withPrefix, u"{1}", CStringUtilities::EscapeAttributeValue(namespaceURI));
 }
 
 /// Sets "SelectionNamespaces" when there are declarations.

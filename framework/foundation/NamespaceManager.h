@@ -45,9 +45,9 @@ class CNamespaceManager final : public INamespaceManager
 {
 public:
     void ApplyTo(IXMLDOMDocument2* document) const override;
-    /// Appends "xmlns:" + prefix + "='" + URI + "' ". In the URI, "&", "'" and
-    /// "<" are written as "&amp;", "&apos;" and "&lt;", so no URI can end a
-    /// declaration early.
+    /// Appends "xmlns:" + prefix + "='" + URI + "' ". In the URI the markup
+    /// characters are written as references (CStringUtilities::EscapeAttributeValue),
+    /// so no URI can end a declaration early.
     void AddNamespace(const _bstr_t& prefix, const _bstr_t& namespaceURI) override;
 
     /// The declarations text; empty when nothing was added.

@@ -37,6 +37,9 @@ public:
     static bool StartsWith(const _bstr_t& text, const _bstr_t& prefix);
     /// True when `text` ends with `suffix`; an empty suffix always matches.
     static bool EndsWith(const _bstr_t& text, const _bstr_t& suffix);
+    /// The whole text with "&", "<", ">", "'" and '"' written as entity references, so
+    /// it can stand in an attribute value between either quote.
+    static _bstr_t EscapeAttributeValue(const _bstr_t& text);
 
     /// Writes `text` as a String. Throws std::invalid_argument for a null stream and
     /// std::runtime_error ("... HRESULT=<signed decimal>") when a write answers anything

@@ -86,6 +86,15 @@ TEST(CStringUtilitiesTest, ToLowerUsesTheFixedMapping)
     EXPECT_EQ(CStringUtilities::ToLower(_bstr_t()).GetBSTR(), nullptr);
 }
 
+TEST(CStringUtilitiesTest, EscapeAttributeValueWritesTheMarkupCharactersAsReferences)
+{
+    EXPECT_EQ(Text(CStringUtilities::EscapeAttributeValue(u"a&b<c>d'e\"f")), u"a&amp;b&lt;c&gt;d&apos;e&quot;f");
+    // The whole text counts, NUL included.
+    EXPECT_EQ(Text(CStringUtilities::EscapeAttributeValue(_bstr_t(std::u16string_view(u"x\0&", 3)))),
+              std::u16string(u"x\0&amp;", 7));
+    EXPECT_EQ(Text(CStringUtilities::EscapeAttributeValue(_bstr_t())), u"");
+}
+
 TEST(PathUtilitiesTest, CombineAndAppend)
 {
     struct Case
