@@ -6,6 +6,7 @@
 #include "framework/communication/CommunicationProvider.h"
 
 #include "CommunicationTestSupport.h"
+#include "ProviderTestRig.h"
 
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/CommunicationError.h"
@@ -13,14 +14,6 @@
 #include "framework/foundation/NamespaceManager.h"
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
-
-#include "host/FrameThread.h"
-#include "host/KitEvent.h"
-#include "host/StandInParentChannel.h"
-#include "tests/framework/dtmbase/StateMachineDTMStatus.h"
-#include "tests/framework/foundation/ThreadTestSupport.h"
-
-#include "platform/win32/TickCount.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +26,7 @@
 
 namespace {
 
-using Parent = CFrameObjectRef<CStandInParentChannel>;
-
-constexpr const char16_t* kTag = u"PT-101";
+constexpr const char16_t* kTag = kRigTag;
 constexpr const char16_t* kReference = u"ref-1";
 /// A wait that an answer ends; the time only guards against a hang.
 constexpr DWORD kAnswered = 30000;
@@ -45,70 +36,10 @@ std::u16string Text(const _bstr_t& text)
     return std::u16string(text.view());
 }
 
-/// The attribute that carries a reference in a response.
-std::u16string Reference(std::u16string_view reference)
+/// The provider's rig, not initialised, with requests and waits that keep their outcome.
+struct Rig : CProviderRig
 {
-    return u" communicationReference='" + std::u16string(reference) + u"'";
-}
-
-/// A response document whose response element carries `attributes`.
-std::u16string Response(std::u16string_view element, std::u16string_view attributes = u"")
-{
-    return u"<FDT xmlns='x-schema:FDTHARTCommunicationSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><" +
-           std::u16string(element) + std::u16string(attributes) + u"/></FDT>";
-}
-
-const std::u16string kCommunicationError =
-    u"<FDT xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><fdt:CommunicationError communicationError='busy' "
-    u"tag='parent'/></FDT>";
-
-/// One answer per request, with `text`.
-CResponsePlan Answer(std::u16string text, ParentEvent event = ParentEvent::OwnEvent)
-{
-    return {.count = 1, .text = [text](const CParentRequest&) { return text; }, .event = event};
-}
-
-/// A thread blocked in the provider's wait for one answer.
-class BackgroundWait
-{
-public:
-    /// Returns once the thread waits (up to `milliseconds` of the test clock).
-    BackgroundWait(CCommunicationProvider& provider, const char16_t* invokeId, DWORD milliseconds)
-        : m_thread([this, &provider, invokeId, milliseconds] {
-              CCommunicationTransaction record;
-              m_result = provider.WaitForResponse(invokeId, record, milliseconds);
-          })
-    {
-        EXPECT_TRUE(WaitUntilThreadWaitsForTesting(m_thread.Id(), kKitHangGuard)) << "the thread does not wait";
-    }
-
-    /// The wait's result once the thread has ended.
-    WaitResult Join()
-    {
-        EXPECT_TRUE(m_thread.Join());
-        return m_result.load();
-    }
-
-private:
-    std::atomic<WaitResult> m_result{WaitResult::Response};
-    TestThread m_thread;
-};
-
-/// A DTM in CommunicationSet whose parent channel is the kit's, and its provider.
-struct Rig
-{
-    Rig()
-    {
-        status.SetTag(kTag);
-        status.PlaceIn(DTMState::CommunicationSet);
-        status.SetCommunication(parent.Query<IFdtCommunication>());
-    }
-    ~Rig()
-    {
-        provider.Terminate();
-        parent->ReleaseCallback(); // the events thread then ends without waiting for it
-        status.SetCommunication(nullptr);
-    }
+    Rig() : CProviderRig(nullptr, false) {}
 
     void Initialize() { provider.Initialize(&status, nullptr); }
 
@@ -146,18 +77,30 @@ struct Rig
         failed = record.IsFailed();
         response = std::u16string(record.GetResponse().view());
     }
+    /// A thread blocked in the wait for `id`, whose result goes to `result`.
+    std::unique_ptr<CBackgroundCall> WaitInBackground(const char16_t* id, std::atomic<WaitResult>& result,
+                                                      DWORD milliseconds = kAnswered)
+    {
+        return std::make_unique<CBackgroundCall>([this, id, &result, milliseconds] {
+            CCommunicationTransaction record;
+            result = provider.WaitForResponse(id, record, milliseconds);
+        });
+    }
     /// Waits for `id` on a thread of its own until the test clock has run out the time.
     void WaitTimingOut(const char16_t* id, DWORD milliseconds)
     {
-        BackgroundWait waiter(provider, id, milliseconds);
+        std::atomic<WaitResult> result{WaitResult::Response};
+        const std::unique_ptr<CBackgroundCall> waiter = WaitInBackground(id, result, milliseconds);
         AdvanceTickCountForTesting(milliseconds);
-        waited = waiter.Join();
+        ASSERT_TRUE(waiter->Join());
+        waited = result.load();
     }
 
     /// Connected with kReference.
     void ConnectWithReference()
     {
-        parent->SetResponses(ParentRequest::Connect, Answer(Response(u"ConnectResponse", Reference(kReference))));
+        parent->SetResponses(ParentRequest::Connect,
+                             AnswerPlan(ResponseDocument(u"ConnectResponse", ReferenceAttribute(kReference))));
         Connect(u"connect");
         Wait(u"connect");
         ASSERT_EQ(provider.GetConnectionState(), ConnectionState::Connected);
@@ -181,10 +124,6 @@ struct Rig
                    u"abort" &&
                CXMLUtilities::GetAttributeValue(document, u"//fdt:CommunicationError", u"tag", true) == kTag;
     }
-
-    StateMachineDTMStatus status;
-    Parent parent = CStandInParentChannel::Create();
-    CCommunicationProvider provider;
 
     std::optional<WORD> error;
     std::u16string details;
@@ -223,7 +162,8 @@ TEST(CommunicationProviderTest, ConnectionTransitions)
     const Case cases[] = {
         {"connect answered with a reference",
          [](Rig& r) {
-             r.parent->SetResponses(ParentRequest::Connect, Answer(Response(u"ConnectResponse", Reference(u"ref-7"))));
+             r.parent->SetResponses(ParentRequest::Connect,
+                                    AnswerPlan(ResponseDocument(u"ConnectResponse", ReferenceAttribute(u"ref-7"))));
              r.Connect(u"c");
              r.Wait(u"c");
          },
@@ -231,8 +171,8 @@ TEST(CommunicationProviderTest, ConnectionTransitions)
         {"connect answered with a prefixed reference",
          [](Rig& r) {
              r.parent->SetResponses(ParentRequest::Connect,
-                                    Answer(u"<FDT xmlns:fftypes='x-schema:FDTDataTypesSchema.xml'><ConnectResponse "
-                                           u"fftypes:communicationReference='ref-8'/></FDT>"));
+                                    AnswerPlan(u"<FDT xmlns:fftypes='x-schema:FDTDataTypesSchema.xml'><ConnectResponse "
+                                               u"fftypes:communicationReference='ref-8'/></FDT>"));
              r.Connect(u"c");
              r.Wait(u"c");
          },
@@ -241,14 +181,15 @@ TEST(CommunicationProviderTest, ConnectionTransitions)
          [](Rig& r) {
              r.parent->SetResponses(
                  ParentRequest::Connect,
-                 Answer(Response(u"ConnectResponse", Reference(u"00000000-0000-0000-0000-000000000000"))));
+                 AnswerPlan(ResponseDocument(u"ConnectResponse",
+                                             ReferenceAttribute(u"00000000-0000-0000-0000-000000000000"))));
              r.Connect(u"c");
              r.Wait(u"c");
          },
          ConnectionState::Disconnected, DTMState::CommunicationSet, u"", WaitResult::Response},
         {"connect answered without a reference",
          [](Rig& r) {
-             r.parent->SetResponses(ParentRequest::Connect, Answer(Response(u"ConnectResponse")));
+             r.parent->SetResponses(ParentRequest::Connect, AnswerPlan(ResponseDocument(u"ConnectResponse")));
              r.Connect(u"c");
              r.Wait(u"c");
          },
@@ -271,14 +212,14 @@ TEST(CommunicationProviderTest, ConnectionTransitions)
              r.Connect(u"c");
              r.WaitTimingOut(u"c", 50000);
              EXPECT_EQ(r.parent->SendResponse(ParentEvent::ConnectResponse, u"c",
-                                              Response(u"ConnectResponse", Reference(kReference))),
+                                              ResponseDocument(u"ConnectResponse", ReferenceAttribute(kReference))),
                        S_OK);
          },
          ConnectionState::Disconnected, DTMState::CommunicationSet, u"", WaitResult::Timeout},
         {"disconnect answered",
          [](Rig& r) {
              r.ConnectWithReference();
-             r.parent->SetResponses(ParentRequest::Disconnect, Answer(Response(u"DisconnectResponse")));
+             r.parent->SetResponses(ParentRequest::Disconnect, AnswerPlan(ResponseDocument(u"DisconnectResponse")));
              r.Disconnect(u"d");
              r.Wait(u"d");
          },
@@ -286,7 +227,7 @@ TEST(CommunicationProviderTest, ConnectionTransitions)
         {"disconnect answered with a communication error",
          [](Rig& r) {
              r.ConnectWithReference();
-             r.parent->SetResponses(ParentRequest::Disconnect, Answer(kCommunicationError));
+             r.parent->SetResponses(ParentRequest::Disconnect, AnswerPlan(kCommunicationErrorDocument));
              r.Disconnect(u"d");
              r.Wait(u"d");
          },
@@ -346,7 +287,7 @@ TEST(CommunicationProviderTest, ConnectionTransitions)
              r.Connect(u"c1");
              r.Connect(u"c2");
              EXPECT_EQ(r.parent->SendResponse(ParentEvent::ConnectResponse, u"c1",
-                                              Response(u"ConnectResponse", Reference(kReference))),
+                                              ResponseDocument(u"ConnectResponse", ReferenceAttribute(kReference))),
                        S_OK);
              r.Wait(u"c1");
          },
@@ -393,10 +334,11 @@ TEST(CommunicationProviderTest, AnEventNamingARequestOfAnotherKindLeavesItPendin
     rig.ConnectWithReference();
     rig.Transaction(u"t");
 
-    EXPECT_EQ(
-        rig.parent->SendResponse(ParentEvent::ConnectResponse, u"t", Response(u"ConnectResponse", Reference(u"ref-2"))),
-        S_OK);
-    EXPECT_EQ(rig.parent->SendResponse(ParentEvent::DisconnectResponse, u"t", Response(u"DisconnectResponse")), S_OK);
+    EXPECT_EQ(rig.parent->SendResponse(ParentEvent::ConnectResponse, u"t",
+                                       ResponseDocument(u"ConnectResponse", ReferenceAttribute(u"ref-2"))),
+              S_OK);
+    EXPECT_EQ(rig.parent->SendResponse(ParentEvent::DisconnectResponse, u"t", ResponseDocument(u"DisconnectResponse")),
+              S_OK);
     EXPECT_EQ(rig.provider.GetConnectionState(), ConnectionState::Connected);
     EXPECT_EQ(Text(rig.provider.GetCurrentReference()), kReference);
     EXPECT_EQ(rig.provider.CountPendingForTesting(), 1u);
@@ -438,8 +380,9 @@ TEST(CommunicationProviderTest, TheParentVersionOfAConnectAnswer)
         Rig rig;
         rig.Initialize();
         rig.parent->SetParentVersion(c.parentVersion);
-        rig.parent->SetResponses(ParentRequest::Connect, Answer(Response(u"ConnectResponse", Reference(kReference)),
-                                                                ParentEvent::ConnectResponse2));
+        rig.parent->SetResponses(ParentRequest::Connect,
+                                 AnswerPlan(ResponseDocument(u"ConnectResponse", ReferenceAttribute(kReference)),
+                                            ParentEvent::ConnectResponse2));
         rig.Connect(u"c");
         // A broken provider leaves the record registered: this wait would then run out.
         rig.Wait(u"c", 50000);
@@ -459,7 +402,7 @@ TEST(CommunicationProviderTest, TheAbortDocumentCarriesAnyReferenceUnchanged)
     rig.Initialize();
     rig.parent->SetResponses(
         ParentRequest::Connect,
-        Answer(Response(u"ConnectResponse", u" communicationReference=\"a'b&amp;c&lt;d&gt;e&quot;f\"")));
+        AnswerPlan(ResponseDocument(u"ConnectResponse", u" communicationReference=\"a'b&amp;c&lt;d&gt;e&quot;f\"")));
     rig.Connect(u"c");
     rig.Wait(u"c");
     ASSERT_EQ(Text(rig.provider.GetCurrentReference()), reference);
@@ -481,7 +424,8 @@ TEST(CommunicationProviderTest, ASecondWaiterGetsBusyAndLeavesNothingBehind)
     rig.Initialize();
     rig.ConnectWithReference();
     rig.Transaction(u"first");
-    BackgroundWait first(rig.provider, u"first", kAnswered);
+    std::atomic<WaitResult> first{WaitResult::Timeout};
+    const std::unique_ptr<CBackgroundCall> waiter = rig.WaitInBackground(u"first", first);
 
     rig.Transaction(u"second");
     rig.Wait(u"second");
@@ -491,7 +435,8 @@ TEST(CommunicationProviderTest, ASecondWaiterGetsBusyAndLeavesNothingBehind)
     // The parent answers both later: the second answer finds no request.
     EXPECT_EQ(rig.parent->SendResponse(ParentEvent::TransactionResponse, u"second", u"<late/>"), S_OK);
     EXPECT_EQ(rig.parent->SendResponse(ParentEvent::TransactionResponse, u"first", u"<first/>"), S_OK);
-    EXPECT_EQ(first.Join(), WaitResult::Response);
+    ASSERT_TRUE(waiter->Join());
+    EXPECT_EQ(first.load(), WaitResult::Response);
     EXPECT_EQ(rig.provider.CountPendingForTesting(), 0u);
     CCommunicationTransaction any;
     EXPECT_EQ(rig.provider.WaitForResponse(u"", any, 0), WaitResult::Timeout) << "an answer was left queued";
@@ -611,7 +556,7 @@ TEST(CommunicationProviderTest, AnAnswerInsideTheParentsCallFindsItsRecord)
 {
     Rig rig;
     rig.Initialize();
-    CResponsePlan plan = Answer(Response(u"ConnectResponse", Reference(kReference)));
+    CResponsePlan plan = AnswerPlan(ResponseDocument(u"ConnectResponse", ReferenceAttribute(kReference)));
     plan.insideCall = true;
     rig.parent->SetResponses(ParentRequest::Connect, plan);
     // Were a provider lock held during the call, the answer would wait for it and
@@ -628,7 +573,7 @@ TEST(CommunicationProviderTest, EventsDuringTheDestructionReachNoFreedProvider)
     CFrameThread parentHome;
     StateMachineDTMStatus status;
     status.PlaceIn(DTMState::CommunicationSet);
-    Parent parent = CStandInParentChannel::Create(&parentHome);
+    ParentRef parent = CStandInParentChannel::Create(&parentHome);
     status.SetCommunication(parent.Query<IFdtCommunication>());
     auto provider = std::make_unique<CCommunicationProvider>();
     provider->Initialize(&status, nullptr);
@@ -659,10 +604,12 @@ TEST(CommunicationProviderTest, TerminateEndsWaitsAndCanBeRepeated)
     rig.Initialize();
     rig.ConnectWithReference();
     rig.Transaction(u"t");
-    BackgroundWait waiter(rig.provider, u"other", kAnswered);
+    std::atomic<WaitResult> result{WaitResult::Timeout};
+    const std::unique_ptr<CBackgroundCall> waiter = rig.WaitInBackground(u"other", result);
 
     rig.provider.Terminate();
-    EXPECT_EQ(waiter.Join(), WaitResult::Stopped);
+    ASSERT_TRUE(waiter->Join());
+    EXPECT_EQ(result.load(), WaitResult::Stopped);
     EXPECT_FALSE(rig.provider.IsActive());
 
     const size_t changes = rig.status.Changes().size();

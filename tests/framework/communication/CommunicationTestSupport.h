@@ -1,6 +1,6 @@
 // Helpers of the communication tests: a sink that records what the events
 // proxy forwards to it, short ways to make answer and waiter records, and the
-// names of wait results in failure messages.
+// names of wait results and connection states in failure messages.
 //
 //   CRecordingSink sink;
 //   proxy->SetTargets(&sink, &sink);
@@ -8,6 +8,7 @@
 #pragma once
 
 #include "framework/communication/CommunicationEvents.h"
+#include "framework/communication/CommunicationProvider.h"
 #include "framework/communication/CommunicationTransaction.h"
 #include "framework/communication/ResponseQueue.h"
 
@@ -108,4 +109,18 @@ inline void PrintTo(WaitResult result, std::ostream* out)
     case WaitResult::Response: *out << "Response"; return;
     }
     *out << static_cast<int>(result);
+}
+
+/// Prints a connection state by name in test failures.
+inline void PrintTo(ConnectionState state, std::ostream* out)
+{
+    switch (state)
+    {
+    case ConnectionState::Aborted: *out << "Aborted"; return;
+    case ConnectionState::Connected: *out << "Connected"; return;
+    case ConnectionState::Disconnected: *out << "Disconnected"; return;
+    case ConnectionState::Connecting: *out << "Connecting"; return;
+    case ConnectionState::Disconnecting: *out << "Disconnecting"; return;
+    }
+    *out << static_cast<int>(state);
 }
