@@ -44,13 +44,6 @@ void SetTemplateValue(IXMLDOMNode* document, const OLECHAR* xpath, const _bstr_t
     Check(node->put_nodeValue(_variant_t(value)));
 }
 
-_bstr_t Serialise(IXMLDOMDocument2* document)
-{
-    _bstr_t xml;
-    Check(document->get_xml(xml.GetAddress()));
-    return xml;
-}
-
 } // namespace
 
 void CHartXMLBuilder::SetFdtVersion(const SchemaVersion& version)
@@ -66,14 +59,14 @@ _bstr_t CHartXMLBuilder::BuildConnectRequest(const _bstr_t& tag, BYTE shortAddre
     // Frames before FDT 1.2.1 know no system tag in a connect request.
     if (m_fdtVersion.Compare(1, 2, 1, 0) >= 0 && systemTag.length() != 0)
         CXMLUtilities::SetAttributeValue(document, u"//ConnectRequest", u"fdt:systemTag", systemTag);
-    return Serialise(document);
+    return XMLDomCalls::NodeXml(document);
 }
 
 _bstr_t CHartXMLBuilder::BuildDisconnectRequest(const _bstr_t& communicationReference)
 {
     const IXMLDOMDocument2Ptr document = LoadTemplate(kDisconnectTemplate);
     SetTemplateValue(document, u"//@communicationReference", communicationReference);
-    return Serialise(document);
+    return XMLDomCalls::NodeXml(document);
 }
 
 _bstr_t CHartXMLBuilder::BuildDataExchangeRequest(BYTE commandNumber, const _bstr_t& communicationReference,
@@ -85,11 +78,12 @@ _bstr_t CHartXMLBuilder::BuildDataExchangeRequest(BYTE commandNumber, const _bst
     if (requestData.length() != 0)
     {
         // In the namespace the root binds to fdt, so the element needs no declaration of its own.
-        IXMLDOMNodePtr data;
-        Check(document->createNode(_variant_t(static_cast<SHORT>(NODE_ELEMENT)), _bstr_t(u"fdt:CommunicationData"),
-                                   _bstr_t(kDataTypesNamespace), &data));
+        const IXMLDOMNodePtr data =
+            XMLDomCalls::CreateElementNode(document, u"fdt:CommunicationData", kDataTypesNamespace);
+        if (!data)
+            _com_issue_error(E_POINTER);
         CXMLUtilities::SetAttributeValue(data, u"", u"byteArray", requestData);
         CXMLUtilities::AppendChildAt(document, u"//DataExchangeRequest", data, false, true);
     }
-    return Serialise(document);
+    return XMLDomCalls::NodeXml(document);
 }
