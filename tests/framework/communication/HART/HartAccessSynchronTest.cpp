@@ -391,9 +391,15 @@ TEST(HartAccessSynchronTest, ADisconnectOnTheParentsApartmentServesItsLateAnswer
     CFrameThread apartment;
     AccessRig rig(&apartment);
     rig.ConnectNow();
-    CResponsePlan plan = AnswerPlan(ResponseDocument(u"DisconnectResponse"));
-    plan.delay = 50; // posted to the apartment, which runs it only while it dispatches
-    rig.parent->SetResponses(ParentRequest::Disconnect, plan);
+    // The answer is posted to the apartment, which runs it only while it dispatches.
+    rig.parent->Script().SetAction(
+        "IFdtCommunication::DisconnectRequest",
+        [&rig](const CCall& request) {
+            EXPECT_EQ(rig.parent->SendResponse(ParentEvent::DisconnectResponse, request.Text(0),
+                                               ResponseDocument(u"DisconnectResponse")),
+                      S_OK);
+        },
+        ActionTiming::Posted);
 
     Outcome outcome{-1, u""};
     ASSERT_TRUE(apartment.Invoke([&] { outcome = OutcomeOf([&] { rig.access.Disconnect(); }); }));
