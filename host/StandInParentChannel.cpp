@@ -10,6 +10,13 @@ namespace {
 
 using Arg = CCallArgument;
 
+std::u16string TextOf(BSTR text)
+{
+    return std::u16string(BstrView(text));
+}
+
+} // namespace
+
 ParentEvent OwnEventOf(ParentRequest kind)
 {
     switch (kind)
@@ -21,12 +28,18 @@ ParentEvent OwnEventOf(ParentRequest kind)
     return ParentEvent::ConnectResponse;
 }
 
-std::u16string TextOf(BSTR text)
+const char* EventName(ParentEvent event)
 {
-    return std::u16string(BstrView(text));
+    switch (event)
+    {
+    case ParentEvent::OwnEvent: return "";
+    case ParentEvent::ConnectResponse: return "IFdtCommunicationEvents::OnConnectResponse";
+    case ParentEvent::ConnectResponse2: return "IFdtCommunicationEvents2::OnConnectResponse2";
+    case ParentEvent::DisconnectResponse: return "IFdtCommunicationEvents::OnDisconnectResponse";
+    case ParentEvent::TransactionResponse: return "IFdtCommunicationEvents::OnTransactionResponse";
+    }
+    return "";
 }
-
-} // namespace
 
 std::span<const std::string_view> CStandInParentChannel::AnsweredMethods()
 {
@@ -107,11 +120,26 @@ void CStandInParentChannel::ReleaseCallback()
     });
 }
 
+std::u16string CStandInParentChannel::ParentVersion() const
+{
+    std::lock_guard lock(m_settingsLock);
+    return m_parentVersion;
+}
+
 HRESULT CStandInParentChannel::Deliver(IFdtCommunicationEvents* callback, ParentEvent event,
                                        const std::u16string& invokeId, const std::u16string& text)
 {
+    return DeliverEvent(callback, event, invokeId, ParentVersion(), text);
+}
+
+HRESULT CStandInParentChannel::DeliverEvent(IFdtCommunicationEvents* callback, ParentEvent event,
+                                            const std::u16string& invokeId, const std::u16string& parentVersion,
+                                            const std::u16string& text, ParentEvent* sent)
+{
     if (!callback)
         return E_FAIL;
+    if (sent)
+        *sent = event;
     const _bstr_t id(invokeId);
     const _bstr_t document(text);
     switch (event)
@@ -123,14 +151,9 @@ HRESULT CStandInParentChannel::Deliver(IFdtCommunicationEvents* callback, Parent
         IFdtCommunicationEvents2Ptr events2;
         if (SUCCEEDED(callback->QueryInterface(IID_IFdtCommunicationEvents2, reinterpret_cast<void**>(&events2))) &&
             events2)
-        {
-            _bstr_t parentVersion;
-            {
-                std::lock_guard lock(m_settingsLock);
-                parentVersion = _bstr_t(m_parentVersion);
-            }
-            return events2->OnConnectResponse2(id.GetBSTR(), parentVersion.GetBSTR(), document.GetBSTR());
-        }
+            return events2->OnConnectResponse2(id.GetBSTR(), _bstr_t(parentVersion).GetBSTR(), document.GetBSTR());
+        if (sent)
+            *sent = ParentEvent::ConnectResponse;
         return callback->OnConnectResponse(id.GetBSTR(), document.GetBSTR());
     }
     case ParentEvent::DisconnectResponse: return callback->OnDisconnectResponse(id.GetBSTR(), document.GetBSTR());

@@ -52,6 +52,11 @@ enum class ParentEvent
     TransactionResponse,
 };
 
+/// The event that answers a request of `kind`.
+ParentEvent OwnEventOf(ParentRequest kind);
+/// The "Interface::Method" name of the event, as the kit's call logs write it.
+const char* EventName(ParentEvent event);
+
 /// A request as the response plan sees it.
 struct CParentRequest
 {
@@ -95,6 +100,7 @@ public:
 
     void Bind(CFrameThread& home) { m_calls.SetHome(home); }
     void FinalRelease();
+    virtual ~CStandInParentChannel() = default;
 
     CCallLog& Log() noexcept { return m_calls.Log(); }
     CCallScript& Script() noexcept { return m_calls.Script(); }
@@ -106,15 +112,16 @@ public:
     void SetParentVersion(std::u16string parentVersion);
 
     /// True while a callback is kept.
-    bool HasCallback() const;
+    virtual bool HasCallback() const;
     /// Calls the kept callback's OnAbort on the parent's thread; its HRESULT, E_FAIL
     /// when no callback is kept.
-    [[nodiscard]] HRESULT SendAbort(const std::u16string& communicationReference);
+    [[nodiscard]] virtual HRESULT SendAbort(const std::u16string& communicationReference);
     /// Sends one answer through the kept callback on the parent's thread; its
     /// HRESULT, E_FAIL when no callback is kept.
-    [[nodiscard]] HRESULT SendResponse(ParentEvent event, const std::u16string& invokeId, const std::u16string& text);
+    [[nodiscard]] virtual HRESULT SendResponse(ParentEvent event, const std::u16string& invokeId,
+                                               const std::u16string& text);
     /// Releases the kept callback on the parent's thread.
-    void ReleaseCallback();
+    virtual void ReleaseCallback();
 
     // IFdtCommunication
     HRESULT Abort(BSTR document) override;
@@ -127,6 +134,23 @@ public:
     HRESULT SequenceStart(BSTR document, VARIANT_BOOL* accepted) override;
     HRESULT SequenceEnd(BSTR document, VARIANT_BOOL* accepted) override;
 
+protected:
+    /// Calls `event` of `callback` (OnConnectResponse2 with `parentVersion` when the
+    /// callback offers IFdtCommunicationEvents2, else OnConnectResponse); its HRESULT,
+    /// E_FAIL without a callback, E_INVALIDARG for OwnEvent. `sent` receives the event
+    /// that was called.
+    [[nodiscard]] static HRESULT DeliverEvent(IFdtCommunicationEvents* callback, ParentEvent event,
+                                              const std::u16string& invokeId, const std::u16string& parentVersion,
+                                              const std::u16string& text, ParentEvent* sent = nullptr);
+    /// Runs `function` on the parent's thread (at once when already there).
+    void OnHome(const std::function<void()>& function);
+    std::u16string ParentVersion() const;
+
+    /// The methods the object records and answers (and so may be scripted).
+    static std::span<const std::string_view> AnsweredMethods();
+
+    CScriptedCalls m_calls{AnsweredMethods()};
+
 private:
     /// The answers of an accepted request, through `callback`.
     void Respond(IFdtCommunicationEvents* callback, const CParentRequest& request);
@@ -135,13 +159,7 @@ private:
                                   const std::u16string& text);
     [[nodiscard]] HRESULT Request(const char* method, ParentRequest kind, BSTR invokeId, BSTR document,
                                   VARIANT_BOOL* accepted);
-    /// Runs `function` on the parent's thread (at once when already there).
-    void OnHome(const std::function<void()>& function);
 
-    /// The methods the object records and answers (and so may be scripted).
-    static std::span<const std::string_view> AnsweredMethods();
-
-    CScriptedCalls m_calls{AnsweredMethods()};
     CQueryGate m_gate;
     mutable std::mutex m_settingsLock;
     std::map<ParentRequest, CResponsePlan> m_plans; // guarded by m_settingsLock

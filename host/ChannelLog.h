@@ -1,0 +1,80 @@
+// CChannelLog: what the stand-in parent HART channel read, sent and had its
+// devices do, beyond the kit's call log.
+//
+// Per request: the method, the invoke id, the fields parsed from its document
+// (tag, short address, reference, command, request data), the result and the
+// HRESULT. Per event sent: the event that was called, the connection, invoke
+// id, parent version, document and the callback's HRESULT. Per device command:
+// the connection and address, the command, the request and response data as
+// hex text, the response code and the device status. Records are kept in the
+// order they happened; any thread may read them.
+//
+//   const std::vector<CChannelEventRecord> events = channel->ChannelLog().Events();
+//   EXPECT_EQ(events.at(0).event, "IFdtCommunicationEvents::OnConnectResponse");
+#pragma once
+
+#include "platform/com/ComTypes.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct CChannelRequestRecord
+{
+    std::string method{}; // "IFdtCommunication::TransactionRequest", ...
+    std::u16string invokeId{};
+    /// False when the document did not hold the request's fields.
+    bool parsed = false;
+    std::u16string tag{};
+    std::optional<BYTE> shortAddress{};
+    std::u16string reference{};
+    std::optional<BYTE> command{};
+    std::optional<std::u16string> byteArray{};
+    VARIANT_BOOL accepted = VARIANT_FALSE;
+    HRESULT hr = S_OK;
+};
+
+struct CChannelEventRecord
+{
+    std::string event{}; // the method called: "IFdtCommunicationEvents::OnTransactionResponse", ...
+    std::u16string reference{};
+    std::u16string invokeId{};
+    std::u16string parentVersion{}; // OnConnectResponse2 only
+    std::u16string text{};
+    HRESULT hr = S_OK;
+};
+
+struct CDeviceCommandRecord
+{
+    std::u16string reference{};
+    BYTE address = 0;
+    BYTE command = 0;
+    std::u16string request{};
+    BYTE code = 0;
+    BYTE status = 0;
+    std::u16string response{};
+};
+
+class CChannelLog
+{
+public:
+    CChannelLog() = default;
+    CChannelLog(const CChannelLog&) = delete;
+    CChannelLog& operator=(const CChannelLog&) = delete;
+
+    void Add(CChannelRequestRecord record);
+    void Add(CChannelEventRecord record);
+    void Add(CDeviceCommandRecord record);
+
+    std::vector<CChannelRequestRecord> Requests() const;
+    std::vector<CChannelEventRecord> Events() const;
+    std::vector<CDeviceCommandRecord> DeviceCommands() const;
+    void Clear();
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<CChannelRequestRecord> m_requests;      // guarded by m_lock
+    std::vector<CChannelEventRecord> m_events;          // guarded by m_lock
+    std::vector<CDeviceCommandRecord> m_deviceCommands; // guarded by m_lock
+};

@@ -1,0 +1,192 @@
+// The simulated converters' own commands, for both models: read lengths,
+// write-then-read, the guarded write protection, the change counters, the
+// master enable and the loop current from the sub-device.
+#include "SimDeviceTestSupport.h"
+
+#include "devices/DeviceCommandSet.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const ConverterModel kModels[] = {ConverterModel::CNV40P, ConverterModel::CNV40F};
+
+std::string NameOf(ConverterModel model)
+{
+    return model == ConverterModel::CNV40P ? "CNV40-P" : "CNV40-F";
+}
+
+TEST(SimConverter, ReadCommandsAnswerTheirFullLength)
+{
+    struct Row
+    {
+        BYTE command;
+        size_t length;
+    };
+    const Row rows[] = {{0, 22}, {2, 8},   {7, 2},   {12, 24}, {13, 21},  {15, 18},
+                        {16, 3}, {20, 32}, {128, 1}, {130, 1}, {140, 10}, {142, 24}};
+    for (const ConverterModel model : kModels)
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(NameOf(model) + ": command " + std::to_string(row.command));
+            CSimConverter device(model);
+            const CHartReply reply = Ask(device, row.command);
+            EXPECT_EQ(reply.code, CSimHartDevice::kSuccess);
+            EXPECT_EQ(reply.data.size(), row.length);
+        }
+    // Transmitter commands are not the converter's.
+    CSimConverter device(ConverterModel::CNV40P);
+    for (const BYTE command : {BYTE{1}, BYTE{3}, BYTE{48}, BYTE{204}})
+        EXPECT_EQ(Ask(device, command).code, CSimHartDevice::kNotImplemented) << int{command};
+}
+
+TEST(SimConverter, WritesAreReadBackByteForByte)
+{
+    struct Row
+    {
+        const char* name;
+        BYTE write;
+        const char16_t* data;
+        BYTE read;
+        size_t offset;
+    };
+    const Row rows[] = {
+        {"129/128 sub-device address", 129, u"05", 128, 0},
+        {"131/130 sub-device variable", 131, u"81", 130, 0},
+        {"131/130 variable 30", 131, u"1E", 130, 0},
+        {"144/15 out-safe point", 144, u"EF", 15, 0},
+    };
+    for (const ConverterModel model : kModels)
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(NameOf(model) + ": " + row.name);
+            CSimConverter device(model);
+            const CHartReply write = Ask(device, row.write, row.data);
+            EXPECT_EQ(write.code, CSimHartDevice::kSuccess);
+            EXPECT_EQ(Hex(write.data), row.data);
+            EXPECT_EQ(Field(Ask(device, row.read), row.offset, 1), row.data);
+        }
+}
+
+TEST(SimConverter, RefusedCommandsAnswerTheirCode)
+{
+    struct Row
+    {
+        const char* name;
+        BYTE command;
+        const char16_t* data;
+        BYTE code;
+    };
+    const Row rows[] = {
+        {"129 address 64", 129, u"40", 2},
+        {"131 variable 31", 131, u"1F", 2},
+        {"131 variable 132", 131, u"84", 2},
+        {"133 wrong guard", 133, u"0100", 2},
+        {"133 code 2", 133, u"023C", 2},
+        {"133 without guard", 133, u"01", 5},
+        {"141 wrong confirmation", 141, u"00", 2},
+        {"144 out-safe point 2", 144, u"02", 2},
+        {"146 code 2", 146, u"02", 2},
+    };
+    for (const ConverterModel model : kModels)
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(NameOf(model) + ": " + row.name);
+            CSimConverter device(model);
+            const CHartReply reply = Ask(device, row.command, row.data);
+            EXPECT_EQ(reply.code, row.code);
+            EXPECT_TRUE(reply.data.empty());
+        }
+}
+
+TEST(SimConverter, ChangeCountersCountTheirWrites)
+{
+    struct Row
+    {
+        const char* name;
+        BYTE command;
+        std::u16string data;
+        size_t counter; // byte of command 140
+    };
+    const std::vector<Row> rows = {
+        {"6 multidrop", 6, u"0301", 0},
+        {"35 range", 35, u"20" + F(50) + F(0), 1},
+        {"44 unit", 44, u"21", 2},
+        {"144 out-safe point", 144, u"01", 5},
+        {"59 preambles", 59, u"07", 6},
+        {"129 sub-device address", 129, u"02", 7},
+        {"131 sub-device variable", 131, u"80", 8},
+        {"133 write protection", 133, u"013C", 9},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        CSimConverter device(ConverterModel::CNV40F);
+        ASSERT_EQ(Ask(device, row.command, row.data).code, CSimHartDevice::kSuccess);
+        std::vector<BYTE> counters(10, 0);
+        counters[row.counter] = 1;
+        EXPECT_EQ(Ask(device, 140).data, counters);
+    }
+    CSimConverter device(ConverterModel::CNV40P);
+    ASSERT_EQ(Ask(device, 129, u"02").code, CSimHartDevice::kSuccess);
+    EXPECT_EQ(Ask(device, 146, u"00").status & CSimHartDevice::kStatusConfigurationChanged,
+              CSimHartDevice::kStatusConfigurationChanged);
+    EXPECT_EQ(Field(Ask(device, 0), 14, 2), u"0001") << "the master enable is no configuration write";
+    EXPECT_EQ(Hex(Ask(device, 141, u"C3").data), u"C3");
+    EXPECT_EQ(Ask(device, 140).data, std::vector<BYTE>(10, 0));
+}
+
+TEST(SimConverter, MasterEnableAndGuardedWriteProtection)
+{
+    CSimConverter device(ConverterModel::CNV40P);
+    EXPECT_EQ(Hex(Ask(device, 146, u"01").data), u"01");
+    EXPECT_TRUE(device.MasterEnabled());
+    EXPECT_EQ(Ask(device, 146, u"00").code, CSimHartDevice::kSuccess);
+    EXPECT_FALSE(device.MasterEnabled());
+
+    const std::u16string protect =
+        u"01" + HexText::FromBytes(std::vector<BYTE>{DeviceCommandSet::kConverterWriteProtectGuard});
+    ASSERT_EQ(Ask(device, 133, protect).code, CSimHartDevice::kSuccess);
+    EXPECT_EQ(Field(Ask(device, 15), 15, 1), u"01");
+    EXPECT_EQ(Ask(device, 144, u"01").code, CSimHartDevice::kWriteProtected);
+    EXPECT_EQ(Ask(device, 146, u"01").code, CSimHartDevice::kWriteProtected);
+    EXPECT_EQ(Ask(device, 133, u"003C").code, CSimHartDevice::kSuccess);
+    EXPECT_EQ(Ask(device, 144, u"01").code, CSimHartDevice::kSuccess);
+}
+
+TEST(SimConverter, LoopCurrentFollowsTheSubDevice)
+{
+    struct Row
+    {
+        const char* name;
+        BYTE outSafePoint;
+        float current; // while the sub-device has a fault
+    };
+    const Row rows[] = {
+        {"High", 0x00, CSimConverter::kHighAlarmCurrent},
+        {"Low", 0x01, CSimConverter::kLowAlarmCurrent},
+        {"Last Value", 0xEF, 12.0f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        CSimConverter device(ConverterModel::CNV40F);
+        ASSERT_EQ(Ask(device, 144, HexText::FromBytes(std::vector<BYTE>{row.outSafePoint})).code,
+                  CSimHartDevice::kSuccess);
+        device.SetSubDeviceValue(50.0f);
+        EXPECT_EQ(Hex(Ask(device, 2).data), F(12) + F(50));
+        device.SetSubDeviceFault(true);
+        device.SetSubDeviceValue(75.0f);
+        EXPECT_EQ(Field(Ask(device, 2), 0, 4), F(row.current));
+        ASSERT_EQ(Ask(device, 40, F(8)).code, CSimHartDevice::kSuccess);
+        EXPECT_EQ(Field(Ask(device, 2), 0, 4), F(8)) << "a fixed current goes before the out-safe point";
+        ASSERT_EQ(Ask(device, 40, F(0)).code, CSimHartDevice::kSuccess);
+        device.SetSubDeviceFault(false);
+        EXPECT_EQ(Field(Ask(device, 2), 0, 4), F(16));
+    }
+}
+
+} // namespace
