@@ -212,6 +212,12 @@ float CSimHartDevice::CurrentLocked(bool* saturated) const
     return NormalCurrentLocked(saturated);
 }
 
+float CSimHartDevice::CurrentNowLocked() const
+{
+    bool saturated = false;
+    return CurrentLocked(&saturated);
+}
+
 float CSimHartDevice::PercentOfRangeLocked() const
 {
     return 100.0f * (PrimaryValue() - m_lowerRange) / (m_upperRange - m_lowerRange);

@@ -181,11 +181,19 @@ protected:
     /// Counts an accepted configuration write (command 6 only when the address changed).
     virtual void CountChange(std::uint16_t command) = 0;
 
+    // State shared with the device kinds, read and written with m_lock held.
     /// The current without fixed mode, multidrop or alarm, clamped to the working range.
     float NormalCurrentLocked(bool* saturated) const;
+    /// The current the device drives now.
+    float CurrentNowLocked() const;
+    float PercentOfRangeLocked() const;
+    /// Command 48's status bytes, for the device kinds that answer it.
+    BYTE DeviceSpecificStatusLocked() const { return m_deviceSpecificStatus; }
+    BYTE ExtendedStatusLocked() const { return m_extendedStatus; }
+    BYTE StandardizedStatusLocked() const { return m_standardizedStatus; }
 
     mutable std::mutex m_lock;
-    // Everything below is guarded by m_lock.
+    // Guarded by m_lock.
     bool m_writeProtected = false;
     BYTE m_unit = 32;            // primary variable and range unit (degC)
     float m_upperRange = 100.0f; // URV
@@ -212,6 +220,7 @@ private:
     const std::uint32_t m_deviceId;
     std::map<std::uint16_t, CCommand> m_commands; // filled by the constructors only
 
+    // Guarded by m_lock.
     BYTE m_pollingAddress = 0;
     bool m_loopCurrentMode = true;
     BYTE m_responsePreambles = 5;
@@ -220,8 +229,8 @@ private:
     std::array<BYTE, 3> m_finalAssembly{};
     std::array<BYTE, 32> m_longTag{};
     std::optional<float> m_fixedCurrent;
-    float m_zeroTrim = 4.0f;  // the last accepted 4 mA trim
-    float m_gainTrim = 20.0f; // the last accepted 20 mA trim
+    float m_zeroTrim = 4.0f;  // the current measured at the last accepted 4 mA trim
+    float m_gainTrim = 20.0f; // at the last 20 mA trim
     bool m_coldStartPending = false;
     bool m_resetRequested = false;
     bool m_configurationChanged = false;
@@ -230,16 +239,4 @@ private:
     BYTE m_deviceSpecificStatus = 0;
     BYTE m_extendedStatus = 0;
     BYTE m_standardizedStatus = 0;
-
-protected:
-    /// Command 48's status bytes, for the device kinds that answer it.
-    BYTE DeviceSpecificStatusLocked() const { return m_deviceSpecificStatus; }
-    BYTE ExtendedStatusLocked() const { return m_extendedStatus; }
-    BYTE StandardizedStatusLocked() const { return m_standardizedStatus; }
-    float CurrentNowLocked() const
-    {
-        bool saturated = false;
-        return CurrentLocked(&saturated);
-    }
-    float PercentOfRangeLocked() const;
 };
