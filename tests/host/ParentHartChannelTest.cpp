@@ -34,15 +34,14 @@ constexpr const char* kOnTransaction = "IFdtCommunicationEvents::OnTransactionRe
 constexpr const char* kOnAbort = "IFdtCommunicationEvents::OnAbort";
 
 const _bstr_t kProtocol(u"036D1498-387B-11D4-86E1-00E0987270B9");
-const std::u16string kRoot =
-    u"<?xml version='1.0'?><FDT xmlns='x-schema:FDTHARTCommunicationSchema.xml' "
-    u"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>";
+const std::u16string kRoot = u"<?xml version='1.0'?><FDT xmlns='x-schema:FDTHARTCommunicationSchema.xml' "
+                             u"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>";
 
 /// The documents as the DTM's builder writes them.
 std::u16string ConnectDocument(const std::u16string& tag, const std::u16string& address)
 {
-    return kRoot + u"\t\t<ConnectRequest fdt:tag='" + ChannelAnswers::Escape(tag) + u"' >\t\t<ShortAddress shortAddress='" + address +
-           u"' />\t\t</ConnectRequest>\t\t</FDT>";
+    return kRoot + u"\t\t<ConnectRequest fdt:tag='" + ChannelAnswers::Escape(tag) +
+           u"' >\t\t<ShortAddress shortAddress='" + address + u"' />\t\t</ConnectRequest>\t\t</FDT>";
 }
 
 std::u16string DisconnectDocument(const std::u16string& reference)
@@ -76,6 +75,16 @@ std::optional<std::u16string> Select(const std::u16string& xml, const char16_t* 
     return std::u16string(text.view());
 }
 
+/// Releases the channel and waits until it is gone: an answer being sent holds it
+/// until that answer is out.
+void ResetAndWait(CFrameObjectRef<CParentHartChannel>& channel)
+{
+    CKitEvent destroyed;
+    channel->OnDestroyed([&destroyed] { destroyed.Set(); });
+    channel.Reset();
+    EXPECT_TRUE(destroyed.Wait());
+}
+
 class ParentHartChannel : public ::testing::Test
 {
 protected:
@@ -93,7 +102,7 @@ protected:
     {
         m_callback = nullptr;
         m_communication = nullptr;
-        m_channel.Reset();
+        ResetAndWait(m_channel);
         m_events.Reset();
         EXPECT_EQ(CKitObject::LiveObjects(), 0);
     }
@@ -110,8 +119,7 @@ protected:
     }
     HRESULT Exchange(const std::u16string& document, const char16_t* invokeId, VARIANT_BOOL* accepted)
     {
-        return m_communication->TransactionRequest(_bstr_t(invokeId).GetBSTR(), _bstr_t(document).GetBSTR(),
-                                                   accepted);
+        return m_communication->TransactionRequest(_bstr_t(invokeId).GetBSTR(), _bstr_t(document).GetBSTR(), accepted);
     }
     VARIANT_BOOL Exchange(const std::u16string& document, const char16_t* invokeId = u"t1")
     {
@@ -122,9 +130,9 @@ protected:
     VARIANT_BOOL Disconnect(const std::u16string& document, const char16_t* invokeId = u"d1")
     {
         VARIANT_BOOL accepted = VARIANT_FALSE;
-        EXPECT_EQ(m_communication->DisconnectRequest(_bstr_t(invokeId).GetBSTR(), _bstr_t(document).GetBSTR(),
-                                                     &accepted),
-                  S_OK);
+        EXPECT_EQ(
+            m_communication->DisconnectRequest(_bstr_t(invokeId).GetBSTR(), _bstr_t(document).GetBSTR(), &accepted),
+            S_OK);
         return accepted;
     }
     /// The `count`-th call of `event` at the callback (waiting for it).
@@ -203,8 +211,7 @@ TEST_F(ParentHartChannel, ConnectExchangeAndDisconnectAnswerTheirDocuments)
     EXPECT_EQ(Disconnect(DisconnectDocument(reference)), VARIANT_TRUE);
     const CCall disconnected = Event(kOnDisconnect);
     EXPECT_EQ(disconnected.Text(0), u"d1");
-    EXPECT_EQ(disconnected.Text(1),
-              kRoot + u"<DisconnectResponse communicationReference='" + reference + u"'/></FDT>");
+    EXPECT_EQ(disconnected.Text(1), kRoot + u"<DisconnectResponse communicationReference='" + reference + u"'/></FDT>");
     EXPECT_TRUE(m_channel->Connections().empty());
     EXPECT_FALSE(m_channel->HasCallback());
 }
@@ -373,10 +380,10 @@ TEST_F(ParentHartChannel, AnswersGoOutInTheOrderOfTheirDueTime)
                                                         &accepted),
                       S_OK);
         };
-        exchange(u"1", u"late");   // due in 20 ms
-        exchange(u"2", u"never");  // due in 30 s
+        exchange(u"1", u"late");  // due in 20 ms
+        exchange(u"2", u"never"); // due in 30 s
         Sleep(40);
-        exchange(u"0", u"first");  // due now, after "late"
+        exchange(u"0", u"first"); // due now, after "late"
         exchange(u"13", u"second");
         exchange(u"12", u"third");
     });
@@ -394,12 +401,12 @@ TEST_F(ParentHartChannel, FaultsShapeTheAnswers)
     {
         const char* name;
         CChannelFault fault;
-        const char* event;         // the answer's event; none for no answer
-        int answers;               // how many
-        const char16_t* invokeId;  // answered under
-        std::u16string text;       // a part the answer's text holds ("" any)
-        std::u16string absent;     // a part it must not hold ("" none)
-        bool executed = true;      // the device saw the command
+        const char* event;        // the answer's event; none for no answer
+        int answers;              // how many
+        const char16_t* invokeId; // answered under
+        std::u16string text;      // a part the answer's text holds ("" any)
+        std::u16string absent;    // a part it must not hold ("" none)
+        bool executed = true;     // the device saw the command
     };
     const std::u16string reference = Open(u"0", u"TT-101");
     const CHartReply reply13 = m_transmitter->Execute(13, {});
@@ -411,26 +418,66 @@ TEST_F(ParentHartChannel, FaultsShapeTheAnswers)
         {"later", {.delay = 10}, kOnTransaction, 1, u"x", u"value='0'", u""},
         {"inside the call", {.insideCall = true}, kOnTransaction, 1, u"x", u"value='0'", u""},
         {"another invoke id", {.invokeId = u"other"}, kOnTransaction, 1, u"other", u"value='0'", u""},
-        {"the wrong event", {.event = ParentEvent::ConnectResponse}, kOnConnect, 1, u"x", u"DataExchangeResponse",
-         u""},
+        {"the wrong event", {.event = ParentEvent::ConnectResponse}, kOnConnect, 1, u"x", u"DataExchangeResponse", u""},
         {"not XML", {.content = AnswerContent::NotXml}, kOnTransaction, 1, u"x", ChannelAnswers::NotXml(), u""},
         {"no Status", {.content = AnswerContent::NoStatus}, kOnTransaction, 1, u"x", u"byteArray", u"<Status"},
-        {"value 300", {.content = AnswerContent::ValueOutOfRange}, kOnTransaction, 1, u"x",
-         u"<CommandResponse value='300'/>", u""},
-        {"both Status children", {.content = AnswerContent::BothStatusChildren, .value = 0x08}, kOnTransaction, 1,
-         u"x", u"<CommandResponse value='0'/><CommunicationStatus value='136'/>", u""},
-        {"communication failure", {.content = AnswerContent::CommunicationStatus, .value = 0x10}, kOnTransaction, 1,
-         u"x", u"<Status deviceStatus='0'><CommunicationStatus value='144'/></Status>", u"byteArray", false},
-        {"data cut", {.content = AnswerContent::DataCut, .bytes = 3}, kOnTransaction, 1, u"x",
-         u"byteArray='" + data13.substr(0, 6) + u"'", u""},
-        {"odd byteArray", {.content = AnswerContent::OddByteArray}, kOnTransaction, 1, u"x",
-         u"byteArray='" + data13.substr(0, data13.size() - 1) + u"'", u""},
-        {"byteArray not hex", {.content = AnswerContent::NonHexByteArray}, kOnTransaction, 1, u"x",
-         u"byteArray='" + data13 + u"ZZ'", u""},
-        {"busy without data", {.content = AnswerContent::ForcedCode, .value = 32}, kOnTransaction, 1, u"x",
-         u"<CommandResponse value='32'/>", u"byteArray", false},
-        {"a warning with data", {.content = AnswerContent::ForcedCode, .value = 8, .withData = true},
-         kOnTransaction, 1, u"x", u"byteArray='" + data13 + u"'/><Status deviceStatus='0'><CommandResponse value='8'/>",
+        {"value 300",
+         {.content = AnswerContent::ValueOutOfRange},
+         kOnTransaction,
+         1,
+         u"x",
+         u"<CommandResponse value='300'/>",
+         u""},
+        {"both Status children",
+         {.content = AnswerContent::BothStatusChildren, .value = 0x08},
+         kOnTransaction,
+         1,
+         u"x",
+         u"<CommandResponse value='0'/><CommunicationStatus value='136'/>",
+         u""},
+        {"communication failure",
+         {.content = AnswerContent::CommunicationStatus, .value = 0x10},
+         kOnTransaction,
+         1,
+         u"x",
+         u"<Status deviceStatus='0'><CommunicationStatus value='144'/></Status>",
+         u"byteArray",
+         false},
+        {"data cut",
+         {.content = AnswerContent::DataCut, .bytes = 3},
+         kOnTransaction,
+         1,
+         u"x",
+         u"byteArray='" + data13.substr(0, 6) + u"'",
+         u""},
+        {"odd byteArray",
+         {.content = AnswerContent::OddByteArray},
+         kOnTransaction,
+         1,
+         u"x",
+         u"byteArray='" + data13.substr(0, data13.size() - 1) + u"'",
+         u""},
+        {"byteArray not hex",
+         {.content = AnswerContent::NonHexByteArray},
+         kOnTransaction,
+         1,
+         u"x",
+         u"byteArray='" + data13 + u"ZZ'",
+         u""},
+        {"busy without data",
+         {.content = AnswerContent::ForcedCode, .value = 32},
+         kOnTransaction,
+         1,
+         u"x",
+         u"<CommandResponse value='32'/>",
+         u"byteArray",
+         false},
+        {"a warning with data",
+         {.content = AnswerContent::ForcedCode, .value = 8, .withData = true},
+         kOnTransaction,
+         1,
+         u"x",
+         u"byteArray='" + data13 + u"'/><Status deviceStatus='0'><CommandResponse value='8'/>",
          u""},
         {"abort instead", {.content = AnswerContent::Abort}, kOnAbort, 1, reference.c_str(), u"", u"", false},
     };
@@ -503,11 +550,17 @@ TEST_F(ParentHartChannel, ConnectFaultsShapeTheConnectAnswer)
     };
     m_channel->SetFdt121Mode(true);
     const std::vector<Row> rows = {
-        {"zero reference", {.content = AnswerContent::ZeroReference}, std::u16string(ChannelAnswers::kZeroReference),
-         false, u"build='0'"},
+        {"zero reference",
+         {.content = AnswerContent::ZeroReference},
+         std::u16string(ChannelAnswers::kZeroReference),
+         false,
+         u"build='0'"},
         {"missing reference", {.content = AnswerContent::MissingReference}, std::nullopt, false, u"build='0'"},
         {"version without build", {.content = AnswerContent::VersionMissingAttribute}, u"", false, u"release='1'/>"},
-        {"version with x", {.content = AnswerContent::VersionNotANumber, .versionAttribute = u"minor"}, u"", false,
+        {"version with x",
+         {.content = AnswerContent::VersionNotANumber, .versionAttribute = u"minor"},
+         u"",
+         false,
          u"minor='x'"},
         {"kept callback", {.keepCallbackFor = INFINITE}, u"", true, u"build='0'"},
     };
@@ -543,9 +596,7 @@ TEST_F(ParentHartChannel, ConnectFaultsShapeTheConnectAnswer)
 TEST_F(ParentHartChannel, SwitchesHoldForTheNextOneTheNextNOrAlways)
 {
     const std::u16string reference = Open();
-    const auto busy = [](BYTE code) {
-        return CChannelFault{.content = AnswerContent::ForcedCode, .value = code};
-    };
+    const auto busy = [](BYTE code) { return CChannelFault{.content = AnswerContent::ForcedCode, .value = code}; };
     m_channel->Faults().Queue(CFaultTarget::Kind(ParentRequest::Transaction), busy(32), 2);
     m_channel->Faults().SetAlways(CFaultTarget::Command(13), busy(64));
     // Refused and failed requests leave the switches alone.
@@ -690,8 +741,8 @@ TEST_F(ParentHartChannel, AnswersAreReadByTheDtmsQueries)
     EXPECT_EQ(Select(exchange, u"//Status/*/@value"), u"0");
 
     const std::u16string version = ChannelAnswers::ParentVersion();
-    for (const auto& [attribute, value] : {std::pair{u"major", u"1"}, std::pair{u"minor", u"2"},
-                                           std::pair{u"release", u"1"}, std::pair{u"build", u"0"}})
+    for (const auto& [attribute, value] :
+         {std::pair{u"major", u"1"}, std::pair{u"minor", u"2"}, std::pair{u"release", u"1"}, std::pair{u"build", u"0"}})
         EXPECT_EQ(Select(version, (u"//dtmInfo:FDTVersion/@" + std::u16string(attribute)).c_str()), value);
     EXPECT_FALSE(Select(ChannelAnswers::NotXml(), u"//*").has_value());
 
@@ -714,8 +765,8 @@ TEST(ParentHartChannelOnTheFrame, AnswersADisconnectMadeOnTheFramesApartment)
             const IFdtCommunicationPtr communication = channel.Query<IFdtCommunication>();
             VARIANT_BOOL accepted = VARIANT_FALSE;
             EXPECT_EQ(communication->ConnectRequest(events.Query<IFdtCommunicationEvents>(), _bstr_t(u"c").GetBSTR(),
-                                                    kProtocol.GetBSTR(),
-                                                    _bstr_t(ConnectDocument(u"T", u"0")).GetBSTR(), &accepted),
+                                                    kProtocol.GetBSTR(), _bstr_t(ConnectDocument(u"T", u"0")).GetBSTR(),
+                                                    &accepted),
                       S_OK);
             EXPECT_EQ(accepted, VARIANT_TRUE);
         });
@@ -736,6 +787,7 @@ TEST(ParentHartChannelOnTheFrame, AnswersADisconnectMadeOnTheFramesApartment)
         EXPECT_EQ(answer.ThreadId(), eventsThread.ThreadId());
         frame.Drain();
         EXPECT_EQ(channel->ChannelLog().Events().back().event, kOnDisconnect);
+        ResetAndWait(channel);
     }
     EXPECT_EQ(CKitObject::LiveObjects(), 0);
 }
