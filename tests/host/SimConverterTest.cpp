@@ -1,6 +1,7 @@
 // The simulated converters' own commands, for both models: read lengths,
-// write-then-read, the guarded write protection, the change counters, the
-// master enable and the loop current from the sub-device.
+// the guarded write protection, the change counters, the master
+// enable and the loop current from the sub-device (their write-then-read and
+// refusal rows stand with all models' in SimHartDeviceTest).
 #include "SimDeviceTestSupport.h"
 
 #include "devices/DeviceCommandSet.h"
@@ -36,69 +37,6 @@ TEST(SimConverter, ReadCommandsAnswerTheirFullLength)
             const CHartReply reply = Ask(device, row.command);
             EXPECT_EQ(reply.code, CSimHartDevice::kSuccess);
             EXPECT_EQ(reply.data.size(), row.length);
-        }
-    // Transmitter commands are not the converter's.
-    CSimConverter device(ConverterModel::CNV40P);
-    for (const BYTE command : {BYTE{1}, BYTE{3}, BYTE{48}, BYTE{204}})
-        EXPECT_EQ(Ask(device, command).code, CSimHartDevice::kNotImplemented) << int{command};
-}
-
-TEST(SimConverter, WritesAreReadBackByteForByte)
-{
-    struct Row
-    {
-        const char* name;
-        BYTE write;
-        const char16_t* data;
-        BYTE read;
-        size_t offset;
-    };
-    const Row rows[] = {
-        {"129/128 sub-device address", 129, u"05", 128, 0},
-        {"131/130 sub-device variable", 131, u"81", 130, 0},
-        {"131/130 variable 30", 131, u"1E", 130, 0},
-        {"144/15 out-safe point", 144, u"EF", 15, 0},
-    };
-    for (const ConverterModel model : kModels)
-        for (const Row& row : rows)
-        {
-            SCOPED_TRACE(NameOf(model) + ": " + row.name);
-            CSimConverter device(model);
-            const CHartReply write = Ask(device, row.write, row.data);
-            EXPECT_EQ(write.code, CSimHartDevice::kSuccess);
-            EXPECT_EQ(Hex(write.data), row.data);
-            EXPECT_EQ(Field(Ask(device, row.read), row.offset, 1), row.data);
-        }
-}
-
-TEST(SimConverter, RefusedCommandsAnswerTheirCode)
-{
-    struct Row
-    {
-        const char* name;
-        BYTE command;
-        const char16_t* data;
-        BYTE code;
-    };
-    const Row rows[] = {
-        {"129 address 64", 129, u"40", 2},
-        {"131 variable 31", 131, u"1F", 2},
-        {"131 variable 132", 131, u"84", 2},
-        {"133 wrong guard", 133, u"0100", 2},
-        {"133 code 2", 133, u"023C", 2},
-        {"133 without guard", 133, u"01", 5},
-        {"141 wrong confirmation", 141, u"00", 2},
-        {"144 out-safe point 2", 144, u"02", 2},
-        {"146 code 2", 146, u"02", 2},
-    };
-    for (const ConverterModel model : kModels)
-        for (const Row& row : rows)
-        {
-            SCOPED_TRACE(NameOf(model) + ": " + row.name);
-            CSimConverter device(model);
-            const CHartReply reply = Ask(device, row.command, row.data);
-            EXPECT_EQ(reply.code, row.code);
-            EXPECT_TRUE(reply.data.empty());
         }
 }
 

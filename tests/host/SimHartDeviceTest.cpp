@@ -1,6 +1,7 @@
 // The rules and common commands every simulated device follows, for all five
-// models: write-then-read, refusals, the status bits, the configuration
-// change count, fixed current, reset and the loop current.
+// models: write-then-read (with the rows of each device kind), refusals, the
+// status bits, the configuration change count, fixed current, reset and the
+// loop current.
 #include "SimDeviceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,23 @@ namespace {
 
 constexpr BYTE kConfigurationChanged = CSimHartDevice::kStatusConfigurationChanged;
 
+/// The device kinds a row applies to.
+enum class Family
+{
+    Any,
+    Transmitter,
+    Converter,
+};
+
+bool Applies(Family family, const DeviceModel& model)
+{
+    return family == Family::Any || (family == Family::Transmitter) == model.transmitter;
+}
+
 /// A write, and the read that must return its bytes.
 struct WriteRead
 {
+    Family family;
     const char* name;
     BYTE write;
     std::u16string writeData;
@@ -31,23 +46,60 @@ std::vector<WriteRead> CommonWriteReads()
                                              u"1F0C64";
     const std::u16string message = u"0420C4" + std::u16string(42, u'0');
     const std::u16string longTag = u"4C4F4E47205441472031" + std::u16string(44, u'0');
+    const Family any = Family::Any;
     return {
-        {"18/13 tag, descriptor, date", 18, tagDescriptorDate, 13, u"", 0, tagDescriptorDate},
-        {"17/12 message", 17, message, 12, u"", 0, message},
-        {"22/20 long tag", 22, longTag, 20, u"", 0, longTag},
-        {"19/16 final assembly", 19, u"00002A", 16, u"", 0, u"00002A"},
-        {"6/7 polling address and loop current mode", 6, u"0500", 7, u"", 0, u"0500"},
-        {"35/15 range unit and values", 35, u"21" + F(200) + F(-50), 15, u"", 2, u"21" + F(200) + F(-50)},
-        {"44/15 unit", 44, u"21", 15, u"", 2, u"21"},
-        {"59/0 response preambles", 59, u"08", 0, u"", 12, u"08"},
+        {any, "18/13 tag, descriptor, date", 18, tagDescriptorDate, 13, u"", 0, tagDescriptorDate},
+        {any, "17/12 message", 17, message, 12, u"", 0, message},
+        {any, "22/20 long tag", 22, longTag, 20, u"", 0, longTag},
+        {any, "19/16 final assembly", 19, u"00002A", 16, u"", 0, u"00002A"},
+        {any, "6/7 polling address and loop current mode", 6, u"0500", 7, u"", 0, u"0500"},
+        {any, "35/15 range unit and values", 35, u"21" + F(200) + F(-50), 15, u"", 2, u"21" + F(200) + F(-50)},
+        {any, "44/15 unit", 44, u"21", 15, u"", 2, u"21"},
+        {any, "59/0 response preambles", 59, u"08", 0, u"", 12, u"08"},
     };
+}
+
+std::vector<WriteRead> AllWriteReads()
+{
+    std::vector<WriteRead> rows = CommonWriteReads();
+    const std::u16string vanDusen = F(3.9e-3f) + F(-5.8e-7f) + F(-4.2e-12f) + F(1000);
+    const std::u16string table = u"010521" + F(-10) + F(90);
+    const std::u16string relays = u"02" + F(1.5f) + F(60) + u"03" + F(2) + F(80);
+    const Family transmitter = Family::Transmitter;
+    const Family converter = Family::Converter;
+    rows.insert(
+        rows.end(),
+        {
+            {transmitter, "44/1 unit", 44, u"21", 1, u"", 0, u"21"},
+            {transmitter, "34/15 damping", 34, F(5), 15, u"", 11, F(5)},
+            {transmitter, "133/15 loop alarm", 133, u"01", 15, u"", 0, u"01"},
+            {transmitter, "132/131 write protection", 132, u"FF", 131, u"", 0, u"FF"},
+            {transmitter, "0480/0401 sensor type and connection", 31, u"0480000F04", 31, u"040100", 3, u"0F04"},
+            {transmitter, "0483/0402 cold junction", 31, u"04830002", 31, u"040200", 4, u"02"},
+            {transmitter, "0484/0402 manual cold junction", 31, u"04840020" + F(21.5f), 31, u"040200", 5,
+             u"20" + F(21.5f)},
+            {transmitter, "0485/0403 Callendar-Van Dusen", 31, u"048500" + vanDusen, 31, u"040300", 3, vanDusen},
+            {transmitter, "137/136 table", 137, table, 136, u"", 0, table},
+            {transmitter, "135/134 table point", 135, u"03" + F(1) + F(2), 134, u"03", 0, u"03" + F(1) + F(2)},
+            {transmitter, "147/146 special unit", 147, u"4B454C2020", 146, u"", 0, u"4B454C2020"},
+            {transmitter, "139/138 display", 139, u"00FF", 138, u"", 0, u"00FF"},
+            {transmitter, "141/140 relays", 141, relays, 140, u"", 0, relays},
+            {converter, "129/128 sub-device address", 129, u"05", 128, u"", 0, u"05"},
+            {converter, "131/130 sub-device variable", 131, u"81", 130, u"", 0, u"81"},
+            {converter, "131/130 variable 30", 131, u"1E", 130, u"", 0, u"1E"},
+            {converter, "144/15 out-safe point", 144, u"EF", 15, u"", 0, u"EF"},
+            {converter, "133/15 write protection", 133, u"013C", 15, u"", 15, u"01"},
+        });
+    return rows;
 }
 
 TEST(SimHartDevice, WritesAreReadBackByteForByte)
 {
     for (const DeviceModel& model : AllModels())
-        for (const WriteRead& row : CommonWriteReads())
+        for (const WriteRead& row : AllWriteReads())
         {
+            if (!Applies(row.family, model))
+                continue;
             SCOPED_TRACE(std::string(model.name) + ": " + row.name);
             const auto device = model.make({});
             const CHartReply write = Ask(*device, row.write, row.writeData);
@@ -62,6 +114,7 @@ TEST(SimHartDevice, WritesAreReadBackByteForByte)
 /// A command that the device refuses, after an optional setup command.
 struct Refusal
 {
+    Family family;
     const char* name;
     BYTE setup; // 0: none
     std::u16string setupData;
@@ -70,40 +123,81 @@ struct Refusal
     BYTE code;
 };
 
-std::vector<Refusal> CommonRefusals()
+std::vector<Refusal> Refusals()
 {
+    const Family any = Family::Any;
+    const Family transmitter = Family::Transmitter;
+    const Family converter = Family::Converter;
     return {
-        {"unknown command", 0, u"", 201, u"", 64},
-        {"expanded command unknown", 0, u"", 31, u"0499", 64},
-        {"expanded number below 256", 0, u"", 31, u"0011", 64},
-        {"31 without its number", 0, u"", 31, u"04", 5},
-        {"6 with one byte", 0, u"", 6, u"05", 5},
-        {"35 with eight bytes", 0, u"", 35, u"20" + F(100) + u"000000", 5},
-        {"18 with twenty bytes", 0, u"", 18, std::u16string(40, u'0'), 5},
-        {"6 address 64", 0, u"", 6, u"4001", 2},
-        {"6 mode 2", 0, u"", 6, u"0502", 12},
-        {"44 unit 0", 0, u"", 44, u"00", 2},
-        {"35 unit 0", 0, u"", 35, u"00" + F(100) + F(0), 2},
-        {"59 21 preambles", 0, u"", 59, u"15", 3},
-        {"59 4 preambles", 0, u"", 59, u"04", 4},
-        {"40 above the range", 0, u"", 40, F(21.0f), 3},
-        {"40 below the range", 0, u"", 40, F(3.0f), 4},
-        {"40 not a number", 0, u"", 40, u"7FC00000", 3},
-        {"40 with loop current mode off", 6, u"0000", 40, F(4.0f), 11},
-        {"45 without fixed current", 0, u"", 45, F(4.0f), 9},
-        {"45 fixed at 20 mA", 40, F(20.0f), 45, F(4.0f), 9},
-        {"46 fixed at 4 mA", 40, F(4.0f), 46, F(20.0f), 9},
-        {"45 measured too high", 40, F(4.0f), 45, F(5.5f), 3},
-        {"45 measured too low", 40, F(4.0f), 45, F(2.5f), 4},
-        {"46 measured too high", 40, F(20.0f), 46, F(21.5f), 3},
+        {any, "unknown command", 0, u"", 201, u"", 64},
+        {any, "expanded command unknown", 0, u"", 31, u"0499", 64},
+        {any, "expanded number below 256", 0, u"", 31, u"0011", 64},
+        {any, "31 without its number", 0, u"", 31, u"04", 5},
+        {any, "6 with one byte", 0, u"", 6, u"05", 5},
+        {any, "35 with eight bytes", 0, u"", 35, u"20" + F(100) + u"000000", 5},
+        {any, "18 with twenty bytes", 0, u"", 18, std::u16string(40, u'0'), 5},
+        {any, "6 address 64", 0, u"", 6, u"4001", 2},
+        {any, "6 mode 2", 0, u"", 6, u"0502", 12},
+        {any, "44 unit 0", 0, u"", 44, u"00", 2},
+        {any, "35 unit 0", 0, u"", 35, u"00" + F(100) + F(0), 2},
+        {any, "59 21 preambles", 0, u"", 59, u"15", 3},
+        {any, "59 4 preambles", 0, u"", 59, u"04", 4},
+        {any, "40 above the range", 0, u"", 40, F(21.0f), 3},
+        {any, "40 below the range", 0, u"", 40, F(3.0f), 4},
+        {any, "40 not a number", 0, u"", 40, u"7FC00000", 3},
+        {any, "40 with loop current mode off", 6, u"0000", 40, F(4.0f), 11},
+        {any, "45 without fixed current", 0, u"", 45, F(4.0f), 9},
+        {any, "45 fixed at 20 mA", 40, F(20.0f), 45, F(4.0f), 9},
+        {any, "46 fixed at 4 mA", 40, F(4.0f), 46, F(20.0f), 9},
+        {any, "45 measured too high", 40, F(4.0f), 45, F(5.5f), 3},
+        {any, "45 measured too low", 40, F(4.0f), 45, F(2.5f), 4},
+        {any, "46 measured too high", 40, F(20.0f), 46, F(21.5f), 3},
+        {transmitter, "34 damping 61 s", 0, u"", 34, F(61), 3},
+        {transmitter, "34 damping -1 s", 0, u"", 34, F(-1), 4},
+        {transmitter, "0480 unknown sensor type", 0, u"", 31, u"0480000B03", 2},
+        {transmitter, "0480 connection 10", 0, u"", 31, u"0480000C0A", 2},
+        {transmitter, "0480 connection 1", 0, u"", 31, u"0480000C01", 2},
+        {transmitter, "0480 too short", 0, u"", 31, u"0480000C", 5},
+        {transmitter, "0483 cold junction 3", 0, u"", 31, u"04830003", 2},
+        {transmitter, "0484 unit degF", 0, u"", 31, u"04840021" + F(20), 2},
+        {transmitter, "128 millivolt unit for an Ohm sensor", 0, u"", 128, u"24" + F(100), 2},
+        {transmitter, "130 unit degF", 0, u"", 130, u"21" + F(20), 2},
+        {transmitter, "132 code 1", 0, u"", 132, u"01", 2},
+        {transmitter, "133 alarm 2", 0, u"", 133, u"02", 2},
+        {transmitter, "134 point 5", 0, u"", 134, u"05", 2},
+        {transmitter, "135 point 5", 0, u"", 135, u"05" + F(1) + F(2), 2},
+        {transmitter, "137 function 2", 0, u"", 137, u"020520" + F(0) + F(1), 2},
+        {transmitter, "137 unit 0", 0, u"", 137, u"010500" + F(0) + F(1), 2},
+        {transmitter, "137 six points", 0, u"", 137, u"010620" + F(0) + F(1), 3},
+        {transmitter, "137 no point", 0, u"", 137, u"010020" + F(0) + F(1), 4},
+        {transmitter, "139 display code 4", 0, u"", 139, u"0004", 2},
+        {transmitter, "141 relay selection 4", 0, u"", 141, u"04" + F(1) + F(1) + u"00" + F(1) + F(1), 2},
+        {transmitter, "143 wrong confirmation", 0, u"", 143, u"00", 2},
+        {transmitter, "145 wrong confirmation", 0, u"", 145, u"00", 2},
+        {transmitter, "204 other request byte", 0, u"", 204, u"17", 2},
+        {transmitter, "204 without request byte", 0, u"", 204, u"", 5},
+        {converter, "129 address 64", 0, u"", 129, u"40", 2},
+        {converter, "131 variable 31", 0, u"", 131, u"1F", 2},
+        {converter, "131 variable 132", 0, u"", 131, u"84", 2},
+        {converter, "133 wrong guard", 0, u"", 133, u"0100", 2},
+        {converter, "133 code 2", 0, u"", 133, u"023C", 2},
+        {converter, "133 without guard", 0, u"", 133, u"01", 5},
+        {converter, "141 wrong confirmation", 0, u"", 141, u"00", 2},
+        {converter, "144 out-safe point 2", 0, u"", 144, u"02", 2},
+        {converter, "146 code 2", 0, u"", 146, u"02", 2},
+        {converter, "transmitter command 1", 0, u"", 1, u"", 64},
+        {converter, "transmitter command 48", 0, u"", 48, u"", 64},
+        {converter, "transmitter command 204", 0, u"", 204, u"18", 64},
     };
 }
 
 TEST(SimHartDevice, RefusedCommandsAnswerTheirCodeWithoutData)
 {
     for (const DeviceModel& model : AllModels())
-        for (const Refusal& row : CommonRefusals())
+        for (const Refusal& row : Refusals())
         {
+            if (!Applies(row.family, model))
+                continue;
             SCOPED_TRACE(std::string(model.name) + ": " + row.name);
             const auto device = model.make({});
             if (row.setup != 0)

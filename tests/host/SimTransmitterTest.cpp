@@ -1,6 +1,7 @@
 // The simulated transmitters' own commands, per model: read lengths and
-// identity, write-then-read, refusals, change counters and the values they
-// report.
+// identity, the TMX310's sensors, change counters and the values they report
+// (their write-then-read and refusal rows stand with all models' in
+// SimHartDeviceTest).
 #include "SimDeviceTestSupport.h"
 
 #include "devices/DeviceCommandSet.h"
@@ -79,105 +80,27 @@ TEST(SimTransmitter, ModelsDifferInIdentityAndFittings)
     }
 }
 
-struct WriteRead
-{
-    const char* name;
-    BYTE write;
-    std::u16string writeData;
-    BYTE read;
-    std::u16string readData;
-    size_t offset;
-    std::u16string written;
-};
-
-std::vector<WriteRead> TransmitterWriteReads()
-{
-    const std::u16string vanDusen = F(3.9e-3f) + F(-5.8e-7f) + F(-4.2e-12f) + F(1000);
-    const std::u16string table = u"010521" + F(-10) + F(90);
-    const std::u16string relays = u"02" + F(1.5f) + F(60) + u"03" + F(2) + F(80);
-    return {
-        {"44/1 unit", 44, u"21", 1, u"", 0, u"21"},
-        {"34/15 damping", 34, F(5), 15, u"", 11, F(5)},
-        {"133/15 loop alarm", 133, u"01", 15, u"", 0, u"01"},
-        {"132/131 write protection", 132, u"FF", 131, u"", 0, u"FF"},
-        {"0480/0401 sensor type and connection", 31, u"0480000F04", 31, u"040100", 3, u"0F04"},
-        {"0483/0402 cold junction", 31, u"04830002", 31, u"040200", 4, u"02"},
-        {"0484/0402 manual cold junction", 31, u"04840020" + F(21.5f), 31, u"040200", 5, u"20" + F(21.5f)},
-        {"0485/0403 Callendar-Van Dusen", 31, u"048500" + vanDusen, 31, u"040300", 3, vanDusen},
-        {"137/136 table", 137, table, 136, u"", 0, table},
-        {"135/134 table point", 135, u"03" + F(1) + F(2), 134, u"03", 0, u"03" + F(1) + F(2)},
-        {"147/146 special unit", 147, u"4B454C2020", 146, u"", 0, u"4B454C2020"},
-        {"139/138 display", 139, u"00FF", 138, u"", 0, u"00FF"},
-        {"141/140 relays", 141, relays, 140, u"", 0, relays},
-    };
-}
-
-TEST(SimTransmitter, WritesAreReadBackByteForByte)
-{
-    for (const TransmitterModel model : kModels)
-        for (const WriteRead& row : TransmitterWriteReads())
-        {
-            SCOPED_TRACE(NameOf(model) + ": " + row.name);
-            CSimTransmitter device(model);
-            const CHartReply write = Ask(device, row.write, row.writeData);
-            EXPECT_EQ(write.code, CSimHartDevice::kSuccess);
-            EXPECT_EQ(Hex(write.data), row.writeData);
-            const CHartReply read = Ask(device, row.read, row.readData);
-            EXPECT_EQ(read.code, CSimHartDevice::kSuccess);
-            EXPECT_EQ(Field(read, row.offset, row.written.size() / 2), row.written);
-        }
-}
-
-TEST(SimTransmitter, RefusedCommandsAnswerTheirCode)
+TEST(SimTransmitter, Tmx310RefusesTheSensorsItLacks)
 {
     struct Row
     {
         const char* name;
-        BYTE command;
-        std::u16string data;
-        BYTE code;
-        bool tmx310Only = false;
+        const char16_t* data;
     };
-    const std::vector<Row> rows = {
-        {"34 damping 61 s", 34, F(61), 3},
-        {"34 damping -1 s", 34, F(-1), 4},
-        {"0480 unknown sensor type", 31, u"0480000B03", 2},
-        {"0480 connection 10", 31, u"0480000C0A", 2},
-        {"0480 connection 1", 31, u"0480000C01", 2},
-        {"0480 too short", 31, u"0480000C", 5},
-        {"0483 cold junction 3", 31, u"04830003", 2},
-        {"0484 unit degF", 31, u"04840021" + F(20), 2},
-        {"128 millivolt unit for an Ohm sensor", 128, u"24" + F(100), 2},
-        {"130 unit degF", 130, u"21" + F(20), 2},
-        {"132 code 1", 132, u"01", 2},
-        {"133 alarm 2", 133, u"02", 2},
-        {"134 point 5", 134, u"05", 2},
-        {"135 point 5", 135, u"05" + F(1) + F(2), 2},
-        {"137 function 2", 137, u"020520" + F(0) + F(1), 2},
-        {"137 unit 0", 137, u"010500" + F(0) + F(1), 2},
-        {"137 six points", 137, u"010620" + F(0) + F(1), 3},
-        {"137 no point", 137, u"010020" + F(0) + F(1), 4},
-        {"139 display code 4", 139, u"0004", 2},
-        {"141 relay selection 4", 141, u"04" + F(1) + F(1) + u"00" + F(1) + F(1), 2},
-        {"143 wrong confirmation", 143, u"00", 2},
-        {"145 wrong confirmation", 145, u"00", 2},
-        {"204 other request byte", 204, u"17", 2},
-        {"204 without request byte", 204, u"", 5},
-        {"0480 4-20 mA input", 31, u"048000F903", 2, true},
-        {"0480 differential connection", 31, u"0480000C05", 2, true},
+    const Row rows[] = {
+        {"4-20 mA input", u"048000F903"},
+        {"differential connection", u"0480000C05"},
+        {"average of two sensors", u"0480000C09"},
     };
     for (const TransmitterModel model : kModels)
         for (const Row& row : rows)
         {
             SCOPED_TRACE(NameOf(model) + ": " + row.name);
             CSimTransmitter device(model);
-            const CHartReply reply = Ask(device, row.command, row.data);
-            const bool refused = !row.tmx310Only || model == TransmitterModel::TMX310;
-            EXPECT_EQ(reply.code, refused ? row.code : CSimHartDevice::kSuccess);
-            if (refused)
-            {
-                EXPECT_TRUE(reply.data.empty());
-            }
+            const CHartReply reply = Ask(device, 31, row.data);
+            const bool refused = model == TransmitterModel::TMX310;
+            EXPECT_EQ(reply.code, refused ? CSimHartDevice::kInvalidSelection : CSimHartDevice::kSuccess);
+            EXPECT_EQ(Hex(reply.data), refused ? u"" : row.data);
         }
 }
 
