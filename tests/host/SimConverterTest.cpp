@@ -40,34 +40,8 @@ TEST(SimConverter, ReadCommandsAnswerTheirFullLength)
         }
 }
 
-TEST(SimConverter, ChangeCountersCountTheirWrites)
+TEST(SimConverter, ChangeCountersReset)
 {
-    struct Row
-    {
-        const char* name;
-        BYTE command;
-        std::u16string data;
-        size_t counter; // byte of command 140
-    };
-    const std::vector<Row> rows = {
-        {"6 multidrop", 6, u"0301", 0},
-        {"35 range", 35, u"20" + F(50) + F(0), 1},
-        {"44 unit", 44, u"21", 2},
-        {"144 out-safe point", 144, u"01", 5},
-        {"59 preambles", 59, u"07", 6},
-        {"129 sub-device address", 129, u"02", 7},
-        {"131 sub-device variable", 131, u"80", 8},
-        {"133 write protection", 133, u"013C", 9},
-    };
-    for (const Row& row : rows)
-    {
-        SCOPED_TRACE(row.name);
-        CSimConverter device(ConverterModel::CNV40F);
-        ASSERT_EQ(Ask(device, row.command, row.data).code, CSimHartDevice::kSuccess);
-        std::vector<BYTE> counters(10, 0);
-        counters[row.counter] = 1;
-        EXPECT_EQ(Ask(device, 140).data, counters);
-    }
     CSimConverter device(ConverterModel::CNV40P);
     ASSERT_EQ(Ask(device, 129, u"02").code, CSimHartDevice::kSuccess);
     EXPECT_EQ(Ask(device, 146, u"00").status & CSimHartDevice::kStatusConfigurationChanged,

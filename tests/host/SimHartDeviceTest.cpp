@@ -213,6 +213,58 @@ TEST(SimHartDevice, RefusedCommandsAnswerTheirCodeWithoutData)
         }
 }
 
+TEST(SimHartDevice, ChangeCountersCountTheirWrites)
+{
+    struct Row
+    {
+        Family family;
+        const char* name;
+        BYTE command;
+        std::u16string data;
+        size_t counter; // byte of command 142 (transmitters) or 140 (converters)
+    };
+    const Family transmitter = Family::Transmitter;
+    const Family converter = Family::Converter;
+    const std::vector<Row> rows = {
+        {transmitter, "35 scale", 35, u"20" + F(50) + F(0), 0},
+        {transmitter, "36 scale", 36, u"", 0},
+        {transmitter, "37 scale", 37, u"", 0},
+        {transmitter, "137 function", 137, u"010520" + F(0) + F(1), 1},
+        {transmitter, "128 user trim", 128, u"25" + F(100), 4},
+        {transmitter, "129 user trim", 129, u"25" + F(300), 4},
+        {transmitter, "133 fail safe", 133, u"01", 5},
+        {transmitter, "0480 sensor type", 31, u"0480000D03", 6},
+        {transmitter, "130 temperature trim", 130, u"20" + F(24), 7},
+        {transmitter, "34 damping", 34, F(2), 8},
+        {transmitter, "0483 cold junction", 31, u"04830001", 9},
+        {transmitter, "0484 cold junction", 31, u"04840020" + F(20), 9},
+        {transmitter, "6 address change", 6, u"0201", 10},
+        {transmitter, "0485 van dusen", 31, u"048500" + std::u16string(32, u'0'), 11},
+        {converter, "6 multidrop", 6, u"0301", 0},
+        {converter, "35 range", 35, u"20" + F(50) + F(0), 1},
+        {converter, "44 unit", 44, u"21", 2},
+        {converter, "144 out-safe point", 144, u"01", 5},
+        {converter, "59 preambles", 59, u"07", 6},
+        {converter, "129 sub-device address", 129, u"02", 7},
+        {converter, "131 sub-device variable", 131, u"80", 8},
+        {converter, "133 write protection", 133, u"013C", 9},
+    };
+    for (const DeviceModel& model : AllModels())
+        for (const Row& row : rows)
+        {
+            if (!Applies(row.family, model))
+                continue;
+            SCOPED_TRACE(std::string(model.name) + ": " + row.name);
+            const auto device = model.make({});
+            if (auto* transmitterDevice = dynamic_cast<CSimTransmitter*>(device.get()))
+                transmitterDevice->SetProcessValue(10.0f); // 36 and 37 need a span from the other value
+            ASSERT_EQ(Ask(*device, row.command, row.data).code, CSimHartDevice::kSuccess);
+            std::vector<BYTE> counters(model.transmitter ? 12 : 10, 0);
+            counters[row.counter] = 1;
+            EXPECT_EQ(Ask(*device, model.transmitter ? 142 : 140).data, counters);
+        }
+}
+
 TEST(SimHartDevice, RangeWritesAreCheckedAgainstTheLimits)
 {
     // Both device kinds check against their limits in the unit of the primary variable.

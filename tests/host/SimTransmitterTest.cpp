@@ -104,42 +104,8 @@ TEST(SimTransmitter, Tmx310RefusesTheSensorsItLacks)
         }
 }
 
-TEST(SimTransmitter, ChangeCountersCountTheirWrites)
+TEST(SimTransmitter, ChangeCountersWrapAndReset)
 {
-    struct Row
-    {
-        const char* name;
-        BYTE command;
-        std::u16string data;
-        size_t counter; // byte of command 142
-    };
-    const std::vector<Row> rows = {
-        {"35 scale", 35, u"20" + F(50) + F(0), 0},
-        {"36 scale", 36, u"", 0},
-        {"37 scale", 37, u"", 0},
-        {"137 function", 137, u"010520" + F(0) + F(1), 1},
-        {"128 user trim", 128, u"25" + F(100), 4},
-        {"129 user trim", 129, u"25" + F(300), 4},
-        {"133 fail safe", 133, u"01", 5},
-        {"0480 sensor type", 31, u"0480000D03", 6},
-        {"130 temperature trim", 130, u"20" + F(24), 7},
-        {"34 damping", 34, F(2), 8},
-        {"0483 cold junction", 31, u"04830001", 9},
-        {"0484 cold junction", 31, u"04840020" + F(20), 9},
-        {"6 address change", 6, u"0201", 10},
-        {"0485 van dusen", 31, u"048500" + std::u16string(32, u'0'), 11},
-    };
-    for (const Row& row : rows)
-    {
-        SCOPED_TRACE(row.name);
-        CSimTransmitter device(TransmitterModel::TMX330);
-        device.SetProcessValue(10.0f); // 36 and 37 need a span from the other range value
-        ASSERT_EQ(Ask(device, row.command, row.data).code, CSimHartDevice::kSuccess);
-        std::vector<BYTE> counters(12, 0);
-        counters[row.counter] = 1;
-        EXPECT_EQ(Ask(device, 142).data, counters);
-    }
-
     CSimTransmitter device(TransmitterModel::TMX370);
     ASSERT_EQ(Ask(device, 6, u"0001").code, CSimHartDevice::kSuccess);
     EXPECT_EQ(Field(Ask(device, 142), 10, 1), u"00") << "the same address is no multidrop change";
