@@ -118,6 +118,14 @@ bool CParentHartChannel::HasCallback() const
     return !m_connections.empty() || !m_kept.empty();
 }
 
+std::uint64_t CParentHartChannel::Add(const ConnectionPtr& connection)
+{
+    std::lock_guard lock(m_lock);
+    connection->id = m_nextId++;
+    m_connections.push_back(connection);
+    return connection->id;
+}
+
 CParentHartChannel::ConnectionPtr CParentHartChannel::Find(const std::u16string& reference) const
 {
     std::lock_guard lock(m_lock);
@@ -297,12 +305,7 @@ HRESULT CParentHartChannel::ConnectRequest(IFdtCommunicationEvents* callback, BS
         connection->device = device;
         connection->callback = callback;
         connection->keepCallbackFor = fault.keepCallbackFor;
-        {
-            std::lock_guard lock(m_lock);
-            connection->id = m_nextId++;
-            m_connections.push_back(connection);
-        }
-        answer.key = connection->id;
+        answer.key = Add(connection);
         answer.reference = reference;
     }
     Respond(std::move(answer), fault);

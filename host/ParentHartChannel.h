@@ -18,8 +18,11 @@
 //
 // Built on the kit's CStandInParentChannel: the kit's call log and script still
 // record and may refuse (VARIANT_FALSE) or fail (an HRESULT) any request; the
-// faults of Faults() shape the answers of the accepted ones; ChannelLog() holds
-// what was parsed, sent and executed.
+// faults of Faults() shape the answers of the accepted ones (the kit's response
+// plans play no part here); ChannelLog() holds what was parsed, sent and
+// executed. A transaction or disconnect naming an unknown reference is answered
+// with an error through the newest connection's callback, and refused when no
+// connection is open (there is nobody to answer then).
 //
 //   auto channel = CParentHartChannel::Create();
 //   channel->Bus().Attach(std::make_shared<CSimTransmitter>(TransmitterModel::TMX330));
@@ -133,6 +136,8 @@ private:
     /// Takes the connection out; its unsent answers are dropped and its callback
     /// released, or kept as its fault says.
     void Drop(const ConnectionPtr& connection);
+    /// Opens the connection; answers its id.
+    std::uint64_t Add(const ConnectionPtr& connection);
     ConnectionPtr Find(const std::u16string& reference) const;
     ConnectionPtr Newest() const;
     /// The answer of an exchange on `connection`, the device's command run as `fault` allows.
