@@ -36,6 +36,7 @@ bool CAnswerSchedule::Start(IUnknown* owner)
     {
         unsigned id = 0;
         m_thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CAnswerSchedule::TimerMain, this, 0, &id));
+        m_timerThreadId = id;
     }
     if (!m_thread)
     {
@@ -53,6 +54,7 @@ void CAnswerSchedule::Stop()
         WaitForSingleObject(m_thread, INFINITE);
         CloseHandle(m_thread);
         m_thread = nullptr;
+        m_timerThreadId = 0;
     }
     for (HANDLE* handle : {&m_changed, &m_stop})
         if (*handle)
@@ -78,22 +80,24 @@ void CAnswerSchedule::Stop()
 void CAnswerSchedule::Add(std::uint64_t key, DWORD delay, Task task)
 {
     bool due = false;
+    bool earliest = false;
     {
         std::lock_guard lock(m_lock);
         // Earlier tasks that fell due meanwhile go first.
         PromoteLocked();
         if (delay == 0)
-        {
             m_ready.push_back({key, std::move(task)});
-            due = true;
-        }
         else
-            m_waiting.emplace(NowLocked() + delay, CItem{key, std::move(task)});
-        due = due || !m_ready.empty();
+        {
+            const auto added = m_waiting.emplace(NowLocked() + delay, CItem{key, std::move(task)});
+            earliest = added == m_waiting.begin();
+        }
+        due = !m_ready.empty();
     }
     if (due && m_window)
         PostMessageW(m_window, kRunDue, 0, 0);
-    if (m_changed)
+    // The timer waits for the earliest task only: a later one leaves its wait alone.
+    if (earliest && m_changed)
         SetEvent(m_changed);
 }
 

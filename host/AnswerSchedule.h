@@ -46,6 +46,9 @@ public:
     void Add(std::uint64_t key, DWORD delay, Task task);
     /// Destroys the unrun tasks of `key` (on the calling thread).
     void Drop(std::uint64_t key);
+    /// The timer thread, which waits for the next delayed task (for the test clock's
+    /// WaitUntilThreadWaitsForTesting); 0 before Start.
+    DWORD TimerThreadId() const noexcept { return m_timerThreadId; }
 
 private:
     struct CItem
@@ -67,6 +70,7 @@ private:
     IUnknown* m_owner = nullptr; // not referenced: it holds the schedule
     HWND m_window = nullptr;
     HANDLE m_thread = nullptr;
+    DWORD m_timerThreadId = 0;
     HANDLE m_changed = nullptr; // auto-reset: the waiting tasks changed
     HANDLE m_stop = nullptr;    // manual-reset: the timer ends
     bool m_running = false;     // the home thread only: a task runs

@@ -7,10 +7,18 @@ void CChannelLog::Add(CChannelRequestRecord record)
     m_requests.push_back(std::move(record));
 }
 
-void CChannelLog::Add(CChannelEventRecord record)
+size_t CChannelLog::Add(CChannelEventRecord record)
 {
     std::lock_guard lock(m_lock);
     m_events.push_back(std::move(record));
+    return m_events.size() - 1;
+}
+
+void CChannelLog::SetResult(size_t index, HRESULT hr)
+{
+    std::lock_guard lock(m_lock);
+    if (index < m_events.size())
+        m_events[index].hr = hr;
 }
 
 void CChannelLog::Add(CDeviceCommandRecord record)

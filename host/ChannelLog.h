@@ -4,7 +4,8 @@
 // Per request: the method, the invoke id, the fields parsed from its document
 // (tag, short address, reference, command, request data), the result and the
 // HRESULT. Per event sent: the event that was called, the connection, invoke
-// id, parent version, document and the callback's HRESULT. Per device command:
+// id, parent version, document, and the callback's HRESULT once it returned
+// (an event is recorded before the call, so whoever saw the call finds it). Per device command:
 // the connection and address, the command, the request and response data as
 // hex text, the response code and the device status. Records are kept in the
 // order they happened; any thread may read them.
@@ -42,7 +43,8 @@ struct CChannelEventRecord
     std::u16string invokeId{};
     std::u16string parentVersion{}; // OnConnectResponse2 only
     std::u16string text{};
-    HRESULT hr = S_OK;
+    /// The callback's HRESULT; none while the call runs (the record is made before it).
+    std::optional<HRESULT> hr{};
 };
 
 struct CDeviceCommandRecord
@@ -64,8 +66,11 @@ public:
     CChannelLog& operator=(const CChannelLog&) = delete;
 
     void Add(CChannelRequestRecord record);
-    void Add(CChannelEventRecord record);
+    /// Answers the record's index, for SetResult.
+    size_t Add(CChannelEventRecord record);
     void Add(CDeviceCommandRecord record);
+    /// The HRESULT of the event recorded at `index`.
+    void SetResult(size_t index, HRESULT hr);
 
     std::vector<CChannelRequestRecord> Requests() const;
     std::vector<CChannelEventRecord> Events() const;

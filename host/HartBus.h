@@ -5,7 +5,7 @@
 // changed through command 6 is found at its new address. Two devices at one
 // address: the one attached first answers. Any thread may call it.
 //
-//   channel->Bus().Attach(std::make_shared<CSimTransmitter>(TransmitterModel::TMX330));
+//   channel->Bus().Attach(std::make_shared<CSimTransmitter>(CSimTransmitter::Model::TMX330));
 //   std::shared_ptr<CSimHartDevice> device = channel->Bus().Find(0);
 #pragma once
 

@@ -190,20 +190,22 @@ void CParentHartChannel::Drop(const ConnectionPtr& connection)
 
 HRESULT CParentHartChannel::Send(const CPendingAnswer& answer)
 {
-    ParentEvent sent = answer.event;
-    const HRESULT hr =
-        DeliverEvent(answer.callback, answer.event, answer.invokeId, answer.parentVersion, answer.text, &sent);
-    m_log.Add(CChannelEventRecord{EventName(sent), answer.reference, answer.invokeId,
-                                  sent == ParentEvent::ConnectResponse2 ? answer.parentVersion : u"", answer.text, hr});
+    const ParentEvent event = ResolveEvent(answer.callback, answer.event);
+    const size_t record = m_log.Add(
+        CChannelEventRecord{EventName(event), answer.reference, answer.invokeId,
+                            event == ParentEvent::ConnectResponse2 ? answer.parentVersion : u"", answer.text});
+    const HRESULT hr = DeliverEvent(answer.callback, event, answer.invokeId, answer.parentVersion, answer.text);
+    m_log.SetResult(record, hr);
     return hr;
 }
 
 HRESULT CParentHartChannel::AbortConnection(const ConnectionPtr& connection)
 {
     const IFdtCommunicationEventsPtr callback = connection->callback;
+    const size_t record = m_log.Add(CChannelEventRecord{"IFdtCommunicationEvents::OnAbort", connection->reference, u"",
+                                                        u"", connection->reference});
     const HRESULT hr = callback ? callback->OnAbort(_bstr_t(connection->reference).GetBSTR()) : E_FAIL;
-    m_log.Add(CChannelEventRecord{"IFdtCommunicationEvents::OnAbort", connection->reference, u"", u"",
-                                  connection->reference, hr});
+    m_log.SetResult(record, hr);
     Drop(connection);
     return hr;
 }

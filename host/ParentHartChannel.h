@@ -13,7 +13,8 @@
 // out from that thread after the request call has returned, through the
 // connection's callback (a proxy into the DTM's events thread), in the order of
 // their due time (a request's arrival, plus a fault's delay) and, among equal
-// times, of arrival. A dropped connection (disconnect, abort, SendAbort) gets no
+// times, of arrival; delays run on the platform's clock, so the test clock moves
+// them. A dropped connection (disconnect, abort, SendAbort) gets no
 // further answers, and its callback is released then, unless a fault keeps it.
 //
 // Built on the kit's CStandInParentChannel: the kit's call log and script still
@@ -25,7 +26,7 @@
 // connection is open (there is nobody to answer then).
 //
 //   auto channel = CParentHartChannel::Create();
-//   channel->Bus().Attach(std::make_shared<CSimTransmitter>(TransmitterModel::TMX330));
+//   channel->Bus().Attach(std::make_shared<CSimTransmitter>(CSimTransmitter::Model::TMX330));
 //   channel->Faults().Queue(CFaultTarget::Command(48), {.content = AnswerContent::ForcedCode, .value = 32});
 //   IFdtCommunicationPtr communication = channel.Query<IFdtCommunication>();   // hand it to the DTM
 #pragma once
@@ -81,6 +82,9 @@ public:
     void SetFdt121Mode(bool on);
     /// The open connections, oldest first.
     std::vector<CChannelConnection> Connections() const;
+    /// The thread that waits for the next delayed answer: a test that moves the test
+    /// clock waits until it waits (WaitUntilThreadWaitsForTesting).
+    DWORD DelayThreadId() const noexcept { return m_schedule.TimerThreadId(); }
 
     /// True while a connection or a fault keeps a callback.
     bool HasCallback() const override;

@@ -12,9 +12,9 @@ using Request = std::span<const BYTE>;
 
 constexpr size_t kOrderingCodeLength = 24;
 
-std::u16string_view OrderingCode(ConverterModel model)
+std::u16string_view OrderingCode(CSimConverter::Model model)
 {
-    return model == ConverterModel::CNV40P ? u"CNV40-P-HART-4W" : u"CNV40-F-HART-4W";
+    return model == CSimConverter::Model::CNV40P ? u"CNV40-P-HART-4W" : u"CNV40-F-HART-4W";
 }
 
 bool IsVariableCode(BYTE code)
@@ -24,7 +24,7 @@ bool IsVariableCode(BYTE code)
 
 } // namespace
 
-CSimConverter::CSimConverter(ConverterModel model, const CSimDeviceOptions& options)
+CSimConverter::CSimConverter(CSimConverter::Model model, const CSimDeviceOptions& options)
     : CSimHartDevice({kDeviceType, 1, 1}, options), m_model(model)
 {
     DefineCommands();

@@ -11,22 +11,22 @@
 // the sub-device has a fault, when it goes to the out-safe point. Any thread may
 // call it.
 //
-//   auto converter = std::make_shared<CSimConverter>(ConverterModel::CNV40P, CSimDeviceOptions{.pollingAddress = 3});
+//   auto converter = std::make_shared<CSimConverter>(CSimConverter::Model::CNV40P, CSimDeviceOptions{.pollingAddress = 3});
 //   converter->SetSubDeviceValue(50.0f);     // 12 mA on the range 0 to 100
 //   converter->SetSubDeviceFault(true);      // 21 mA with the out-safe point "High"
 #pragma once
 
 #include "host/SimHartDevice.h"
 
-enum class ConverterModel
-{
-    CNV40P,
-    CNV40F,
-};
-
 class CSimConverter : public CSimHartDevice
 {
 public:
+    enum class Model
+    {
+        CNV40P,
+        CNV40F,
+    };
+
     /// The device type of command 0 bytes 1-2.
     static constexpr std::uint16_t kDeviceType = 0xD2A1;
     /// The limits of the range values and the minimum span.
@@ -39,9 +39,9 @@ public:
     static constexpr float kLowAlarmCurrent = 3.6f;
     static constexpr BYTE kLastValue = 0xEF;
 
-    explicit CSimConverter(ConverterModel model, const CSimDeviceOptions& options = {});
+    explicit CSimConverter(Model model, const CSimDeviceOptions& options = {});
 
-    ConverterModel Model() const noexcept { return m_model; }
+    Model GetModel() const noexcept { return m_model; }
 
     /// The value of the mapped sub-device variable: the primary variable, in its unit.
     void SetSubDeviceValue(float value);
@@ -77,7 +77,7 @@ private:
 
     void DefineCommands();
 
-    const ConverterModel m_model;
+    const Model m_model;
     // Guarded by m_lock.
     float m_subDeviceValue = 25.0f;
     bool m_subDeviceFault = false;

@@ -19,7 +19,7 @@
 // kinds share; CSimTransmitter and CSimConverter add their own. All members may
 // be called on any thread: one lock guards the state.
 //
-//   auto device = std::make_shared<CSimTransmitter>(TransmitterModel::TMX330);
+//   auto device = std::make_shared<CSimTransmitter>(CSimTransmitter::Model::TMX330);
 //   CHartReply reply = device->Execute(13, {});          // tag, descriptor, date
 //   device->SetMalfunction(true);                         // status bit 7 from now on
 #pragma once

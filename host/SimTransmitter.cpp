@@ -25,29 +25,29 @@ constexpr BYTE kSensorTypes[] = {0,   1,   2,   3,   12,  13,  14,  15,  22,  23
                                  92,  103, 104, 105, 106, 107, 128, 129, 130, 131, 132, 133,
                                  134, 136, 137, 138, 139, 140, 141, 142, 143, 148, 249};
 
-std::uint8_t DeviceRevision(TransmitterModel model)
+std::uint8_t DeviceRevision(CSimTransmitter::Model model)
 {
     switch (model)
     {
-    case TransmitterModel::TMX310: return 1;
-    case TransmitterModel::TMX330: return 2;
-    case TransmitterModel::TMX370: return 3;
+    case CSimTransmitter::Model::TMX310: return 1;
+    case CSimTransmitter::Model::TMX330: return 2;
+    case CSimTransmitter::Model::TMX370: return 3;
     }
     return 1;
 }
 
-std::u16string_view ModelName(TransmitterModel model)
+std::u16string_view ModelName(CSimTransmitter::Model model)
 {
     switch (model)
     {
-    case TransmitterModel::TMX310: return DeviceCommandSet::kModelNameTMX310;
-    case TransmitterModel::TMX330: return DeviceCommandSet::kModelNameTMX330;
-    case TransmitterModel::TMX370: return DeviceCommandSet::kModelNameTMX370;
+    case CSimTransmitter::Model::TMX310: return DeviceCommandSet::kModelNameTMX310;
+    case CSimTransmitter::Model::TMX330: return DeviceCommandSet::kModelNameTMX330;
+    case CSimTransmitter::Model::TMX370: return DeviceCommandSet::kModelNameTMX370;
     }
     return DeviceCommandSet::kModelNameTMX330;
 }
 
-std::u16string OrderingCode(TransmitterModel model)
+std::u16string OrderingCode(CSimTransmitter::Model model)
 {
     return u"TMX" + std::u16string(ModelName(model).substr(2)) + u"-HT-PT100-4W";
 }
@@ -59,7 +59,7 @@ bool IsDisplayCode(BYTE code)
 
 } // namespace
 
-CSimTransmitter::CSimTransmitter(TransmitterModel model, const CSimDeviceOptions& options)
+CSimTransmitter::CSimTransmitter(CSimTransmitter::Model model, const CSimDeviceOptions& options)
     : CSimHartDevice({kDeviceType, DeviceRevision(model), 4}, options), m_model(model)
 {
     std::vector<BYTE> bytes;
@@ -140,7 +140,7 @@ bool CSimTransmitter::AcceptsSensor(BYTE type, BYTE connection) const
         return false;
     if (connection < 2 || connection > 9)
         return false;
-    if (m_model == TransmitterModel::TMX310)
+    if (m_model == CSimTransmitter::Model::TMX310)
         return type != kCurrentInputSensor && connection <= 4;
     return true;
 }
@@ -289,8 +289,8 @@ void CSimTransmitter::DefineCommands()
     });
     Define(150, 0, Kind::Read, [this](Request, Data& data) {
         // 0 is installed, 1 not installed: relay, then meter.
-        data.push_back(m_model == TransmitterModel::TMX330 ? 0 : 1);
-        data.push_back(m_model == TransmitterModel::TMX370 ? 0 : 1);
+        data.push_back(m_model == CSimTransmitter::Model::TMX330 ? 0 : 1);
+        data.push_back(m_model == CSimTransmitter::Model::TMX370 ? 0 : 1);
         return kSuccess;
     });
     Define(204, 1, Kind::Read, [this](Request request, Data& data) {

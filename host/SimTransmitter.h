@@ -12,7 +12,7 @@
 // the sensors the TMX310 accepts (no 4-20 mA input, connections 2 to 4 only).
 // Any thread may call it.
 //
-//   auto transmitter = std::make_shared<CSimTransmitter>(TransmitterModel::TMX370, CSimDeviceOptions{.deviceId = 7});
+//   auto transmitter = std::make_shared<CSimTransmitter>(CSimTransmitter::Model::TMX370, CSimDeviceOptions{.deviceId = 7});
 //   transmitter->SetProcessValue(42.5f);      // what command 1 reports
 #pragma once
 
@@ -20,16 +20,16 @@
 
 #include <string>
 
-enum class TransmitterModel
-{
-    TMX310,
-    TMX330,
-    TMX370,
-};
-
 class CSimTransmitter : public CSimHartDevice
 {
 public:
+    enum class Model
+    {
+        TMX310,
+        TMX330,
+        TMX370,
+    };
+
     /// The device type of command 0 bytes 1-2.
     static constexpr std::uint16_t kDeviceType = 0xD290;
     /// The sensor limits in the unit of the primary variable, and the minimum span.
@@ -37,9 +37,9 @@ public:
     static constexpr float kLowerSensorLimit = -200.0f;
     static constexpr float kMinimumSpan = 10.0f;
 
-    explicit CSimTransmitter(TransmitterModel model, const CSimDeviceOptions& options = {});
+    explicit CSimTransmitter(Model model, const CSimDeviceOptions& options = {});
 
-    TransmitterModel Model() const noexcept { return m_model; }
+    Model GetModel() const noexcept { return m_model; }
 
     /// The process input: the primary variable, in its unit.
     void SetProcessValue(float value);
@@ -83,7 +83,7 @@ private:
     void TrackExtremesLocked();
     BYTE SetRangeValueToPv(bool upper);
 
-    const TransmitterModel m_model;
+    const Model m_model;
     // Guarded by m_lock.
     float m_processValue = 25.0f;
     float m_terminalTemperature = 25.0f;

@@ -132,14 +132,31 @@ HRESULT CStandInParentChannel::Deliver(IFdtCommunicationEvents* callback, Parent
     return DeliverEvent(callback, event, invokeId, ParentVersion(), text);
 }
 
+namespace {
+
+IFdtCommunicationEvents2Ptr Events2Of(IFdtCommunicationEvents* callback)
+{
+    IFdtCommunicationEvents2Ptr events2;
+    if (callback && FAILED(callback->QueryInterface(IID_IFdtCommunicationEvents2, reinterpret_cast<void**>(&events2))))
+        return nullptr;
+    return events2;
+}
+
+} // namespace
+
+ParentEvent CStandInParentChannel::ResolveEvent(IFdtCommunicationEvents* callback, ParentEvent event)
+{
+    if (event == ParentEvent::ConnectResponse2 && !Events2Of(callback))
+        return ParentEvent::ConnectResponse;
+    return event;
+}
+
 HRESULT CStandInParentChannel::DeliverEvent(IFdtCommunicationEvents* callback, ParentEvent event,
                                             const std::u16string& invokeId, const std::u16string& parentVersion,
-                                            const std::u16string& text, ParentEvent* sent)
+                                            const std::u16string& text)
 {
     if (!callback)
         return E_FAIL;
-    if (sent)
-        *sent = event;
     const _bstr_t id(invokeId);
     const _bstr_t document(text);
     switch (event)
@@ -147,15 +164,9 @@ HRESULT CStandInParentChannel::DeliverEvent(IFdtCommunicationEvents* callback, P
     case ParentEvent::OwnEvent: return E_INVALIDARG;
     case ParentEvent::ConnectResponse: return callback->OnConnectResponse(id.GetBSTR(), document.GetBSTR());
     case ParentEvent::ConnectResponse2:
-    {
-        IFdtCommunicationEvents2Ptr events2;
-        if (SUCCEEDED(callback->QueryInterface(IID_IFdtCommunicationEvents2, reinterpret_cast<void**>(&events2))) &&
-            events2)
+        if (const IFdtCommunicationEvents2Ptr events2 = Events2Of(callback))
             return events2->OnConnectResponse2(id.GetBSTR(), _bstr_t(parentVersion).GetBSTR(), document.GetBSTR());
-        if (sent)
-            *sent = ParentEvent::ConnectResponse;
         return callback->OnConnectResponse(id.GetBSTR(), document.GetBSTR());
-    }
     case ParentEvent::DisconnectResponse: return callback->OnDisconnectResponse(id.GetBSTR(), document.GetBSTR());
     case ParentEvent::TransactionResponse: return callback->OnTransactionResponse(id.GetBSTR(), document.GetBSTR());
     }

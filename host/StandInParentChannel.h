@@ -135,13 +135,15 @@ public:
     HRESULT SequenceEnd(BSTR document, VARIANT_BOOL* accepted) override;
 
 protected:
+    /// The event a call of `event` on `callback` reaches: OnConnectResponse in place of
+    /// OnConnectResponse2 when the callback does not offer IFdtCommunicationEvents2.
+    static ParentEvent ResolveEvent(IFdtCommunicationEvents* callback, ParentEvent event);
     /// Calls `event` of `callback` (OnConnectResponse2 with `parentVersion` when the
     /// callback offers IFdtCommunicationEvents2, else OnConnectResponse); its HRESULT,
-    /// E_FAIL without a callback, E_INVALIDARG for OwnEvent. `sent` receives the event
-    /// that was called.
+    /// E_FAIL without a callback, E_INVALIDARG for OwnEvent.
     [[nodiscard]] static HRESULT DeliverEvent(IFdtCommunicationEvents* callback, ParentEvent event,
                                               const std::u16string& invokeId, const std::u16string& parentVersion,
-                                              const std::u16string& text, ParentEvent* sent = nullptr);
+                                              const std::u16string& text);
     /// Runs `function` on the parent's thread (at once when already there).
     void OnHome(const std::function<void()>& function);
     std::u16string ParentVersion() const;

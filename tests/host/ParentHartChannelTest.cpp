@@ -18,6 +18,7 @@
 
 #include "platform/com/Utf.h"
 #include "platform/win32/Threads.h"
+#include "platform/win32/TickCount.h"
 #include "platform/xml/MsXml.h"
 
 #include <gtest/gtest.h>
@@ -164,9 +165,9 @@ protected:
     CFrameObjectRef<CParentHartChannel> m_channel = CParentHartChannel::Create(&m_channelThread);
     CFrameObjectRef<CStandInCommunicationEvents> m_events = CStandInCommunicationEvents::Create(m_eventsThread);
     std::shared_ptr<CSimTransmitter> m_transmitter =
-        std::make_shared<CSimTransmitter>(TransmitterModel::TMX330, CSimDeviceOptions{.deviceId = 0x000101});
+        std::make_shared<CSimTransmitter>(CSimTransmitter::Model::TMX330, CSimDeviceOptions{.deviceId = 0x000101});
     std::shared_ptr<CSimConverter> m_converter = std::make_shared<CSimConverter>(
-        ConverterModel::CNV40P, CSimDeviceOptions{.deviceId = 0x000202, .pollingAddress = 5});
+        CSimConverter::Model::CNV40P, CSimDeviceOptions{.deviceId = 0x000202, .pollingAddress = 5});
     IFdtCommunicationEventsPtr m_callback;
     IFdtCommunicationPtr m_communication;
 };
@@ -195,7 +196,7 @@ TEST_F(ParentHartChannel, ConnectExchangeAndDisconnectAnswerTheirDocuments)
                                      u"'><ShortAddress shortAddress='0'/></ConnectResponse></FDT>");
 
     // The answer carries the device's data, never the request's.
-    const CHartReply expected = CSimTransmitter(TransmitterModel::TMX330).Execute(134, Bytes(u"02"));
+    const CHartReply expected = CSimTransmitter(CSimTransmitter::Model::TMX330).Execute(134, Bytes(u"02"));
     EXPECT_EQ(Exchange(ExchangeDocument(u"134", reference, u"02")), VARIANT_TRUE);
     EXPECT_EQ(Event(kOnTransaction).Text(1),
               kRoot + u"<DataExchangeResponse commandNumber='134' communicationReference='" + reference +
@@ -393,6 +394,20 @@ TEST_F(ParentHartChannel, AnswersGoOutInTheOrderOfTheirDueTime)
         order.push_back(call.Text(0));
     EXPECT_EQ(order, (std::vector<std::u16string>{u"late", u"first", u"second", u"third"}));
     // The channel ends with the long delay still pending: nothing is sent then.
+}
+
+TEST_F(ParentHartChannel, DelaysRunOnTheTestClock)
+{
+    const std::u16string reference = Open();
+    m_events->Log().Clear();
+    m_channel->Faults().Queue(CFaultTarget::Command(0), {.delay = 20000});
+    EXPECT_EQ(Exchange(ExchangeDocument(u"0", reference, u"")), VARIANT_TRUE);
+    ASSERT_TRUE(WaitUntilThreadWaitsForTesting(m_channel->DelayThreadId(), kKitHangGuard));
+    AdvanceTickCountForTesting(10000);
+    EXPECT_TRUE(Answers().empty()) << "half the delay has passed";
+    ASSERT_TRUE(WaitUntilThreadWaitsForTesting(m_channel->DelayThreadId(), kKitHangGuard));
+    AdvanceTickCountForTesting(10000);
+    EXPECT_EQ(Event(kOnTransaction).Text(0), u"t1");
 }
 
 TEST_F(ParentHartChannel, FaultsShapeTheAnswers)
@@ -652,7 +667,7 @@ TEST_F(ParentHartChannel, AKeptCallbackOutlivesTheEventsThread)
     // A second DTM whose events thread ends while the channel still holds its callback.
     auto eventsThread = std::make_unique<CFrameThread>();
     auto events = CStandInCommunicationEvents::Create(*eventsThread);
-    m_channel->Faults().Queue(CFaultTarget::Kind(ParentRequest::Connect), {.keepCallbackFor = 50});
+    m_channel->Faults().Queue(CFaultTarget::Kind(ParentRequest::Connect), {.keepCallbackFor = 20000});
     EXPECT_EQ(Connect(ConnectDocument(u"GONE", u"0"), u"c1", kProtocol, events.Query<IFdtCommunicationEvents>()),
               VARIANT_TRUE);
     ASSERT_TRUE(events->Log().WaitForCalls(kOnConnect, 1));
@@ -663,15 +678,18 @@ TEST_F(ParentHartChannel, AKeptCallbackOutlivesTheEventsThread)
     // Answers to the ended thread fail at the callback; nothing else happens.
     EXPECT_EQ(Exchange(ExchangeDocument(u"0", gone, u"")), VARIANT_TRUE);
     Answers();
-    EXPECT_TRUE(FAILED(m_channel->ChannelLog().Events().back().hr));
+    EXPECT_TRUE(FAILED(m_channel->ChannelLog().Events().back().hr.value_or(S_OK)));
     EXPECT_EQ(m_communication->Abort(_bstr_t(u"<FDT><Abort communicationReference='" + gone + u"'/></FDT>").GetBSTR()),
               S_OK);
-    EXPECT_TRUE(m_channel->HasCallback()) << "kept for 50 ms";
+    EXPECT_TRUE(m_channel->Connections().empty());
+    EXPECT_TRUE(m_channel->HasCallback()) << "kept for 20 s";
 
-    // Released once its time is up: before an answer due later.
+    // Released when its time is up, before an answer due later.
     const std::u16string reference = Open();
-    m_channel->Faults().Queue(CFaultTarget::Command(0), {.delay = 100});
+    m_channel->Faults().Queue(CFaultTarget::Command(0), {.delay = 30000});
     EXPECT_EQ(Exchange(ExchangeDocument(u"0", reference, u"")), VARIANT_TRUE);
+    ASSERT_TRUE(WaitUntilThreadWaitsForTesting(m_channel->DelayThreadId(), kKitHangGuard));
+    AdvanceTickCountForTesting(30000);
     Event(kOnTransaction);
     EXPECT_EQ(Disconnect(DisconnectDocument(reference)), VARIANT_TRUE);
     Event(kOnDisconnect);
@@ -715,10 +733,10 @@ TEST_F(ParentHartChannel, ChannelLogRecordsRequestsEventsAndDeviceCommands)
     EXPECT_EQ(events[1].invokeId, u"t1");
     EXPECT_EQ(events[2].event, kOnDisconnect);
     for (const CChannelEventRecord& event : events)
-    {
         EXPECT_EQ(event.reference, reference);
-        EXPECT_EQ(event.hr, S_OK);
-    }
+    // The last one may still be running; the others returned before the next answer went out.
+    EXPECT_EQ(events[0].hr, S_OK);
+    EXPECT_EQ(events[1].hr, S_OK);
 }
 
 TEST_F(ParentHartChannel, AnswersAreReadByTheDtmsQueries)
@@ -758,7 +776,7 @@ TEST(ParentHartChannelOnTheFrame, AnswersADisconnectMadeOnTheFramesApartment)
     {
         auto channel = CParentHartChannel::Create(&frame);
         auto events = CStandInCommunicationEvents::Create(eventsThread);
-        channel->Bus().Attach(std::make_shared<CSimTransmitter>(TransmitterModel::TMX310));
+        channel->Bus().Attach(std::make_shared<CSimTransmitter>(CSimTransmitter::Model::TMX310));
         std::uint64_t returned = 0;
         frame.Invoke([&] {
             // The frame calls its own channel directly, not through a proxy.

@@ -13,11 +13,11 @@
 
 namespace {
 
-const ConverterModel kModels[] = {ConverterModel::CNV40P, ConverterModel::CNV40F};
+const CSimConverter::Model kModels[] = {CSimConverter::Model::CNV40P, CSimConverter::Model::CNV40F};
 
-std::string NameOf(ConverterModel model)
+std::string NameOf(CSimConverter::Model model)
 {
-    return model == ConverterModel::CNV40P ? "CNV40-P" : "CNV40-F";
+    return model == CSimConverter::Model::CNV40P ? "CNV40-P" : "CNV40-F";
 }
 
 TEST(SimConverter, ReadCommandsAnswerTheirFullLength)
@@ -29,7 +29,7 @@ TEST(SimConverter, ReadCommandsAnswerTheirFullLength)
     };
     const Row rows[] = {{0, 22}, {2, 8},   {7, 2},   {12, 24}, {13, 21},  {15, 18},
                         {16, 3}, {20, 32}, {128, 1}, {130, 1}, {140, 10}, {142, 24}};
-    for (const ConverterModel model : kModels)
+    for (const CSimConverter::Model model : kModels)
         for (const Row& row : rows)
         {
             SCOPED_TRACE(NameOf(model) + ": command " + std::to_string(row.command));
@@ -42,7 +42,7 @@ TEST(SimConverter, ReadCommandsAnswerTheirFullLength)
 
 TEST(SimConverter, ChangeCountersReset)
 {
-    CSimConverter device(ConverterModel::CNV40P);
+    CSimConverter device(CSimConverter::Model::CNV40P);
     ASSERT_EQ(Ask(device, 129, u"02").code, CSimHartDevice::kSuccess);
     EXPECT_EQ(Ask(device, 146, u"00").status & CSimHartDevice::kStatusConfigurationChanged,
               CSimHartDevice::kStatusConfigurationChanged);
@@ -53,7 +53,7 @@ TEST(SimConverter, ChangeCountersReset)
 
 TEST(SimConverter, MasterEnableAndGuardedWriteProtection)
 {
-    CSimConverter device(ConverterModel::CNV40P);
+    CSimConverter device(CSimConverter::Model::CNV40P);
     EXPECT_EQ(Hex(Ask(device, 146, u"01").data), u"01");
     EXPECT_TRUE(device.MasterEnabled());
     EXPECT_EQ(Ask(device, 146, u"00").code, CSimHartDevice::kSuccess);
@@ -85,7 +85,7 @@ TEST(SimConverter, LoopCurrentFollowsTheSubDevice)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        CSimConverter device(ConverterModel::CNV40F);
+        CSimConverter device(CSimConverter::Model::CNV40F);
         ASSERT_EQ(Ask(device, 144, HexText::FromBytes(std::vector<BYTE>{row.outSafePoint})).code,
                   CSimHartDevice::kSuccess);
         device.SetSubDeviceValue(50.0f);

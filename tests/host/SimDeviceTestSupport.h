@@ -64,23 +64,23 @@ inline const std::vector<DeviceModel>& AllModels()
     static const std::vector<DeviceModel> models = {
         {"TMX310", true,
          [](const CSimDeviceOptions& options) {
-             return std::make_shared<CSimTransmitter>(TransmitterModel::TMX310, options);
+             return std::make_shared<CSimTransmitter>(CSimTransmitter::Model::TMX310, options);
          }},
         {"TMX330", true,
          [](const CSimDeviceOptions& options) {
-             return std::make_shared<CSimTransmitter>(TransmitterModel::TMX330, options);
+             return std::make_shared<CSimTransmitter>(CSimTransmitter::Model::TMX330, options);
          }},
         {"TMX370", true,
          [](const CSimDeviceOptions& options) {
-             return std::make_shared<CSimTransmitter>(TransmitterModel::TMX370, options);
+             return std::make_shared<CSimTransmitter>(CSimTransmitter::Model::TMX370, options);
          }},
         {"CNV40-P", false,
          [](const CSimDeviceOptions& options) {
-             return std::make_shared<CSimConverter>(ConverterModel::CNV40P, options);
+             return std::make_shared<CSimConverter>(CSimConverter::Model::CNV40P, options);
          }},
         {"CNV40-F", false,
          [](const CSimDeviceOptions& options) {
-             return std::make_shared<CSimConverter>(ConverterModel::CNV40F, options);
+             return std::make_shared<CSimConverter>(CSimConverter::Model::CNV40F, options);
          }},
     };
     return models;

@@ -13,15 +13,16 @@
 
 namespace {
 
-const TransmitterModel kModels[] = {TransmitterModel::TMX310, TransmitterModel::TMX330, TransmitterModel::TMX370};
+const CSimTransmitter::Model kModels[] = {CSimTransmitter::Model::TMX310, CSimTransmitter::Model::TMX330,
+                                          CSimTransmitter::Model::TMX370};
 
-std::string NameOf(TransmitterModel model)
+std::string NameOf(CSimTransmitter::Model model)
 {
     switch (model)
     {
-    case TransmitterModel::TMX310: return "TMX310";
-    case TransmitterModel::TMX330: return "TMX330";
-    case TransmitterModel::TMX370: return "TMX370";
+    case CSimTransmitter::Model::TMX310: return "TMX310";
+    case CSimTransmitter::Model::TMX330: return "TMX330";
+    case CSimTransmitter::Model::TMX370: return "TMX370";
     }
     return "";
 }
@@ -41,7 +42,7 @@ TEST(SimTransmitter, ReadCommandsAnswerTheirFullLength)
         {138, u"", 2},       {140, u"", 18},      {142, u"", 12}, {144, u"", 24}, {146, u"", 5},   {148, u"", 16},
         {150, u"", 2},       {204, u"18", 6},
     };
-    for (const TransmitterModel model : kModels)
+    for (const CSimTransmitter::Model model : kModels)
         for (const Row& row : rows)
         {
             SCOPED_TRACE(NameOf(model) + ": command " + std::to_string(row.command));
@@ -56,15 +57,15 @@ TEST(SimTransmitter, ModelsDifferInIdentityAndFittings)
 {
     struct Row
     {
-        TransmitterModel model;
+        CSimTransmitter::Model model;
         const char16_t* relayAndMeter; // 0 installed, 1 not
         std::u16string_view name;
         const char16_t* revision;
     };
     const Row rows[] = {
-        {TransmitterModel::TMX310, u"0101", DeviceCommandSet::kModelNameTMX310, u"01"},
-        {TransmitterModel::TMX330, u"0001", DeviceCommandSet::kModelNameTMX330, u"02"},
-        {TransmitterModel::TMX370, u"0100", DeviceCommandSet::kModelNameTMX370, u"03"},
+        {CSimTransmitter::Model::TMX310, u"0101", DeviceCommandSet::kModelNameTMX310, u"01"},
+        {CSimTransmitter::Model::TMX330, u"0001", DeviceCommandSet::kModelNameTMX330, u"02"},
+        {CSimTransmitter::Model::TMX370, u"0100", DeviceCommandSet::kModelNameTMX370, u"03"},
     };
     for (const Row& row : rows)
     {
@@ -92,13 +93,13 @@ TEST(SimTransmitter, Tmx310RefusesTheSensorsItLacks)
         {"differential connection", u"0480000C05"},
         {"average of two sensors", u"0480000C09"},
     };
-    for (const TransmitterModel model : kModels)
+    for (const CSimTransmitter::Model model : kModels)
         for (const Row& row : rows)
         {
             SCOPED_TRACE(NameOf(model) + ": " + row.name);
             CSimTransmitter device(model);
             const CHartReply reply = Ask(device, 31, row.data);
-            const bool refused = model == TransmitterModel::TMX310;
+            const bool refused = model == CSimTransmitter::Model::TMX310;
             EXPECT_EQ(reply.code, refused ? CSimHartDevice::kInvalidSelection : CSimHartDevice::kSuccess);
             EXPECT_EQ(Hex(reply.data), refused ? u"" : row.data);
         }
@@ -106,7 +107,7 @@ TEST(SimTransmitter, Tmx310RefusesTheSensorsItLacks)
 
 TEST(SimTransmitter, ChangeCountersWrapAndReset)
 {
-    CSimTransmitter device(TransmitterModel::TMX370);
+    CSimTransmitter device(CSimTransmitter::Model::TMX370);
     ASSERT_EQ(Ask(device, 6, u"0001").code, CSimHartDevice::kSuccess);
     EXPECT_EQ(Field(Ask(device, 142), 10, 1), u"00") << "the same address is no multidrop change";
     ASSERT_EQ(Ask(device, 40, F(4.0f)).code, CSimHartDevice::kSuccess);
@@ -124,7 +125,7 @@ TEST(SimTransmitter, ChangeCountersWrapAndReset)
 
 TEST(SimTransmitter, ValuesFollowTheProcessAndTheTrims)
 {
-    CSimTransmitter device(TransmitterModel::TMX330);
+    CSimTransmitter device(CSimTransmitter::Model::TMX330);
     device.SetProcessValue(50.0f);
     device.SetTerminalTemperature(30.0f);
     EXPECT_EQ(Hex(Ask(device, 1).data), u"20" + F(50));
