@@ -201,12 +201,13 @@ HRESULT CParentHartChannel::Send(const CPendingAnswer& answer)
 
 HRESULT CParentHartChannel::AbortConnection(const ConnectionPtr& connection)
 {
+    // Dropped first, so that a DTM reacting inside OnAbort finds the connection gone.
     const IFdtCommunicationEventsPtr callback = connection->callback;
+    Drop(connection);
     const size_t record = m_log.Add(CChannelEventRecord{"IFdtCommunicationEvents::OnAbort", connection->reference, u"",
                                                         u"", connection->reference});
     const HRESULT hr = callback ? callback->OnAbort(_bstr_t(connection->reference).GetBSTR()) : E_FAIL;
     m_log.SetResult(record, hr);
-    Drop(connection);
     return hr;
 }
 

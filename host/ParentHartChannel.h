@@ -134,8 +134,8 @@ private:
     void Respond(CPendingAnswer answer, const CChannelFault& fault);
     /// Calls the answer's event and logs it; the callback's HRESULT.
     HRESULT Send(const CPendingAnswer& answer);
-    /// OnAbort with the reference through the connection's callback, then drops the
-    /// connection; the callback's HRESULT. On the channel's thread.
+    /// Drops the connection, then calls OnAbort with its reference through its
+    /// callback; the callback's HRESULT. On the channel's thread.
     HRESULT AbortConnection(const ConnectionPtr& connection);
     /// Takes the connection out; its unsent answers are dropped and its callback
     /// released, or kept as its fault says.
