@@ -26,11 +26,6 @@ namespace {
 
 constexpr const char16_t* kReference = u"ref-1";
 
-std::u16string Text(const _bstr_t& text)
-{
-    return std::u16string(text.view());
-}
-
 /// A data-exchange answer: the response data (none when empty) and a command response.
 std::u16string ExchangeAnswer(std::u16string_view data, BYTE deviceStatus = 0, BYTE code = 0)
 {
@@ -52,20 +47,6 @@ std::optional<std::u16string> ValueIn(const std::u16string& xml, const char16_t*
     if (!node)
         return std::nullopt;
     return Text(XMLDomCalls::NodeText(node));
-}
-
-/// How an operation ended: the code and details of its CBaseException, 0 when none.
-struct Outcome
-{
-    int code = 0;
-    std::u16string details;
-};
-
-template <class Call>
-Outcome OutcomeOf(Call&& call)
-{
-    const std::optional<CBaseException> error = xmltest::Raised(call);
-    return error ? Outcome{error->GetErrorCode(), Text(error->GetDetails())} : Outcome{};
 }
 
 /// The provider's rig with one access object on its provider.

@@ -26,25 +26,6 @@
 
 namespace {
 
-std::u16string Text(const _bstr_t& text)
-{
-    return std::u16string(text.view());
-}
-
-/// How an operation ended: the code and details of its CBaseException, 0 when none.
-struct Outcome
-{
-    int code = 0;
-    std::u16string details;
-};
-
-template <class Call>
-Outcome OutcomeOf(Call&& call)
-{
-    const std::optional<CBaseException> error = xmltest::Raised(call);
-    return error ? Outcome{error->GetErrorCode(), Text(error->GetDetails())} : Outcome{};
-}
-
 /// A DTM in CommunicationSet, tagged kRigTag, whose communication is a stand-in parent
 /// HART channel (on `home`, or a thread of its own) with a TMX330 at address 0; its
 /// provider and one access object on it.
