@@ -1,0 +1,117 @@
+// CTransmitterUserCntrl: the user-interface control of the three transmitter
+// DTMs, and CTransmitterUserCntrlClass<Build>, its COM class per build.
+//
+// On the binding and updates of CUserCntrlBase it builds the transmitter's form
+// (CTransmitterForm), fills its fixed lists for the build's model, arms the
+// start-up timer and routes each view reason of the answers to its view. The
+// start-up timer fires 1200 ms after creation: it reads group 1 and arms the
+// first-connect read (the connection step then reads group 1 again once the
+// device is online).
+//
+// Threads: as CUserCntrlBase, the control's apartment thread only.
+//
+//   CComObject<CTransmitterUserCntrlClass<PrjTMX330DTM>>::CreateInstance(&control);
+#pragma once
+
+#include "ui/transmitter/TransmitterForm.h"
+#include "ui/transmitter/TransmitterProfile.h"
+#include "ui/transmitter/TransmitterRequests.h"
+
+#include "ui/common/UserCntrlBase.h"
+
+#include "platform/com/ComCoClass.h"
+#include "platform/com/RegistrationData.h"
+
+#include <string>
+
+class CTransmitterUserCntrl : public CUserCntrlBase
+{
+public:
+    const TransmitterProfile& Profile() const noexcept { return m_profile; }
+    CTransmitterForm& Controls() noexcept { return m_controls; }
+    /// "Ohm", "mV" or empty: the sensor's family, set by the sensor-information view.
+    const std::u16string& SensorFamily() const noexcept { return m_sensorFamily; }
+    /// The family of the unit a view translated last.
+    const std::u16string& UnitFamily() const noexcept { return m_unitFamily; }
+
+    /// The first page's state and the fixed lists: page name "Information", no sensor
+    /// family, no fixed current; each fixed combo cleared, filled, none selected.
+    void FillLists();
+    /// Rebuilds `cmbPVUnits` with the working-range units of `cmbPVUnitsFamily`'s text.
+    void FillPVUnits();
+    /// Rebuilds `cmbUnitTable` with the table units of `cmbUnitTableFamily`'s text.
+    void FillTableUnits();
+
+protected:
+    /// The control's Initialize: the form, its lists and the start-up timer.
+    explicit CTransmitterUserCntrl(const TransmitterProfile& profile);
+
+    // CUserCntrlBase
+    const IID& UserCntrlInterfaceId() const override { return m_profile.userCntrlId; }
+    std::u16string_view RegistrationText() const override { return m_profile.registrationText; }
+    /// 100 to 1800 and 3000.
+    bool IsViewReason(LONG reason) const override;
+    void ShowView(LONG reason, const std::u16string& details) override;
+    /// `txtParameter(51)`.
+    std::u16string DateText() override;
+
+private:
+    using View = void (CTransmitterUserCntrl::*)(const std::u16string& details);
+    struct ViewRoute
+    {
+        LONG reason;
+        View view;
+    };
+    static const ViewRoute* FindRoute(LONG reason);
+
+    void OnTimerInit();
+
+    // The views, one per answer reason.
+    void ShowInformation(const std::u16string& details);
+    void ShowHartInformation(const std::u16string& details);
+    void ShowSensorInformation(const std::u16string& details);
+    void ShowSensorConfiguration(const std::u16string& details);
+    void ShowCallendarVanDusen(const std::u16string& details);
+    void ShowWorkingRange(const std::u16string& details);
+    void ShowTable(const std::u16string& details);
+    void ShowDisplay(const std::u16string& details);
+    void ShowOutputRelay(const std::u16string& details);
+    void ShowDeviceIdAndWriteProtect(const std::u16string& details);
+    void ShowChangeCounters(const std::u16string& details);
+    void ShowDiagnosis(const std::u16string& details);
+    void ShowObserve(const std::u16string& details);
+    void ShowTemperature(const std::u16string& details);
+    void ShowCalTemperature(const std::u16string& details);
+    void ShowCurrent(const std::u16string& details);
+    void ShowMaxMin(const std::u16string& details);
+    void ShowHartConfiguration(const std::u16string& details);
+    void ShowResponseCode(const std::u16string& details);
+
+    static const ViewRoute kViewRoutes[];
+
+    const TransmitterProfile& m_profile;
+    CTransmitterForm m_controls;
+    std::u16string m_sensorFamily;
+    std::u16string m_unitFamily;
+};
+
+/// The COM class of one build: its class id, its registration (the version-
+/// independent ProgID only, threading model "Apartment") and its profile.
+template <class Build>
+class CTransmitterUserCntrlClass : public CTransmitterUserCntrl,
+                                   public CComCoClass<CTransmitterUserCntrlClass<Build>, &Build::kClassId>
+{
+public:
+    CTransmitterUserCntrlClass() : CTransmitterUserCntrl(Build::kProfile) {}
+
+    /// Named by its ProgID; no versioned ProgID, no categories.
+    static ClassRegistration GetClassRegistration()
+    {
+        ClassRegistration registration;
+        registration.clsid = Build::kProfile.classId;
+        registration.name = Build::kProfile.progId;
+        registration.versionIndependentProgId = Build::kProfile.progId;
+        registration.threadingModel = u"Apartment";
+        return registration;
+    }
+};
