@@ -1,5 +1,6 @@
 // The three builds of the transmitter control: per deliverable its names, the
-// text it registers under, its model and its ids.
+// text it registers under, its model, its ids, its page tree and the pages its
+// re-read after a write reads back.
 //
 // A build is a type with one constant profile, the argument of the COM class
 // template (TransmitterUserCntrl.h) and of the module (TransmitterModule.h); its
@@ -10,10 +11,29 @@
 #pragma once
 
 #include "ui/transmitter/TransmitterModel.h"
+#include "ui/transmitter/TransmitterRequests.h"
 
 #include "platform/com/ComTypes.h"
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
+
+/// One node of a build's tree, in the order it is added (its index counts from 1).
+struct TreeNodeSpec
+{
+    std::int16_t relative;            ///< the parent's index; 0 for a root
+    std::u16string_view relationship; ///< "4" (child), "" for a root
+    std::u16string_view text;         ///< also the page it shows
+    std::u16string_view imageKey;
+};
+
+/// A page name whose page is read back after a write, and the group that reads it.
+struct ReReadPage
+{
+    std::u16string_view pageName;
+    TransmitterReadGroup group;
+};
 
 struct TransmitterProfile
 {
@@ -24,7 +44,21 @@ struct TransmitterProfile
     CLSID classId;
     IID userCntrlId; ///< the build's id of `_UserCntrl`
     GUID typeLibId;  ///< recorded with the registration, version 1.0
+    /// The configuration page the tree holds after "Table" (node 11): "Output Relay",
+    /// "Display", or none (then " HART", "TRIM" and "Maintenance" move up by one).
+    std::u16string_view extraConfigurationPage;
+    /// The page the re-read after a write reads besides those every build reads.
+    ReReadPage extraReReadPage;
 };
+
+/// The build's tree, in the order the nodes are added.
+std::vector<TreeNodeSpec> TreeNodes(const TransmitterProfile& profile);
+
+/// The group the re-read after a write reads for `pageName`: "Information" 1,
+/// "Working Range" 6, "Sensor Config" 4, "Callendar Van Dusen" 5, "Table" 7,
+/// "Display" 8, "Conf HART" 18, "Reset Counter" 13 and the build's extra page;
+/// None for any other page name.
+TransmitterReadGroup ReReadGroup(const TransmitterProfile& profile, std::u16string_view pageName);
 
 /// The control of the TMX330 DTM.
 struct PrjTMX330DTM
@@ -38,6 +72,8 @@ struct PrjTMX330DTM
         .classId = kClassId,
         .userCntrlId = MakeGuid("4B741AD9-8B2A-44D9-A163-ED0483EA951E"),
         .typeLibId = MakeGuid("912EDE86-70FB-426C-8013-A148EAF7637B"),
+        .extraConfigurationPage = u"Output Relay",
+        .extraReReadPage = {u"Output Relay", TransmitterReadGroup::ReadOutputRelay},
     };
 };
 
@@ -53,6 +89,8 @@ struct PrjTMX370DTM
         .classId = kClassId,
         .userCntrlId = MakeGuid("8CAC6E67-50EA-4C84-B448-494388B32EF8"),
         .typeLibId = MakeGuid("AC2EB02C-B56D-4932-A17E-DE66785D1479"),
+        .extraConfigurationPage = u"Display",
+        .extraReReadPage = {u"Maintenance", TransmitterReadGroup::ReadDeviceIdAndWriteProtect},
     };
 };
 
@@ -68,5 +106,7 @@ struct TMX310DTM
         .classId = kClassId,
         .userCntrlId = MakeGuid("5DEF8F9E-33E2-4A61-B66D-E0021AD5A507"),
         .typeLibId = MakeGuid("9C199D38-38A9-4A8C-B11B-43B5BBD3B53F"),
+        .extraConfigurationPage = u"",
+        .extraReReadPage = {u"Output Relay", TransmitterReadGroup::ReadOutputRelay},
     };
 };

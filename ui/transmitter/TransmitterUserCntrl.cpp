@@ -6,6 +6,8 @@
 #include "ui/common/RequestDocument.h"
 #include "ui/common/UnitLists.h"
 
+#include "platform/ui/MessageBoxes.h"
+
 #include <iterator>
 
 namespace {
@@ -13,6 +15,53 @@ namespace {
 constexpr LONG Reason(TransmitterView view)
 {
     return static_cast<LONG>(view);
+}
+
+constexpr DWORD kPollInterval = 3000;
+
+/// The page a tree node shows.
+struct TreePage
+{
+    std::u16string_view node;
+    std::u16string_view frame;
+    std::u16string_view pageName; ///< empty: PageName stays
+    TransmitterReadGroup group;
+    bool writeEnabled;
+};
+
+constexpr TreePage kTreePages[] = {
+    {u"OnLine Parameterize", u"frmInfo", u"Information", TransmitterReadGroup::ReadInformation, true},
+    {u"Information", u"frmInfo", u"Information", TransmitterReadGroup::ReadInformation, true},
+    {u"HART", u"frmInfoHart", u"", TransmitterReadGroup::ReadHartInformation, false},
+    {u"Sensor", u"frmInfoSensor", u"", TransmitterReadGroup::ReadSensorInformation, false},
+    {u"Configuration", u"frmConf_Range", u"Working Range", TransmitterReadGroup::ReadWorkingRange, true},
+    {u" Sensor", u"frmConf_Sensor", u"Sensor Config", TransmitterReadGroup::ReadSensorConfiguration, true},
+    {u"Callendar Van Dusen", u"frmConf_CallendarVanDusen", u"Callendar Van Dusen",
+     TransmitterReadGroup::ReadCallendarVanDusen, true},
+    {u"Table", u"frmConf_Table", u"Table", TransmitterReadGroup::ReadTable, true},
+    {u"Display", u"frmConf_Display", u"Display", TransmitterReadGroup::ReadDisplay, true},
+    {u"Output Relay", u"frmOutputRelay", u"Output Relay", TransmitterReadGroup::ReadOutputRelay, true},
+    {u" HART", u"frmConfHART", u"Conf HART", TransmitterReadGroup::ReadHartConfiguration, true},
+    // The sensor information's answer enables the point trims again.
+    {u"TRIM", u"frmTrim", u"", TransmitterReadGroup::ReadSensorInformation, false},
+    {u"Maintenance", u"frmMaintenance", u"Maintenance", TransmitterReadGroup::None, false},
+    {u"Observe", u"frmObserve", u"", TransmitterReadGroup::ReadObserve, false},
+    {u"Diagnosis", u"frmDiagnosis", u"", TransmitterReadGroup::ReadDiagnosis, false},
+};
+
+const TreePage* FindTreePage(std::u16string_view node)
+{
+    for (const TreePage& page : kTreePages)
+        if (page.node == node)
+            return &page;
+    return nullptr;
+}
+
+/// Starts a poll timer at the poll interval.
+void StartPoll(ui::Timer& timer)
+{
+    timer.SetInterval(kPollInterval);
+    timer.SetEnabled(true);
 }
 
 /// Replaces the items of `combo` with `items`, none selected.
@@ -50,10 +99,20 @@ const CTransmitterUserCntrl::ViewRoute CTransmitterUserCntrl::kViewRoutes[] = {
 
 CTransmitterUserCntrl::CTransmitterUserCntrl(const TransmitterProfile& profile) : m_profile(profile), m_controls(Form())
 {
-    m_controls.TimerInit.OnTimer([this] { OnTimerInit(); });
+    m_controls.TreeView.OnNodeClick([this](const ui::TreeNode& node) { OnNodeClick(node.text); });
+    m_controls.SSTabDiagnosis.OnClick([this] { OnDiagnosisTabClick(); });
     m_controls.cmbPVUnitsFamily.OnSelect([this] { FillPVUnits(); });
     m_controls.cmbUnitTableFamily.OnSelect([this] { FillTableUnits(); });
+    m_controls.TimerInit.OnTimer([this] { OnTimerInit(); });
+    m_controls.TimerObserve.OnTimer([this] { OnPollTimer(TransmitterReadGroup::ReadObserve); });
+    m_controls.TimerDiagnosis.OnTimer([this] { OnPollTimer(TransmitterReadGroup::ReadDiagnosis); });
+    m_controls.TimerReadTemperature.OnTimer([this] { OnPollTimer(TransmitterReadGroup::ReadTemperature); });
+    m_controls.TimerReadCalTemperature.OnTimer([this] { OnPollTimer(TransmitterReadGroup::ReadCalTemperature); });
+    m_controls.TimerReadCurrent.OnTimer([this] { OnTimerReadCurrent(); });
+    m_controls.TimerReadAfterWrite.OnTimer([this] { OnTimerReadAfterWrite(); });
 
+    for (const TreeNodeSpec& node : TreeNodes(m_profile))
+        AddTreeNode(node.relative, node.relationship, node.text, node.imageKey, u"Biblio");
     FillLists();
     m_controls.TimerInit.SetInterval(1200);
     m_controls.TimerInit.SetEnabled(true);
@@ -82,6 +141,85 @@ void CTransmitterUserCntrl::FillTableUnits()
            UnitLists::UnitList(m_controls.cmbUnitTableFamily.Text(), UnitLists::UnitListKind::Table));
 }
 
+// ---- Pages ----------------------------------------------------------------------
+
+void CTransmitterUserCntrl::HideAllFrames()
+{
+    for (std::u16string_view frame : CTransmitterForm::kPageFrames)
+        m_controls.PageFrame(frame).SetVisible(false);
+}
+
+void CTransmitterUserCntrl::StopPollTimers()
+{
+    for (ui::Timer* timer : {&m_controls.TimerReadTemperature, &m_controls.TimerReadCalTemperature,
+                             &m_controls.TimerReadCurrent, &m_controls.TimerDiagnosis, &m_controls.TimerObserve})
+        timer->SetEnabled(false);
+}
+
+void CTransmitterUserCntrl::OnNodeClick(std::u16string_view text)
+{
+    m_controls.cmdBack.SetEnabled(false);
+    HideAllFrames();
+    StopPollTimers();
+    if (!IsConnected())
+    {
+        Form().MessageBox(u"Device is disconnected!", u"Communication", ui::MessageBoxIcon::Critical,
+                          ui::MessageBoxButtons::Ok);
+        return;
+    }
+
+    SetReadGroupId(GroupId(TransmitterReadGroup::None));
+    if (const TreePage* page = FindTreePage(text))
+    {
+        if (text == u"TRIM")
+        {
+            m_controls.cmdCalPointLow.SetEnabled(false);
+            m_controls.cmdCalPointHigh.SetEnabled(false);
+        }
+        m_controls.PageFrame(page->frame).SetVisible(true);
+        SetReadGroupId(GroupId(page->group));
+        if (!page->pageName.empty())
+            SetPageName(page->pageName);
+        if (page->group != TransmitterReadGroup::None)
+            ShowActivity(kReadingText);
+        m_controls.cmdWriteParameter.SetEnabled(page->writeEnabled);
+        if (text == u"Diagnosis")
+        {
+            m_controls.SSTabDiagnosis.SetCurrentTab(0);
+            StartPoll(m_controls.TimerDiagnosis);
+        }
+        if (text == u"Observe")
+            StartPoll(m_controls.TimerObserve);
+    }
+    // The read carries the document built last.
+    if (ReadGroupId() != GroupId(TransmitterReadGroup::None))
+        SendRead();
+    if (FixedCurrentActive())
+        LeaveFixedCurrent();
+}
+
+void CTransmitterUserCntrl::LeaveFixedCurrent()
+{
+    SetFixedCurrentActive(false);
+    SendWrite(GroupId(TransmitterWriteRequest::SetFixedCurrent), RequestDocument::Build({u"00000000"}));
+}
+
+void CTransmitterUserCntrl::OnDiagnosisTabClick()
+{
+    // A user's change of tab; no state test.
+    SetRequestXml(RequestDocument::Build());
+    SetReadGroupId(GroupId(TransmitterReadGroup::None));
+    TransmitterReadGroup group = TransmitterReadGroup::None;
+    switch (m_controls.SSTabDiagnosis.CurrentTab())
+    {
+    case 4: group = TransmitterReadGroup::ReadChangeCounters; break;
+    case 5: group = TransmitterReadGroup::ReadMaxMin; break;
+    default: return;
+    }
+    SendRead(GroupId(group));
+    ShowActivity(kReadingText);
+}
+
 // ---- Timers -------------------------------------------------------------------
 
 void CTransmitterUserCntrl::OnTimerInit()
@@ -94,6 +232,35 @@ void CTransmitterUserCntrl::OnTimerInit()
     SendRead(GroupId(TransmitterReadGroup::ReadInformation));
     ShowActivity(kReadingText);
     m_controls.cmdWriteParameter.SetEnabled(true);
+}
+
+void CTransmitterUserCntrl::OnPollTimer(TransmitterReadGroup group)
+{
+    // While not "Connected" the timer keeps running and its ticks send nothing.
+    if (!IsConnected())
+        return;
+    SendRead(GroupId(group));
+    ShowActivity(kReadingText);
+}
+
+void CTransmitterUserCntrl::OnTimerReadCurrent()
+{
+    // Started at 1 ms or 1000 ms, it polls every 3000 ms from its first connected tick.
+    if (IsConnected())
+        m_controls.TimerReadCurrent.SetInterval(kPollInterval);
+    OnPollTimer(TransmitterReadGroup::ReadCurrent);
+}
+
+void CTransmitterUserCntrl::OnTimerReadAfterWrite()
+{
+    // Reads the page named now, whatever the connection state.
+    m_controls.TimerReadAfterWrite.SetEnabled(false);
+    SetReadGroupId(GroupId(TransmitterReadGroup::None));
+    const TransmitterReadGroup group = ReReadGroup(m_profile, PageName());
+    if (group == TransmitterReadGroup::None)
+        return;
+    SendRead(GroupId(group));
+    ShowActivity(kReadingText);
 }
 
 // ---- Updates ------------------------------------------------------------------

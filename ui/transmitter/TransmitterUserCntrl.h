@@ -2,11 +2,16 @@
 // DTMs, and CTransmitterUserCntrlClass<Build>, its COM class per build.
 //
 // On the binding and updates of CUserCntrlBase it builds the transmitter's form
-// (CTransmitterForm), fills its fixed lists for the build's model, arms the
-// start-up timer and routes each view reason of the answers to its view. The
-// start-up timer fires 1200 ms after creation: it reads group 1 and arms the
-// first-connect read (the connection step then reads group 1 again once the
-// device is online).
+// (CTransmitterForm) with the build's tree, fills its fixed lists for the
+// build's model, arms the start-up timer and routes each view reason of the
+// answers to its view. The start-up timer fires 1200 ms after creation: it
+// reads group 1 and arms the first-connect read (the connection step then reads
+// group 1 again once the device is online).
+//
+// Navigation: a click in the tree stops the polling of the page before, shows
+// the node's page and sends its read (only while "Connected"); the Observe and
+// Diagnosis pages poll every 3 s, the trim pages poll what they measure, and
+// 2000 ms after a write the page named by PageName is read again.
 //
 // Threads: as CUserCntrlBase, the control's apartment thread only.
 //
@@ -41,6 +46,10 @@ public:
     void FillPVUnits();
     /// Rebuilds `cmbUnitTable` with the table units of `cmbUnitTableFamily`'s text.
     void FillTableUnits();
+    /// Hides the 17 page frames.
+    void HideAllFrames();
+    /// Stops the poll timers (not the start-up timer and not the re-read after a write).
+    void StopPollTimers();
 
 protected:
     /// The control's Initialize: the form, its lists and the start-up timer.
@@ -64,7 +73,16 @@ private:
     };
     static const ViewRoute* FindRoute(LONG reason);
 
+    // Event handlers.
+    void OnNodeClick(std::u16string_view text);
+    void OnDiagnosisTabClick();
     void OnTimerInit();
+    /// A poll tick: `group` is read while "Connected".
+    void OnPollTimer(TransmitterReadGroup group);
+    void OnTimerReadCurrent();
+    void OnTimerReadAfterWrite();
+    /// Sends write 16 with "00000000": the device leaves its fixed loop current.
+    void LeaveFixedCurrent();
 
     // The views, one per answer reason.
     void ShowInformation(const std::u16string& details);

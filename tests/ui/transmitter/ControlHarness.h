@@ -31,8 +31,9 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <cstdint>
 #include <string_view>
-#include <type_traits>
+#include <utility>
 #include <vector>
 
 /// The control with the members a test sets directly (those the page commands
@@ -42,22 +43,27 @@ class CTestTransmitterControl : public CTransmitterUserCntrlClass<Build>
 {
 public:
     void Bind(CFrameThread&) {}
+    using CUserCntrlBase::AddTreeNode;
     using CUserCntrlBase::SendWrite;
     using CUserCntrlBase::SetFixedCurrentActive;
     using CUserCntrlBase::SetPageName;
 };
 
-/// One request the business object received.
+/// One request the business object received; `at` is the form's clock then, when
+/// the harness stamps requests (-1 otherwise).
 struct Request
 {
     bool write = false;
     std::u16string group;
     std::u16string document;
+    std::int64_t at = -1;
 
     friend bool operator==(const Request&, const Request&) = default;
     friend void PrintTo(const Request& request, std::ostream* out)
     {
         *out << (request.write ? "write " : "read ") << Narrow(request.group) << " " << Narrow(request.document);
+        if (request.at >= 0)
+            *out << " at " << request.at;
     }
 };
 
@@ -66,13 +72,23 @@ inline std::u16string AllNone()
 {
     return std::u16string(RequestDocument::Build().view());
 }
-inline Request Read(std::u16string group, std::u16string document = AllNone())
+inline Request Read(std::u16string group, std::u16string document = AllNone(), std::int64_t at = -1)
 {
-    return {false, std::move(group), std::move(document)};
+    return {false, std::move(group), std::move(document), at};
 }
-inline Request Write(std::u16string group, std::u16string document)
+inline Request Write(std::u16string group, std::u16string document, std::int64_t at = -1)
 {
-    return {true, std::move(group), std::move(document)};
+    return {true, std::move(group), std::move(document), at};
+}
+
+/// The failed checks of the running test so far; a table row that adds some prints the form.
+inline int FailedChecks()
+{
+    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int failed = 0;
+    for (int part = 0; part < result->total_part_count(); ++part)
+        failed += result->GetTestPartResult(part).failed() ? 1 : 0;
+    return failed;
 }
 
 inline constexpr std::u16string_view kOnline = u"<DTMInfo state='Online' />";
@@ -159,16 +175,58 @@ public:
         m_dtm->Log().Clear();
     }
 
-    /// The reads and writes the business object received, in order.
-    std::vector<Request> Requests() const
+    /// From now on every request is stamped with the form's clock, counted from `origin`.
+    void StampRequests(std::uint64_t origin)
     {
+        m_origin = static_cast<std::int64_t>(origin);
+        for (const char* method : {"IUIServices::ReadRequest", "IUIServices::WriteRequest"})
+        {
+            m_dtm->Script().SetAction(method, [this](const CCall& call) {
+                m_stamps.emplace_back(call.Order(), static_cast<std::int64_t>(m_control->Form().Clock().Now()));
+            });
+        }
+    }
+    /// The form's clock now (the manual clock starts at 0).
+    std::uint64_t Now()
+    {
+        return Get([](Control& control) { return control.Form().Clock().Now(); });
+    }
+
+    /// The reads and writes the business object received, in order.
+    std::vector<Request> Requests()
+    {
+        std::vector<std::pair<std::uint64_t, std::int64_t>> stamps;
+        OnControl([&](Control&) { stamps = m_stamps; });
         std::vector<Request> requests;
         for (const CCall& call : m_dtm->Log().Calls())
         {
-            if (call.Name() == "IUIServices::ReadRequest" || call.Name() == "IUIServices::WriteRequest")
-                requests.push_back({call.Name() == "IUIServices::WriteRequest", call.Text(0), call.Text(1)});
+            if (call.Name() != "IUIServices::ReadRequest" && call.Name() != "IUIServices::WriteRequest")
+                continue;
+            Request request{call.Name() == "IUIServices::WriteRequest", call.Text(0), call.Text(1)};
+            for (const auto& [order, at] : stamps)
+                if (order == call.Order())
+                    request.at = at - m_origin;
+            requests.push_back(std::move(request));
         }
         return requests;
+    }
+
+    /// The user clicks the tree node with `text`; false when the form refused it.
+    bool ClickNode(std::u16string_view text)
+    {
+        return Get([&](Control& control) {
+            ui::TreeView& tree = control.Controls().TreeView;
+            for (int index = 1; index <= tree.NodeCount(); ++index)
+                if (tree.Node(index).text == text)
+                    return tree.UserClickNode(index);
+            ADD_FAILURE() << "no node " << Narrow(text);
+            return false;
+        });
+    }
+    /// The user selects tab `tab` of the diagnosis page.
+    bool SelectTab(int tab)
+    {
+        return Get([&](Control& control) { return control.Controls().SSTabDiagnosis.UserSelectTab(tab); });
     }
     /// The form's page on show, for failure messages.
     std::string Describe()
@@ -198,4 +256,6 @@ private:
     CFrameObjectRef<CStandInBusinessObject> m_dtm = CStandInBusinessObject::Create(m_frame);
     CFrameObjectRef<Control> m_control = CFrameObjectRef<Control>::Create(&m_frame);
     std::shared_ptr<ui::ScriptedMessageBoxes> m_boxes;
+    std::int64_t m_origin = 0;
+    std::vector<std::pair<std::uint64_t, std::int64_t>> m_stamps; // frame thread: (call order, clock)
 };
