@@ -182,13 +182,10 @@ LRESULT CAnswerSchedule::WindowProc(HWND self, UINT message, WPARAM, LPARAM)
 
 void CAnswerSchedule::RunDue()
 {
-    if (m_running)
-        return; // the running task's loop takes the rest
     // A task may release the owner's last outside reference: the owner, and this
     // schedule with it, then ends after the loop, not inside it.
     IUnknown* owner = m_owner;
     owner->AddRef();
-    m_running = true;
     for (;;)
     {
         CItem item;
@@ -202,6 +199,5 @@ void CAnswerSchedule::RunDue()
         }
         item.task();
     }
-    m_running = false;
     owner->Release();
 }

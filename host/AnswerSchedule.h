@@ -4,8 +4,11 @@
 // A task runs on the home thread once its delay has passed on the platform's
 // clock (GetTickCount), after every task due earlier and every task due at the
 // same time that was added before it; without delays that is the order of
-// adding. Tasks never nest: a task that dispatches messages while it calls out
-// does not start the next one. A timer thread wakes the home thread through a
+// adding. A task that dispatches messages while it calls out (a call into
+// another apartment) lets the next due task start inside that wait: a request
+// made meanwhile on the home thread, whose caller waits there for its answer,
+// would otherwise never be answered. Tasks still start in order, so a receiver
+// that serves its calls one at a time sees them in order. A timer thread wakes the home thread through a
 // message window when a delayed task falls due, so the home thread keeps serving
 // its queue meanwhile. Tasks carry a key by which the unrun ones can be dropped.
 //
@@ -73,7 +76,6 @@ private:
     DWORD m_timerThreadId = 0;
     HANDLE m_changed = nullptr; // auto-reset: the waiting tasks changed
     HANDLE m_stop = nullptr;    // manual-reset: the timer ends
-    bool m_running = false;     // the home thread only: a task runs
 
     std::mutex m_lock;
     std::multimap<std::uint64_t, CItem> m_waiting; // guarded by m_lock: by due time

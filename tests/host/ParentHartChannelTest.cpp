@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -805,6 +806,50 @@ TEST(ParentHartChannelOnTheFrame, AnswersADisconnectMadeOnTheFramesApartment)
         EXPECT_EQ(answer.ThreadId(), eventsThread.ThreadId());
         frame.Drain();
         EXPECT_EQ(channel->ChannelLog().Events().back().event, kOnDisconnect);
+        ResetAndWait(channel);
+    }
+    EXPECT_EQ(CKitObject::LiveObjects(), 0);
+}
+
+// While an answer's call into the DTM's apartment is out, the frame thread pumps;
+// a request made there in that wait, whose caller waits on the frame thread for
+// its answer, must be answered then, not after the first call has returned.
+TEST(ParentHartChannelOnTheFrame, AnswersARequestMadeWhileAnAnswerIsBeingSent)
+{
+    CFrameThread frame;
+    CFrameThread eventsThread;
+    {
+        auto channel = CParentHartChannel::Create(&frame);
+        auto events = CStandInCommunicationEvents::Create(eventsThread);
+        channel->Bus().Attach(std::make_shared<CSimTransmitter>(CSimTransmitter::Model::TMX330));
+        const auto connect = [&](const char16_t* invokeId) {
+            const IFdtCommunicationPtr communication = channel.Query<IFdtCommunication>();
+            VARIANT_BOOL accepted = VARIANT_FALSE;
+            EXPECT_EQ(communication->ConnectRequest(events.Query<IFdtCommunicationEvents>(),
+                                                    _bstr_t(invokeId).GetBSTR(), kProtocol.GetBSTR(),
+                                                    _bstr_t(ConnectDocument(u"T", u"0")).GetBSTR(), &accepted),
+                      S_OK);
+            EXPECT_EQ(accepted, VARIANT_TRUE);
+        };
+        CKitEvent nestedStarted;
+        bool secondAnswered = false;
+        bool first = true;
+        events->Script().SetAction(kOnConnect, [&](const CCall&) {
+            if (!std::exchange(first, false))
+                return;
+            // Inside the first answer: the frame thread waits for this call to return.
+            frame.Post([&] {
+                nestedStarted.Set();
+                connect(u"c2");
+                secondAnswered = events->Log().WaitForCalls(kOnConnect, 2, 5000);
+            });
+            EXPECT_TRUE(nestedStarted.Wait());
+        });
+        frame.Invoke([&] { connect(u"c1"); });
+        ASSERT_TRUE(events->Log().WaitForCalls(kOnConnect, 2));
+        frame.Drain();
+        EXPECT_TRUE(secondAnswered) << "the second answer came while the first call was still out";
+        events->Script().ClearAction(kOnConnect);
         ResetAndWait(channel);
     }
     EXPECT_EQ(CKitObject::LiveObjects(), 0);
