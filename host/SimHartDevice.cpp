@@ -9,8 +9,7 @@
 namespace {
 
 constexpr std::uint8_t kExpandedCommand = 31;
-constexpr BYTE kManufacturer = 0x6B; // manufacturer and private label 0x6B15
-constexpr BYTE kManufacturerLow = 0x15;
+constexpr std::uint16_t kManufacturer = 0x6B15; // manufacturer and private label
 constexpr BYTE kUniversalRevision = 7;
 constexpr BYTE kSoftwareRevision = 12;
 constexpr BYTE kHardwareByte = 0x28; // hardware revision 5, Bell 202 current
@@ -37,7 +36,9 @@ bool CSimHartDevice::IsUnitCode(BYTE code) noexcept
 }
 
 CSimHartDevice::CSimHartDevice(const CIdentity& identity, const CSimDeviceOptions& options)
-    : m_identity(identity), m_deviceId(TakeDeviceId(options.deviceId)), m_pollingAddress(options.pollingAddress)
+    : m_identity(identity), m_deviceId(TakeDeviceId(options.deviceId)),
+      m_manufacturerId(options.manufacturerId != 0 ? options.manufacturerId : kManufacturer),
+      m_pollingAddress(options.pollingAddress)
 {
     // Blank packed texts (four blanks in three bytes) and the date 1/1/2021.
     for (size_t index = 0; index < m_message.size(); index += 3)
@@ -240,7 +241,8 @@ void CSimHartDevice::DefineCommonCommands()
         data.push_back(m_identity.maxDeviceVariables);
         HartData::AppendU16(data, m_configurationChanges);
         data.push_back(m_extendedStatus);
-        data.insert(data.end(), {kManufacturer, kManufacturerLow, kManufacturer, kManufacturerLow});
+        HartData::AppendU16(data, m_manufacturerId);
+        HartData::AppendU16(data, kManufacturer); // the private label distributor
         data.push_back(kProfile);
         return kSuccess;
     });

@@ -51,6 +51,8 @@ struct CSimDeviceOptions
     std::uint32_t deviceId = 0;
     /// The polling address the device starts with (0 to 63).
     BYTE pollingAddress = 0;
+    /// The manufacturer identification code of command 0 bytes 17-18; 0 takes the maker's own.
+    std::uint16_t manufacturerId = 0;
 };
 
 class CSimHartDevice
@@ -218,6 +220,7 @@ private:
 
     const CIdentity m_identity;
     const std::uint32_t m_deviceId;
+    const std::uint16_t m_manufacturerId;
     std::map<std::uint16_t, CCommand> m_commands; // filled by the constructors only
 
     // Guarded by m_lock.

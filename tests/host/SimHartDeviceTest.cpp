@@ -430,6 +430,9 @@ TEST(SimHartDevice, IdentityOfCommandZero)
         EXPECT_EQ(device->PollingAddress(), 7);
         EXPECT_EQ(Field(Ask(*device, 7), 0, 2), u"0701");
     }
+    // A manufacturer of its own leaves the private label the maker's.
+    const auto other = AllModels().back().make({.manufacturerId = 0x8001});
+    EXPECT_EQ(Field(Ask(*other, 0), 17, 4), u"80016B15");
     // Devices made without an identifier get distinct ones.
     const auto first = AllModels().front().make({});
     const auto second = AllModels().front().make({});

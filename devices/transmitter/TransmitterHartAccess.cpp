@@ -1,0 +1,63 @@
+// CTransmitterHartAccess: each operation runs its group's or request's table.
+#include "devices/transmitter/TransmitterHartAccess.h"
+
+int CTransmitterHartAccess::Read(TransmitterReadGroup group, LONG& reason, _bstr_t& answer)
+{
+    CReadEngine::Run(*this, TransmitterReadGroupTable(group), reason, answer);
+    return 0;
+}
+
+int CTransmitterHartAccess::ReadInformation(_bstr_t, BYTE, LONG& reason, _bstr_t& answer)
+{
+    return Read(TransmitterReadGroup::ReadInformation, reason, answer);
+}
+
+int CTransmitterHartAccess::ReadHartInformation(_bstr_t, BYTE, LONG& reason, _bstr_t& answer)
+{
+    return Read(TransmitterReadGroup::ReadHartInformation, reason, answer);
+}
+
+int CTransmitterHartAccess::ReadSensorInformation(_bstr_t, BYTE, LONG& reason, _bstr_t& answer)
+{
+    return Read(TransmitterReadGroup::ReadSensorInformation, reason, answer);
+}
+
+int CTransmitterHartAccess::ReadSensorConfiguration(_bstr_t, BYTE, LONG& reason, _bstr_t& answer)
+{
+    return Read(TransmitterReadGroup::ReadSensorConfiguration, reason, answer);
+}
+
+int CTransmitterHartAccess::ReadCallendarVanDusen(_bstr_t, BYTE, LONG& reason, _bstr_t& answer)
+{
+    return Read(TransmitterReadGroup::ReadCallendarVanDusen, reason, answer);
+}
+
+int CTransmitterHartAccess::ReadWorkingRange(_bstr_t, BYTE, LONG& reason, _bstr_t& answer)
+{
+    return Read(TransmitterReadGroup::ReadWorkingRange, reason, answer);
+}
+
+int CTransmitterHartAccess::ReadTable(_bstr_t, BYTE, LONG& reason, _bstr_t& answer)
+{
+    return Read(TransmitterReadGroup::ReadTable, reason, answer);
+}
+
+int CTransmitterHartAccess::ReadDisplay(_bstr_t, BYTE, LONG& reason, _bstr_t& answer)
+{
+    return Read(TransmitterReadGroup::ReadDisplay, reason, answer);
+}
+
+int CTransmitterHartAccess::ReadOutputRelay(_bstr_t, BYTE, LONG& reason, _bstr_t& answer)
+{
+    return Read(TransmitterReadGroup::ReadOutputRelay, reason, answer);
+}
+
+int CTransmitterHartAccess::ReadDeviceIdAndWriteProtect(_bstr_t, BYTE, LONG& reason, _bstr_t& answer)
+{
+    return Read(TransmitterReadGroup::ReadDeviceIdAndWriteProtect, reason, answer);
+}
+
+int CTransmitterHartAccess::ReadHartConfiguration(_bstr_t, BYTE, LONG& reason, _bstr_t& answer)
+{
+    return Read(TransmitterReadGroup::ReadHartConfiguration, reason, answer);
+}

@@ -1,0 +1,79 @@
+// CTransmitterHartAccess: the read groups and write requests of the transmitter
+// user interface, one operation per group or request; their ids and reasons.
+//
+// Each read operation runs its group of TransmitterReadGroups.cpp through
+// CReadEngine. Every operation takes the DTM's tag and the device's slave address
+// (used only by writes, to connect), the reason and the answer (in and out: the
+// caller presets 0 and ""), and returns 0; it sets reason and answer only when it
+// completed, catches everything and logs nothing. The three transmitter models
+// share all of it. Called on the device part's request thread, under the
+// library's device lock, on the reader object.
+//
+//   LONG reason = 0;
+//   _bstr_t answer(u"");
+//   reader.ReadWorkingRange(tag, address, reason, answer);   // reason 600, or 0 and "" on failure
+#pragma once
+
+#include "devices/transmitter/HartDeviceAccess.h"
+#include "devices/transmitter/ReadEngine.h"
+
+#include "platform/com/Bstr.h"
+#include "platform/com/ComTypes.h"
+
+/// The ids of the transmitter's read groups, as the user interface sends them.
+enum class TransmitterReadGroup : int
+{
+    ReadInformation = 1,
+    ReadHartInformation = 2,
+    ReadSensorInformation = 3,
+    ReadSensorConfiguration = 4,
+    ReadCallendarVanDusen = 5,
+    ReadWorkingRange = 6,
+    ReadTable = 7,
+    ReadDisplay = 8,
+    ReadOutputRelay = 9,
+    ReadDeviceIdAndWriteProtect = 10,
+    ReadHartConfiguration = 18,
+};
+
+/// The reasons of the read answers: which page the user interface fills.
+enum class TransmitterView : LONG
+{
+    Information = 100,
+    HartInformation = 200,
+    SensorInformation = 300,
+    SensorConfiguration = 400,
+    CallendarVanDusen = 500,
+    WorkingRange = 600,
+    Table = 700,
+    Display = 800,
+    OutputRelay = 900,
+    DeviceIdAndWriteProtect = 1000,
+    HartConfiguration = 1800,
+};
+
+/// The table of read group `group` (TransmitterReadGroups.cpp).
+const ReadGroup& TransmitterReadGroupTable(TransmitterReadGroup group);
+
+class CTransmitterHartAccess : public CHartDeviceAccess
+{
+public:
+    CTransmitterHartAccess() = default;
+
+    // Read groups: identification and configuration.
+    int ReadInformation(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
+    int ReadHartInformation(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
+    int ReadSensorInformation(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
+    int ReadSensorConfiguration(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
+    int ReadCallendarVanDusen(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
+    int ReadWorkingRange(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
+    int ReadTable(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
+    int ReadDisplay(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
+    int ReadOutputRelay(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
+    int ReadDeviceIdAndWriteProtect(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
+    int ReadHartConfiguration(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
+
+private:
+    /// Runs the group on this object; answers 0.
+    int Read(TransmitterReadGroup group, LONG& reason, _bstr_t& answer);
+};

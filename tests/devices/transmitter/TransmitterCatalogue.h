@@ -1,0 +1,235 @@
+// The expected catalogue of the transmitter's read groups: a simulated device
+// given a state in which every value differs from its neighbours, and per group
+// the commands it must send and the tagged values it must answer, in order.
+//
+// The state is written through the device's own commands (not through the
+// device part), so the catalogue holds for any road that reads the device: the
+// HART access objects here, the business object and a bound control later.
+//
+//   auto device = std::make_shared<CSimTransmitter>(model, catalogue::DistinctOptions());
+//   catalogue::GiveDistinctState(*device);
+//   for (const catalogue::ExpectedRead& group : catalogue::ReadCatalogue(model)) ...
+#pragma once
+
+#include "tests/devices/transmitter/TransmitterTestRig.h"
+#include "tests/host/SimDeviceTestSupport.h"
+
+#include "devices/DeviceCommandSet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace catalogue {
+
+/// Above 8388607, so a signed reading would go negative.
+inline constexpr std::uint32_t kDeviceId = 0x8A0B0C;
+inline constexpr BYTE kAddress = 3;
+inline constexpr std::uint16_t kManufacturer = 0x8001;
+
+inline CSimDeviceOptions DistinctOptions()
+{
+    return {.deviceId = kDeviceId, .pollingAddress = kAddress, .manufacturerId = kManufacturer};
+}
+
+/// Two hex digits per character of `text`, padded with blanks to `length` characters.
+inline std::string AsciiHex(std::string_view text, size_t length)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (size_t index = 0; index < length; ++index)
+    {
+        const unsigned char c = index < text.size() ? static_cast<unsigned char>(text[index]) : ' ';
+        hex += kDigits[c >> 4];
+        hex += kDigits[c & 15];
+    }
+    return hex;
+}
+
+inline const std::u16string kTagDescriptorDate = u"514B71C31820"
+                                                 u"0420C4820820820820820820"
+                                                 u"1F0C64";
+inline const std::u16string kMessage = u"0420C4" + std::u16string(42, u'0');
+inline const std::u16string kLongTag = u"4C4F4E47205441472031" + std::u16string(44, u'0');
+
+/// Writes the distinct state into `device` through its own commands, and sets its
+/// live values: PV 50 (after 10), terminal temperature 30.25 (after 20), additional
+/// status 5, 2, 4. The device ends write-protected.
+inline void GiveDistinctState(CSimTransmitter& device)
+{
+    const std::pair<BYTE, std::u16string> writes[] = {
+        {18, kTagDescriptorDate},
+        {17, kMessage},
+        {22, kLongTag},
+        {19, u"ABCDEF"},
+        {6, u"0300"}, // the same address, loop current mode off
+        {35, u"21" + F(150) + F(-50)},
+        {34, F(2.5f)},
+        {133, u"01"},
+        {59, u"08"},
+        {31, u"0480000F04"},
+        {31, u"04830002"},
+        {31, u"04840020" + F(21.5f)},
+        {31, u"048500" + F(0.00390625f) + F(-5.9604644775390625e-08f) + F(-0.25f) + F(1000)},
+        {137, u"010521" + F(-10) + F(250)},
+        {135, u"00" + F(0.5f) + F(1.5f)},
+        {135, u"01" + F(2.5f) + F(3.5f)},
+        {135, u"02" + F(4.5f) + F(5.5f)},
+        {135, u"03" + F(6.5f) + F(7.5f)},
+        {135, u"04" + F(8.5f) + F(9.5f)},
+        {147, u"4B454C2020"},
+        {139, u"0102"},
+        {141, u"02" + F(1.5f) + F(60) + u"03" + F(2) + F(80)},
+        {132, u"FF"},
+    };
+    for (const auto& [command, data] : writes)
+        EXPECT_EQ(Ask(device, command, data).code, CSimHartDevice::kSuccess) << "setting up with command " << +command;
+    device.SetProcessValue(10.0f);
+    device.SetProcessValue(50.0f);
+    device.SetTerminalTemperature(20.0f);
+    device.SetTerminalTemperature(30.25f);
+    device.SetAdditionalStatus(5, 2, 4);
+}
+
+/// One group as it must run.
+struct ExpectedRead
+{
+    int group = 0;
+    LONG reason = 0;
+    std::vector<SentCommand> commands;
+    TaggedValues values;
+};
+
+inline std::string ModelName(CSimTransmitter::Model model)
+{
+    switch (model)
+    {
+    case CSimTransmitter::Model::TMX310: return Narrow(DeviceCommandSet::kModelNameTMX310);
+    case CSimTransmitter::Model::TMX330: return Narrow(DeviceCommandSet::kModelNameTMX330);
+    case CSimTransmitter::Model::TMX370: return Narrow(DeviceCommandSet::kModelNameTMX370);
+    }
+    return "";
+}
+
+/// Groups 1 to 10 and 18 on a device in the distinct state.
+inline std::vector<ExpectedRead> IdentificationCatalogue(CSimTransmitter::Model model)
+{
+    using Model = CSimTransmitter::Model;
+    const std::string revision = model == Model::TMX310 ? "1" : model == Model::TMX330 ? "2" : "3";
+    const std::string orderingCode = AsciiHex("TMX" + ModelName(model).substr(2) + "-HT-PT100-4W", 24);
+    const std::string meter = model == Model::TMX370 ? "0" : "1"; // 0 is installed
+    const std::string relay = model == Model::TMX330 ? "0" : "1";
+    const std::string packed = Narrow(kTagDescriptorDate);
+    return {
+        {1,
+         100,
+         {{13, ""}, {12, ""}, {20, ""}, {7, ""}, {16, ""}, {0, ""}, {144, ""}},
+         {{"Tag", packed},
+          {"Long Tag", Narrow(kLongTag)},
+          {"Descriptor", packed},
+          {"Message", Narrow(kMessage)},
+          {"Date", packed},
+          {"Polling Address", "3"},
+          {"Final Assembly", "11259375"},
+          {"DeviceSerialNumber", "9046796"},
+          {"Var Ordering Code", orderingCode}}},
+        {2,
+         200,
+         {{0, ""}, {204, "18"}},
+         {{"Manufacturer Id", "32769"},
+          {"Device Type", "53904"},
+          {"Device Profile", "1"},
+          {"Private Label Distributor", "27413"},
+          {"Universal Revision", "7"},
+          {"Transmitter Revision", revision},
+          {"Hardware Revision", "40"},
+          {"Request Preambles", "5"},
+          {"Response Preambles", "8"},
+          {"Software Version", "12"},
+          {"Model Name", "18" + AsciiHex(ModelName(model), 5)}}},
+        {3,
+         300,
+         {{31, "040100"}, {15, ""}, {150, ""}},
+         {{"Var Sensor Type", "15"},
+          {"Var Sensor Connection", "4"},
+          {"Upper Range Value", "150"},
+          {"Lower Range Value", "-50"},
+          {"Var Pv Units", "33"},
+          {"Meter Installation", meter},
+          {"Var Relay Function", relay}}},
+        {4,
+         400,
+         {{31, "040100"}, {31, "040200"}},
+         {{"Var Sensor Type", "15"},
+          {"Var Sensor Connection", "4"},
+          {"Var Cold Junction", "2"},
+          {"Manual CJC Temp", "21.5"}}},
+        {5,
+         500,
+         {{31, "040300"}},
+         {{"Var Base Resistance", "1000"},
+          {"Var Constant A", "0.00390625"},
+          {"Var Constant B", "-5.9604644775390625e-08"},
+          {"Var Constant C", "-0.25"}}},
+        {6,
+         600,
+         {{15, ""}, {14, ""}, {1, ""}, {136, ""}},
+         {{"UpperSensorLimit", "850"},
+          {"LowerSensorLimit", "-200"},
+          {"Var_Table_Function", "1"},
+          {"UpperRange_Value", "150"},
+          {"LowerRange_Value", "-50"},
+          {"Var_Pv_Damping", "2.5"},
+          {"Var_Pv_MinSpan", "10"},
+          {"Loop_Alarm", "1"},
+          {"Var_Pv_Units", "33"}}},
+        {7,
+         700,
+         {{136, ""}, {146, ""}, {134, "00"}, {134, "01"}, {134, "02"}, {134, "03"}, {134, "04"}},
+         {{"Var_Table_Function", "1"},
+          {"Var_Table_Number_Points", "5"},
+          {"Var_Table_Lower_Limit", "-10"},
+          {"Var_Table_Upper_Limit", "250"},
+          {"Var_Table_Units", "33"},
+          {"Var_Special_Unit", "4B454C2020"},
+          {"table_coordinate_x0", "0.5"},
+          {"table_coordinate_y0", "1.5"},
+          {"table_coordinate_x1", "2.5"},
+          {"table_coordinate_y1", "3.5"},
+          {"table_coordinate_x2", "4.5"},
+          {"table_coordinate_y2", "5.5"},
+          {"table_coordinate_x3", "6.5"},
+          {"table_coordinate_y3", "7.5"},
+          {"table_coordinate_x4", "8.5"},
+          {"table_coordinate_y4", "9.5"}}},
+        {8,
+         800,
+         {{150, ""}, {138, ""}},
+         {{"Meter_Installation", meter}, {"Var_Pv_Display", "1"}, {"Var_Sv_Display", "2"}}},
+        {9,
+         900,
+         {{150, ""}, {140, ""}},
+         {{"Var Relay Function", relay},
+          {"Var Relay1 Selection", "2"},
+          {"Var Relay1 Hysteresis", "1.5"},
+          {"Var Relay1 Value", "60"},
+          {"Var Relay2 Selection", "3"},
+          {"Var Relay2 Hysteresis", "2"},
+          {"Var Relay2 Value", "80"}}},
+        {10, 1000, {{0, ""}, {131, ""}}, {{"Device Id", "9046796"}, {"Var Write Protect", "255"}}},
+        {18,
+         1800,
+         {{7, ""}, {0, ""}, {15, ""}},
+         {{"CurrentMode", "0"},
+          {"ReqPreambles", "5"},
+          {"RespPreambles", "8"},
+          {"WriteProtect", "1"},
+          {"Polling_Address", "3"}}},
+    };
+}
+
+} // namespace catalogue
