@@ -5,6 +5,7 @@
 #include "host/HartData.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 namespace {
@@ -101,6 +102,18 @@ void CSimTransmitter::SetTerminalTemperature(float value)
     TrackExtremesLocked();
 }
 
+void CSimTransmitter::SetChangeCounters(const std::array<BYTE, 12>& counters)
+{
+    std::lock_guard lock(m_lock);
+    m_counters = counters;
+}
+
+void CSimTransmitter::SetQvAvailable(bool available)
+{
+    std::lock_guard lock(m_lock);
+    m_qvAvailable = available;
+}
+
 void CSimTransmitter::TrackExtremesLocked()
 {
     const float secondary = SecondaryValueLocked();
@@ -184,7 +197,7 @@ void CSimTransmitter::DefineCommands()
         data.push_back(kPercent);
         HartData::AppendFloat(data, PercentOfRangeLocked());
         data.push_back(kMilliampere);
-        HartData::AppendFloat(data, current);
+        HartData::AppendFloat(data, m_qvAvailable ? current : std::numeric_limits<float>::quiet_NaN());
         return kSuccess;
     });
     Define(14, 0, Kind::Read, [this](Request, Data& data) {

@@ -45,6 +45,11 @@ public:
     void SetProcessValue(float value);
     /// The terminal temperature in degC, before the temperature trim's offset.
     void SetTerminalTemperature(float value);
+    /// The twelve change counters of command 142, in its order.
+    void SetChangeCounters(const std::array<BYTE, 12>& counters);
+    /// Whether the fourth dynamic variable is available; while it is not, command 3
+    /// reports it as not-a-number (7F C0 00 00), as HART devices do.
+    void SetQvAvailable(bool available);
 
 protected:
     float PrimaryValue() const override { return m_processValue; }
@@ -106,4 +111,5 @@ private:
     std::array<BYTE, 18> m_relays{};
     std::array<BYTE, 5> m_specialUnit{0x20, 0x20, 0x20, 0x20, 0x20};
     std::array<BYTE, CounterCount> m_counters{};
+    bool m_qvAvailable = true;
 };

@@ -61,3 +61,38 @@ int CTransmitterHartAccess::ReadHartConfiguration(_bstr_t, BYTE, LONG& reason, _
 {
     return Read(TransmitterReadGroup::ReadHartConfiguration, reason, answer);
 }
+
+int CTransmitterHartAccess::ReadDiagnosis(_bstr_t, BYTE, LONG& reason, _bstr_t& answer)
+{
+    return Read(TransmitterReadGroup::ReadDiagnosis, reason, answer);
+}
+
+int CTransmitterHartAccess::ReadObserve(_bstr_t, BYTE, LONG& reason, _bstr_t& answer)
+{
+    return Read(TransmitterReadGroup::ReadObserve, reason, answer);
+}
+
+int CTransmitterHartAccess::ReadChangeCounters(_bstr_t, BYTE, LONG& reason, _bstr_t& answer)
+{
+    return Read(TransmitterReadGroup::ReadChangeCounters, reason, answer);
+}
+
+int CTransmitterHartAccess::ReadTemperature(_bstr_t, BYTE, LONG& reason, _bstr_t& answer)
+{
+    return Read(TransmitterReadGroup::ReadTemperature, reason, answer);
+}
+
+int CTransmitterHartAccess::ReadCalTemperature(_bstr_t, BYTE, LONG& reason, _bstr_t& answer)
+{
+    return Read(TransmitterReadGroup::ReadCalTemperature, reason, answer);
+}
+
+int CTransmitterHartAccess::ReadCurrent(_bstr_t, BYTE, LONG& reason, _bstr_t& answer)
+{
+    return Read(TransmitterReadGroup::ReadCurrent, reason, answer);
+}
+
+int CTransmitterHartAccess::ReadMaxMin(_bstr_t, BYTE, LONG& reason, _bstr_t& answer)
+{
+    return Read(TransmitterReadGroup::ReadMaxMin, reason, answer);
+}

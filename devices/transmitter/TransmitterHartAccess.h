@@ -33,10 +33,18 @@ enum class TransmitterReadGroup : int
     ReadDisplay = 8,
     ReadOutputRelay = 9,
     ReadDeviceIdAndWriteProtect = 10,
+    ReadDiagnosis = 11,
+    ReadObserve = 12,
+    ReadChangeCounters = 13,
+    ReadTemperature = 14,
+    ReadCalTemperature = 15,
+    ReadCurrent = 16,
+    ReadMaxMin = 17,
     ReadHartConfiguration = 18,
 };
 
-/// The reasons of the read answers: which page the user interface fills.
+/// The reasons of the read answers: which page the user interface fills. Not always
+/// the group id times 100: groups 11, 12 and 13 answer 1200, 1300 and 1100.
 enum class TransmitterView : LONG
 {
     Information = 100,
@@ -49,6 +57,13 @@ enum class TransmitterView : LONG
     Display = 800,
     OutputRelay = 900,
     DeviceIdAndWriteProtect = 1000,
+    ChangeCounters = 1100,
+    Diagnosis = 1200,
+    Observe = 1300,
+    Temperature = 1400,
+    CalTemperature = 1500,
+    Current = 1600,
+    MaxMin = 1700,
     HartConfiguration = 1800,
 };
 
@@ -72,6 +87,15 @@ public:
     int ReadOutputRelay(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
     int ReadDeviceIdAndWriteProtect(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
     int ReadHartConfiguration(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
+
+    // Read groups: live values, diagnosis and change counters.
+    int ReadDiagnosis(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
+    int ReadObserve(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
+    int ReadChangeCounters(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
+    int ReadTemperature(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
+    int ReadCalTemperature(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
+    int ReadCurrent(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
+    int ReadMaxMin(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
 
 private:
     /// Runs the group on this object; answers 0.

@@ -258,6 +258,132 @@ constexpr ReadValue kValues[] = {
 constexpr ReadGroup kGroup{Id(TransmitterReadGroup::ReadHartConfiguration),
                            Reason(TransmitterView::HartConfiguration), kCommands, kValues};
 } // namespace hartConfiguration
+
+namespace diagnosis {
+enum : std::uint8_t
+{
+    Cmd48,
+};
+constexpr ReadCommand kCommands[] = {{48}};
+// The only group that reports a status: that of the command-48 exchange, answered
+// only together with the data values.
+constexpr ReadValue kValues[] = {
+    {u"Device Status", Cmd48, 0, Kind::Status},
+    {u"Device specific status 0", Cmd48, 0, Kind::Byte},
+    {u"Extended fld device status", Cmd48, 6, Kind::Byte},
+    {u"Standardized status 0", Cmd48, 8, Kind::Byte},
+};
+constexpr ReadGroup kGroup{Id(TransmitterReadGroup::ReadDiagnosis), Reason(TransmitterView::Diagnosis),
+                           kCommands, kValues};
+} // namespace diagnosis
+
+namespace observe {
+enum : std::uint8_t
+{
+    Cmd2,
+    Cmd3,
+};
+constexpr ReadCommand kCommands[] = {{2}, {3}};
+// Command 3's own loop current (offset 0) is not used; its data are needed up to QV's last byte.
+constexpr ReadValue kValues[] = {
+    {u"LoopCurrent", Cmd2, 0, Kind::Float},
+    {u"PercentRange", Cmd2, 4, Kind::Float},
+    {u"PV", Cmd3, 5, Kind::Float},
+    {u"SV", Cmd3, 10, Kind::Float},
+    {u"TV", Cmd3, 15, Kind::Float},
+    {u"QV", Cmd3, 20, Kind::Float},
+    {u"PVUnit", Cmd3, 4, Kind::Byte},
+    {u"SVUnit", Cmd3, 9, Kind::Byte},
+    {u"TVUnit", Cmd3, 14, Kind::Byte},
+    {u"QVUnit", Cmd3, 19, Kind::Byte},
+};
+constexpr ReadGroup kGroup{Id(TransmitterReadGroup::ReadObserve), Reason(TransmitterView::Observe),
+                           kCommands, kValues};
+} // namespace observe
+
+namespace changeCounters {
+enum : std::uint8_t
+{
+    Cmd142,
+};
+constexpr ReadCommand kCommands[] = {{142}};
+constexpr ReadValue kValues[] = {
+    {u"Var scale counter", Cmd142, 0, Kind::Byte},
+    {u"Var function counter", Cmd142, 1, Kind::Byte},
+    {u"Var 4ma_trim counter", Cmd142, 2, Kind::Byte},
+    {u"Var 20ma_trim counter", Cmd142, 3, Kind::Byte},
+    {u"Var user_trim counter", Cmd142, 4, Kind::Byte},
+    {u"Var fail_safe counter", Cmd142, 5, Kind::Byte},
+    {u"Var sensor_type counter", Cmd142, 6, Kind::Byte},
+    {u"Var temperature trim counter", Cmd142, 7, Kind::Byte},
+    {u"Var damping counter", Cmd142, 8, Kind::Byte},
+    {u"Var cold junction counter", Cmd142, 9, Kind::Byte},
+    {u"Var multidrop counter", Cmd142, 10, Kind::Byte},
+    {u"Var van dusen counter", Cmd142, 11, Kind::Byte},
+};
+constexpr ReadGroup kGroup{Id(TransmitterReadGroup::ReadChangeCounters), Reason(TransmitterView::ChangeCounters),
+                           kCommands, kValues};
+} // namespace changeCounters
+
+namespace temperature {
+enum : std::uint8_t
+{
+    Cmd1,
+};
+constexpr ReadCommand kCommands[] = {{1}};
+constexpr ReadValue kValues[] = {
+    {u"Unit Temp", Cmd1, 0, Kind::Byte},
+    {u"Temp", Cmd1, 1, Kind::Float},
+};
+constexpr ReadGroup kGroup{Id(TransmitterReadGroup::ReadTemperature), Reason(TransmitterView::Temperature),
+                           kCommands, kValues};
+} // namespace temperature
+
+namespace calTemperature {
+enum : std::uint8_t
+{
+    Cmd3,
+};
+constexpr ReadCommand kCommands[] = {{3}};
+// The secondary variable, under the tags group 14 gives the primary one.
+constexpr ReadValue kValues[] = {
+    {u"Unit Temp", Cmd3, 9, Kind::Byte},
+    {u"Temp", Cmd3, 10, Kind::Float},
+};
+constexpr ReadGroup kGroup{Id(TransmitterReadGroup::ReadCalTemperature), Reason(TransmitterView::CalTemperature),
+                           kCommands, kValues};
+} // namespace calTemperature
+
+namespace current {
+enum : std::uint8_t
+{
+    Cmd2,
+};
+constexpr ReadCommand kCommands[] = {{2}};
+constexpr ReadValue kValues[] = {
+    {u"Current", Cmd2, 0, Kind::Float},
+};
+constexpr ReadGroup kGroup{Id(TransmitterReadGroup::ReadCurrent), Reason(TransmitterView::Current), kCommands,
+                           kValues};
+} // namespace current
+
+namespace maxMin {
+enum : std::uint8_t
+{
+    Cmd148,
+    Cmd1,
+};
+constexpr ReadCommand kCommands[] = {{148}, {1}};
+constexpr ReadValue kValues[] = {
+    {u"Min PV Value", Cmd148, 0, Kind::Float},
+    {u"Max PV Value", Cmd148, 4, Kind::Float},
+    {u"Min SV Value", Cmd148, 8, Kind::Float},
+    {u"Max SV Value", Cmd148, 12, Kind::Float},
+    {u"Var_Pv_Units", Cmd1, 0, Kind::Byte},
+};
+constexpr ReadGroup kGroup{Id(TransmitterReadGroup::ReadMaxMin), Reason(TransmitterView::MaxMin), kCommands,
+                           kValues};
+} // namespace maxMin
 // clang-format on
 
 } // namespace
@@ -276,6 +402,13 @@ const ReadGroup& TransmitterReadGroupTable(TransmitterReadGroup group)
     case TransmitterReadGroup::ReadDisplay: return display::kGroup;
     case TransmitterReadGroup::ReadOutputRelay: return outputRelay::kGroup;
     case TransmitterReadGroup::ReadDeviceIdAndWriteProtect: return deviceIdAndWriteProtect::kGroup;
+    case TransmitterReadGroup::ReadDiagnosis: return diagnosis::kGroup;
+    case TransmitterReadGroup::ReadObserve: return observe::kGroup;
+    case TransmitterReadGroup::ReadChangeCounters: return changeCounters::kGroup;
+    case TransmitterReadGroup::ReadTemperature: return temperature::kGroup;
+    case TransmitterReadGroup::ReadCalTemperature: return calTemperature::kGroup;
+    case TransmitterReadGroup::ReadCurrent: return current::kGroup;
+    case TransmitterReadGroup::ReadMaxMin: return maxMin::kGroup;
     case TransmitterReadGroup::ReadHartConfiguration: return hartConfiguration::kGroup;
     }
     throw std::out_of_range("No such transmitter read group");

@@ -123,6 +123,21 @@ TEST(SimTransmitter, ChangeCountersWrapAndReset)
     EXPECT_EQ(Ask(device, 142).data, std::vector<BYTE>(12, 0));
 }
 
+TEST(SimTransmitter, CountersAndAnUnavailableVariableAsATestSetsThem)
+{
+    CSimTransmitter device(CSimTransmitter::Model::TMX310);
+    device.SetChangeCounters({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    EXPECT_EQ(Hex(Ask(device, 142).data), u"0102030405060708090A0B0C");
+    ASSERT_EQ(Ask(device, 34, F(3)).code, CSimHartDevice::kSuccess);
+    EXPECT_EQ(Field(Ask(device, 142), 8, 1), u"0A") << "counting goes on from there";
+
+    const std::u16string available = Hex(Ask(device, 3).data);
+    device.SetQvAvailable(false);
+    EXPECT_EQ(Hex(Ask(device, 3).data), available.substr(0, 40) + u"7FC00000");
+    device.SetQvAvailable(true);
+    EXPECT_EQ(Hex(Ask(device, 3).data), available);
+}
+
 TEST(SimTransmitter, ValuesFollowTheProcessAndTheTrims)
 {
     CSimTransmitter device(CSimTransmitter::Model::TMX330);

@@ -57,8 +57,8 @@ inline const std::u16string kMessage = u"0420C4" + std::u16string(42, u'0');
 inline const std::u16string kLongTag = u"4C4F4E47205441472031" + std::u16string(44, u'0');
 
 /// Writes the distinct state into `device` through its own commands, and sets its
-/// live values: PV 50 (after 10), terminal temperature 30.25 (after 20), additional
-/// status 5, 2, 4. The device ends write-protected.
+/// live values: PV 100 (after 10), terminal temperature 30.25 (after 20), additional
+/// status 5, 2, 4, change counters 1 to 12. The device ends write-protected.
 inline void GiveDistinctState(CSimTransmitter& device)
 {
     const std::pair<BYTE, std::u16string> writes[] = {
@@ -89,10 +89,11 @@ inline void GiveDistinctState(CSimTransmitter& device)
     for (const auto& [command, data] : writes)
         EXPECT_EQ(Ask(device, command, data).code, CSimHartDevice::kSuccess) << "setting up with command " << +command;
     device.SetProcessValue(10.0f);
-    device.SetProcessValue(50.0f);
+    device.SetProcessValue(100.0f);
     device.SetTerminalTemperature(20.0f);
     device.SetTerminalTemperature(30.25f);
     device.SetAdditionalStatus(5, 2, 4);
+    device.SetChangeCounters({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
 }
 
 /// One group as it must run.
@@ -230,6 +231,69 @@ inline std::vector<ExpectedRead> IdentificationCatalogue(CSimTransmitter::Model 
           {"WriteProtect", "1"},
           {"Polling_Address", "3"}}},
     };
+}
+
+/// Groups 11 to 17 on a device in the distinct state: loop current mode off (4 mA),
+/// 75 percent of the range.
+inline std::vector<ExpectedRead> LiveCatalogue()
+{
+    return {
+        {11,
+         1200,
+         {{48, ""}},
+         {{"Device Status", "80"}, // more status available, configuration changed
+          {"Device specific status 0", "5"},
+          {"Extended fld device status", "2"},
+          {"Standardized status 0", "4"}}},
+        {12,
+         1300,
+         {{2, ""}, {3, ""}},
+         {{"LoopCurrent", "4"},
+          {"PercentRange", "75"},
+          {"PV", "100"},
+          {"SV", "30.25"},
+          {"TV", "75"},
+          {"QV", "4"},
+          {"PVUnit", "33"},
+          {"SVUnit", "32"},
+          {"TVUnit", "57"},
+          {"QVUnit", "39"}}},
+        {13,
+         1100,
+         {{142, ""}},
+         {{"Var scale counter", "1"},
+          {"Var function counter", "2"},
+          {"Var 4ma_trim counter", "3"},
+          {"Var 20ma_trim counter", "4"},
+          {"Var user_trim counter", "5"},
+          {"Var fail_safe counter", "6"},
+          {"Var sensor_type counter", "7"},
+          {"Var temperature trim counter", "8"},
+          {"Var damping counter", "9"},
+          {"Var cold junction counter", "10"},
+          {"Var multidrop counter", "11"},
+          {"Var van dusen counter", "12"}}},
+        {14, 1400, {{1, ""}}, {{"Unit Temp", "33"}, {"Temp", "100"}}},
+        {15, 1500, {{3, ""}}, {{"Unit Temp", "32"}, {"Temp", "30.25"}}},
+        {16, 1600, {{2, ""}}, {{"Current", "4"}}},
+        {17,
+         1700,
+         {{148, ""}, {1, ""}},
+         {{"Min PV Value", "10"},
+          {"Max PV Value", "100"},
+          {"Min SV Value", "20"},
+          {"Max SV Value", "30.25"},
+          {"Var_Pv_Units", "33"}}},
+    };
+}
+
+/// Every read group, 1 to 18.
+inline std::vector<ExpectedRead> ReadCatalogue(CSimTransmitter::Model model)
+{
+    std::vector<ExpectedRead> groups = IdentificationCatalogue(model);
+    for (ExpectedRead& group : LiveCatalogue())
+        groups.push_back(std::move(group));
+    return groups;
 }
 
 } // namespace catalogue

@@ -17,14 +17,19 @@ namespace {
 
 using Model = CSimTransmitter::Model;
 
-/// The commands a group sends while all goes well (the catalogue's, which any state sends).
-std::vector<SentCommand> CommandsOf(int group)
+/// A group's catalogue entry; its commands and reason hold in any state.
+catalogue::ExpectedRead Expected(int group)
 {
-    for (const catalogue::ExpectedRead& expected : catalogue::IdentificationCatalogue(Model::TMX330))
+    for (const catalogue::ExpectedRead& expected : catalogue::ReadCatalogue(Model::TMX330))
         if (expected.group == group)
-            return expected.commands;
+            return expected;
     ADD_FAILURE() << "no group " << group;
     return {};
+}
+
+std::vector<SentCommand> CommandsOf(int group)
+{
+    return Expected(group).commands;
 }
 
 TEST(TransmitterReadGroups, EachGroupSendsItsCommandsAndAnswersItsValuesInOrder)
@@ -34,7 +39,7 @@ TEST(TransmitterReadGroups, EachGroupSendsItsCommandsAndAnswersItsValuesInOrder)
         CTransmitterRig rig(model, catalogue::DistinctOptions());
         catalogue::GiveDistinctState(rig.Device());
         ASSERT_TRUE(rig.GoOnline());
-        for (const catalogue::ExpectedRead& expected : catalogue::IdentificationCatalogue(model))
+        for (const catalogue::ExpectedRead& expected : catalogue::ReadCatalogue(model))
         {
             SCOPED_TRACE(std::string(name) + ": group " + std::to_string(expected.group));
             rig.ClearLog();
@@ -88,7 +93,7 @@ TEST(TransmitterReadGroups, ValuesAreDecodedUnsignedAndFloatsAsTheirTexts)
         }
         ASSERT_TRUE(rig.GoOnline());
         const Answer answer = rig.Read(c.group);
-        ASSERT_EQ(answer.reason, c.group * 100);
+        ASSERT_EQ(answer.reason, Expected(c.group).reason);
         TaggedValues found;
         for (const auto& [tag, value] : ValuesOf(answer))
             for (const auto& wanted : c.expected)
@@ -127,13 +132,19 @@ TEST(TransmitterReadGroups, AValueNeedsAllOfItsBytes)
         {31, 5, 19},  // R0 at 15-18 of the expanded 0x0403
         {0, 2, 22},   // profile at 21
         {0, 10, 12},  // device id at 9-11
+        {48, 11, 9},  // standardized status 0 at 8
+        {2, 12, 8},   // percent of range at 4-7
+        {2, 16, 4},   // the loop current
+        {3, 12, 24},  // QV at 20-23
+        {3, 15, 14},  // SV at 10-13
+        {148, 17, 16}, {1, 14, 5},
     };
     for (const Case& c : cases)
     {
         CTransmitterRig rig(Model::TMX330);
         ASSERT_TRUE(rig.GoOnline());
         const Answer whole = rig.Read(c.group);
-        ASSERT_EQ(whole.reason, c.group * 100);
+        ASSERT_EQ(whole.reason, Expected(c.group).reason);
         const std::vector<SentCommand> all = CommandsOf(c.group);
         for (const size_t bytes : {c.sufficient, c.sufficient - 1})
         {
@@ -225,20 +236,111 @@ TEST(TransmitterReadGroups, AFailureAnswersNothingAndTheNextReadIsServed)
 
 TEST(TransmitterReadGroups, ResponseCodesDoNotStopAGroup)
 {
-    CTransmitterRig rig(Model::TMX330);
-    ASSERT_TRUE(rig.GoOnline());
-    const Answer normal = rig.Read(6);
-    ASSERT_EQ(normal.reason, 600);
-    for (const BYTE command : {BYTE{15}, BYTE{14}, BYTE{1}, BYTE{136}})
+    struct Case
     {
-        SCOPED_TRACE("command " + std::to_string(command) + " answered with code 32 and its data");
-        rig.Channel().Faults().Queue(
-            CFaultTarget::Command(command),
-            {.content = AnswerContent::ForcedCode, .value = CSimHartDevice::kBusy, .withData = true});
-        const Answer answer = rig.Read(6);
-        EXPECT_EQ(answer.reason, 600);
+        int group;
+        BYTE command;
+        BYTE code; // forced, with the device's data
+    };
+    const Case cases[] = {
+        {6, 15, CSimHartDevice::kBusy},          {6, 14, CSimHartDevice::kBusy}, {6, 1, CSimHartDevice::kBusy},
+        {6, 136, CSimHartDevice::kBusy},         {12, 2, CSimHartDevice::kBusy}, {15, 3, CSimHartDevice::kSetToNearest},
+        {11, 48, CSimHartDevice::kSpanTooSmall},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("group " + std::to_string(c.group) + ", command " + std::to_string(c.command) + " with code " +
+                     std::to_string(c.code));
+        CTransmitterRig rig(Model::TMX330);
+        ASSERT_TRUE(rig.GoOnline());
+        const Answer normal = rig.Read(c.group);
+        ASSERT_EQ(normal.reason, Expected(c.group).reason);
+        rig.Channel().Faults().Queue(CFaultTarget::Command(c.command),
+                                     {.content = AnswerContent::ForcedCode, .value = c.code, .withData = true});
+        const Answer answer = rig.Read(c.group);
+        EXPECT_EQ(answer.reason, normal.reason);
         EXPECT_EQ(answer.text, normal.text);
     }
+}
+
+TEST(TransmitterReadGroups, LiveValuesAsTheDeviceReportsThem)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(CTransmitterRig&)> arm;
+        int group;
+        TaggedValues expected; // empty: no answer
+    };
+    const auto cutCommand3 = [](CTransmitterRig& rig) {
+        rig.Channel().Faults().Queue(CFaultTarget::Command(3), {.content = AnswerContent::DataCut, .bytes = 14});
+    };
+    const Case cases[] = {
+        {"status 0x10 with the additional status 1, 2, 4",
+         [](CTransmitterRig& rig) { rig.Device().SetAdditionalStatus(1, 2, 4); },
+         11,
+         {{"Device Status", "16"},
+          {"Device specific status 0", "1"},
+          {"Extended fld device status", "2"},
+          {"Standardized status 0", "4"}}},
+        {"command 48 refused with 64 and no data",
+         [](CTransmitterRig& rig) {
+             rig.Channel().Faults().Queue(CFaultTarget::Command(48),
+                                          {.content = AnswerContent::ForcedCode, .value = 64});
+         },
+         11,
+         {}},
+        {"SV 25 in degC whatever the PV",
+         [](CTransmitterRig& rig) { rig.Device().SetProcessValue(77.0f); },
+         15,
+         {{"Unit Temp", "32"}, {"Temp", "25"}}},
+        {"loop current 40 80 00 00",
+         [](CTransmitterRig& rig) { ASSERT_EQ(Ask(rig.Device(), 40, u"40800000").code, CSimHartDevice::kSuccess); },
+         16,
+         {{"Current", "4"}}},
+        {"command 3 with 14 data bytes", cutCommand3, 12, {}},
+        {"command 3 with 14 data bytes", cutCommand3, 15, {{"Unit Temp", "32"}, {"Temp", "25"}}},
+        {"QV not available",
+         [](CTransmitterRig& rig) {
+             rig.Device().SetProcessValue(50.0f);
+             rig.Device().SetQvAvailable(false);
+         },
+         12,
+         {{"LoopCurrent", "12"},
+          {"PercentRange", "50"},
+          {"PV", "50"},
+          {"SV", "25"},
+          {"TV", "50"},
+          {"QV", "1.#QNAN"},
+          {"PVUnit", "32"},
+          {"SVUnit", "32"},
+          {"TVUnit", "57"},
+          {"QVUnit", "39"}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + ": group " + std::to_string(c.group));
+        CTransmitterRig rig(Model::TMX370);
+        ASSERT_TRUE(rig.GoOnline());
+        rig.ClearLog();
+        c.arm(rig);
+        const Answer answer = rig.Read(c.group);
+        EXPECT_EQ(rig.SentCommands(), CommandsOf(c.group));
+        EXPECT_EQ(answer.reason, c.expected.empty() ? 0 : Expected(c.group).reason);
+        EXPECT_EQ(ValuesOf(answer), c.expected);
+    }
+}
+
+TEST(TransmitterReadGroups, EveryReadAsksTheDeviceAgain)
+{
+    CTransmitterRig rig(Model::TMX330);
+    ASSERT_TRUE(rig.GoOnline());
+    rig.Device().SetProcessValue(20.0f);
+    EXPECT_EQ(ValuesOf(rig.Read(14)), (TaggedValues{{"Unit Temp", "32"}, {"Temp", "20"}}));
+    rig.Device().SetProcessValue(61.5f);
+    rig.ClearLog();
+    EXPECT_EQ(ValuesOf(rig.Read(14)), (TaggedValues{{"Unit Temp", "32"}, {"Temp", "61.5"}}));
+    EXPECT_EQ(rig.SentCommands(), CommandsOf(14));
 }
 
 TEST(TransmitterReadGroups, TheTableAlwaysReadsFivePoints)

@@ -72,11 +72,13 @@ struct Answer
 /// The values of an answer: tag and value of each element, in order.
 using TaggedValues = std::vector<std::pair<std::string, std::string>>;
 
-/// The values of an answer document; a failure for an element whose attributes are
-/// not exactly tag, value, enabled "1" and modified "0".
+/// The values of an answer document (none for the empty text); a failure for an
+/// element whose attributes are not exactly tag, value, enabled "1" and modified "0".
 inline TaggedValues ValuesOf(const Answer& answer)
 {
     TaggedValues values;
+    if (answer.text.empty())
+        return values;
     const IXMLDOMDocument2Ptr document = doctest::Reparse(_bstr_t(answer.text));
     if (!document)
         return values;
@@ -126,6 +128,13 @@ inline void RunReadGroup(CTransmitterHartAccess& reader, int group, LONG& reason
         {8, &CTransmitterHartAccess::ReadDisplay},
         {9, &CTransmitterHartAccess::ReadOutputRelay},
         {10, &CTransmitterHartAccess::ReadDeviceIdAndWriteProtect},
+        {11, &CTransmitterHartAccess::ReadDiagnosis},
+        {12, &CTransmitterHartAccess::ReadObserve},
+        {13, &CTransmitterHartAccess::ReadChangeCounters},
+        {14, &CTransmitterHartAccess::ReadTemperature},
+        {15, &CTransmitterHartAccess::ReadCalTemperature},
+        {16, &CTransmitterHartAccess::ReadCurrent},
+        {17, &CTransmitterHartAccess::ReadMaxMin},
         {18, &CTransmitterHartAccess::ReadHartConfiguration},
     };
     for (const auto& [id, operation] : operations)
