@@ -96,3 +96,79 @@ int CTransmitterHartAccess::ReadMaxMin(_bstr_t, BYTE, LONG& reason, _bstr_t& ans
 {
     return Read(TransmitterReadGroup::ReadMaxMin, reason, answer);
 }
+
+int CTransmitterHartAccess::WriteSensorConfiguration(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer,
+                                                     const _bstr_t& attribute1, const _bstr_t& attribute2,
+                                                     const _bstr_t& attribute3, const _bstr_t& attribute4)
+{
+    return Write(TransmitterWriteRequestTable(TransmitterWriteRequest::WriteSensorConfiguration), tag, address, reason,
+                 answer, {attribute1.view(), attribute2.view(), attribute3.view(), attribute4.view()});
+}
+
+int CTransmitterHartAccess::WriteCallendarVanDusen(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer,
+                                                   const _bstr_t& attribute1, const _bstr_t& attribute2,
+                                                   const _bstr_t& attribute3, const _bstr_t& attribute4)
+{
+    return Write(TransmitterWriteRequestTable(TransmitterWriteRequest::WriteCallendarVanDusen), tag, address, reason,
+                 answer, {attribute1.view(), attribute2.view(), attribute3.view(), attribute4.view()});
+}
+
+int CTransmitterHartAccess::WriteWorkingRange(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer,
+                                              const _bstr_t& attribute1, const _bstr_t& attribute2,
+                                              const _bstr_t& attribute3, const _bstr_t& attribute4,
+                                              const _bstr_t& attribute5)
+{
+    return Write(TransmitterWriteRequestTable(TransmitterWriteRequest::WriteWorkingRange), tag, address, reason, answer,
+                 {attribute1.view(), attribute2.view(), attribute3.view(), attribute4.view(), attribute5.view()});
+}
+
+int CTransmitterHartAccess::WriteTable(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer,
+                                       const _bstr_t& attribute1, const _bstr_t& attribute2, const _bstr_t& attribute3,
+                                       const _bstr_t& attribute4, const _bstr_t& attribute5, const _bstr_t& attribute6,
+                                       const _bstr_t& attribute7, const _bstr_t& attribute8, const _bstr_t& attribute9,
+                                       const _bstr_t& attribute10, const _bstr_t& attribute11)
+{
+    return Write(TransmitterWriteRequestTable(TransmitterWriteRequest::WriteTable), tag, address, reason, answer,
+                 {attribute1.view(), attribute2.view(), attribute3.view(), attribute4.view(), attribute5.view(),
+                  attribute6.view(), attribute7.view(), attribute8.view(), attribute9.view(), attribute10.view(),
+                  attribute11.view()});
+}
+
+int CTransmitterHartAccess::WriteDisplay(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer,
+                                         const _bstr_t& attribute1, const _bstr_t& attribute2)
+{
+    return Write(TransmitterWriteRequestTable(TransmitterWriteRequest::WriteDisplay), tag, address, reason, answer,
+                 {attribute1.view(), attribute2.view()});
+}
+
+int CTransmitterHartAccess::WriteOutputRelay(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer,
+                                             const _bstr_t& attribute1, const _bstr_t& attribute2,
+                                             const _bstr_t& attribute3, const _bstr_t& attribute4,
+                                             const _bstr_t& attribute5, const _bstr_t& attribute6)
+{
+    return Write(TransmitterWriteRequestTable(TransmitterWriteRequest::WriteOutputRelay), tag, address, reason, answer,
+                 {attribute1.view(), attribute2.view(), attribute3.view(), attribute4.view(), attribute5.view(),
+                  attribute6.view()});
+}
+
+int CTransmitterHartAccess::SetWriteProtect(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer,
+                                            const _bstr_t& attribute1)
+{
+    return Write(TransmitterWriteRequestTable(TransmitterWriteRequest::SetWriteProtect), tag, address, reason, answer,
+                 {attribute1.view()});
+}
+
+int CTransmitterHartAccess::WritePvUnit(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer,
+                                        const _bstr_t& attribute1)
+{
+    return Write(TransmitterWriteRequestTable(TransmitterWriteRequest::WritePvUnit), tag, address, reason, answer,
+                 {attribute1.view()});
+}
+
+int CTransmitterHartAccess::WriteHartConfiguration(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer,
+                                                   const _bstr_t& attribute1, const _bstr_t& attribute2,
+                                                   const _bstr_t& attribute3, const _bstr_t& attribute4)
+{
+    return Write(TransmitterWriteRequestTable(TransmitterWriteRequest::WriteHartConfiguration), tag, address, reason,
+                 answer, {attribute1.view(), attribute2.view(), attribute3.view(), attribute4.view()});
+}

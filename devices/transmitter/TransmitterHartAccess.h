@@ -2,16 +2,20 @@
 // user interface, one operation per group or request; their ids and reasons.
 //
 // Each read operation runs its group of TransmitterReadGroups.cpp through
-// CReadEngine. Every operation takes the DTM's tag and the device's slave address
-// (used only by writes, to connect), the reason and the answer (in and out: the
-// caller presets 0 and ""), and returns 0; it sets reason and answer only when it
-// completed, catches everything and logs nothing. The three transmitter models
-// share all of it. Called on the device part's request thread, under the
-// library's device lock, on the reader object.
+// CReadEngine, each write its request of TransmitterWriteRequests.cpp through
+// CWriteEngine (the writes both device kinds share are CHartDeviceAccess's).
+// Every operation takes the DTM's tag and the device's slave address (used only
+// by writes, to connect), the reason and the answer (in and out: the caller
+// presets 0 and ""), then a write's attribute texts, Attribute1 first, and
+// returns 0; it sets reason and answer only when it completed, catches
+// everything and logs nothing. The three transmitter models share all of it.
+// Called on the device part's request thread, under the library's device lock:
+// reads on the reader object, writes on the writer.
 //
 //   LONG reason = 0;
 //   _bstr_t answer(u"");
 //   reader.ReadWorkingRange(tag, address, reason, answer);   // reason 600, or 0 and "" on failure
+//   writer.SetWriteProtect(tag, address, reason, answer, u"FF");   // reason 3000, "Response Code"
 #pragma once
 
 #include "devices/transmitter/HartDeviceAccess.h"
@@ -67,8 +71,26 @@ enum class TransmitterView : LONG
     HartConfiguration = 1800,
 };
 
+/// The ids of the transmitter's write and command requests, as the user interface sends them.
+enum class TransmitterWriteRequest : int
+{
+    WriteInformation = 1,
+    WriteSensorConfiguration = 2,
+    WriteCallendarVanDusen = 3,
+    WriteWorkingRange = 4,
+    WriteTable = 5,
+    WriteDisplay = 6,
+    WriteOutputRelay = 7,
+    SetWriteProtect = 8,
+    WritePvUnit = 22,
+    WriteHartConfiguration = 23,
+};
+
 /// The table of read group `group` (TransmitterReadGroups.cpp).
 const ReadGroup& TransmitterReadGroupTable(TransmitterReadGroup group);
+/// The table of write request `request` (TransmitterWriteRequests.cpp), the shared
+/// ones included.
+const WriteRequest& TransmitterWriteRequestTable(TransmitterWriteRequest request);
 
 class CTransmitterHartAccess : public CHartDeviceAccess
 {
@@ -96,6 +118,29 @@ public:
     int ReadCalTemperature(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
     int ReadCurrent(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
     int ReadMaxMin(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
+
+    // Write requests: configuration. Request 1 is CHartDeviceAccess::WriteInformation.
+    int WriteSensorConfiguration(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer, const _bstr_t& attribute1,
+                                 const _bstr_t& attribute2, const _bstr_t& attribute3, const _bstr_t& attribute4);
+    int WriteCallendarVanDusen(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer, const _bstr_t& attribute1,
+                               const _bstr_t& attribute2, const _bstr_t& attribute3, const _bstr_t& attribute4);
+    int WriteWorkingRange(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer, const _bstr_t& attribute1,
+                          const _bstr_t& attribute2, const _bstr_t& attribute3, const _bstr_t& attribute4,
+                          const _bstr_t& attribute5);
+    int WriteTable(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer, const _bstr_t& attribute1,
+                   const _bstr_t& attribute2, const _bstr_t& attribute3, const _bstr_t& attribute4,
+                   const _bstr_t& attribute5, const _bstr_t& attribute6, const _bstr_t& attribute7,
+                   const _bstr_t& attribute8, const _bstr_t& attribute9, const _bstr_t& attribute10,
+                   const _bstr_t& attribute11);
+    int WriteDisplay(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer, const _bstr_t& attribute1,
+                     const _bstr_t& attribute2);
+    int WriteOutputRelay(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer, const _bstr_t& attribute1,
+                         const _bstr_t& attribute2, const _bstr_t& attribute3, const _bstr_t& attribute4,
+                         const _bstr_t& attribute5, const _bstr_t& attribute6);
+    int SetWriteProtect(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer, const _bstr_t& attribute1);
+    int WritePvUnit(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer, const _bstr_t& attribute1);
+    int WriteHartConfiguration(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer, const _bstr_t& attribute1,
+                               const _bstr_t& attribute2, const _bstr_t& attribute3, const _bstr_t& attribute4);
 
 private:
     /// Runs the group on this object; answers 0.

@@ -96,6 +96,43 @@ inline void GiveDistinctState(CSimTransmitter& device)
     device.SetChangeCounters({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
 }
 
+/// The values of group 7 that the distinct state's table gives, which request 5 writes too.
+inline TaggedValues TableValues()
+{
+    return {{"Var_Table_Function", "1"},      {"Var_Table_Number_Points", "5"}, {"Var_Table_Lower_Limit", "-10"},
+            {"Var_Table_Upper_Limit", "250"}, {"Var_Table_Units", "33"},        {"Var_Special_Unit", "4B454C2020"},
+            {"table_coordinate_x0", "0.5"},   {"table_coordinate_y0", "1.5"},   {"table_coordinate_x1", "2.5"},
+            {"table_coordinate_y1", "3.5"},   {"table_coordinate_x2", "4.5"},   {"table_coordinate_y2", "5.5"},
+            {"table_coordinate_x3", "6.5"},   {"table_coordinate_y3", "7.5"},   {"table_coordinate_x4", "8.5"},
+            {"table_coordinate_y4", "9.5"}};
+}
+
+/// The values of group 4 in the distinct state, which request 2 writes too.
+inline TaggedValues SensorConfigurationValues()
+{
+    return {{"Var Sensor Type", "15"},
+            {"Var Sensor Connection", "4"},
+            {"Var Cold Junction", "2"},
+            {"Manual CJC Temp", "21.5"}};
+}
+
+/// The relays of group 9 in the distinct state, which request 7 writes too; after the
+/// relay function `function` unless that is empty.
+inline TaggedValues RelayValues(const std::string& function)
+{
+    TaggedValues values;
+    if (!function.empty())
+        values.emplace_back("Var Relay Function", function);
+    for (const auto& value : TaggedValues{{"Var Relay1 Selection", "2"},
+                                          {"Var Relay1 Hysteresis", "1.5"},
+                                          {"Var Relay1 Value", "60"},
+                                          {"Var Relay2 Selection", "3"},
+                                          {"Var Relay2 Hysteresis", "2"},
+                                          {"Var Relay2 Value", "80"}})
+        values.push_back(value);
+    return values;
+}
+
 /// One group as it must run.
 struct ExpectedRead
 {
@@ -162,13 +199,7 @@ inline std::vector<ExpectedRead> IdentificationCatalogue(CSimTransmitter::Model 
           {"Var Pv Units", "33"},
           {"Meter Installation", meter},
           {"Var Relay Function", relay}}},
-        {4,
-         400,
-         {{31, "040100"}, {31, "040200"}},
-         {{"Var Sensor Type", "15"},
-          {"Var Sensor Connection", "4"},
-          {"Var Cold Junction", "2"},
-          {"Manual CJC Temp", "21.5"}}},
+        {4, 400, {{31, "040100"}, {31, "040200"}}, SensorConfigurationValues()},
         {5,
          500,
          {{31, "040300"}},
@@ -191,36 +222,12 @@ inline std::vector<ExpectedRead> IdentificationCatalogue(CSimTransmitter::Model 
         {7,
          700,
          {{136, ""}, {146, ""}, {134, "00"}, {134, "01"}, {134, "02"}, {134, "03"}, {134, "04"}},
-         {{"Var_Table_Function", "1"},
-          {"Var_Table_Number_Points", "5"},
-          {"Var_Table_Lower_Limit", "-10"},
-          {"Var_Table_Upper_Limit", "250"},
-          {"Var_Table_Units", "33"},
-          {"Var_Special_Unit", "4B454C2020"},
-          {"table_coordinate_x0", "0.5"},
-          {"table_coordinate_y0", "1.5"},
-          {"table_coordinate_x1", "2.5"},
-          {"table_coordinate_y1", "3.5"},
-          {"table_coordinate_x2", "4.5"},
-          {"table_coordinate_y2", "5.5"},
-          {"table_coordinate_x3", "6.5"},
-          {"table_coordinate_y3", "7.5"},
-          {"table_coordinate_x4", "8.5"},
-          {"table_coordinate_y4", "9.5"}}},
+         TableValues()},
         {8,
          800,
          {{150, ""}, {138, ""}},
          {{"Meter_Installation", meter}, {"Var_Pv_Display", "1"}, {"Var_Sv_Display", "2"}}},
-        {9,
-         900,
-         {{150, ""}, {140, ""}},
-         {{"Var Relay Function", relay},
-          {"Var Relay1 Selection", "2"},
-          {"Var Relay1 Hysteresis", "1.5"},
-          {"Var Relay1 Value", "60"},
-          {"Var Relay2 Selection", "3"},
-          {"Var Relay2 Hysteresis", "2"},
-          {"Var Relay2 Value", "80"}}},
+        {9, 900, {{150, ""}, {140, ""}}, RelayValues(relay)},
         {10, 1000, {{0, ""}, {131, ""}}, {{"Device Id", "9046796"}, {"Var Write Protect", "255"}}},
         {18,
          1800,
@@ -284,6 +291,143 @@ inline std::vector<ExpectedRead> LiveCatalogue()
           {"Min SV Value", "20"},
           {"Max SV Value", "30.25"},
           {"Var_Pv_Units", "33"}}},
+    };
+}
+
+/// One write request as it must run on a new device, and its answer's code.
+struct ExpectedWrite
+{
+    int id = 0;
+    WriteAttributes attributes{};
+    std::vector<SentCommand> commands;
+    std::string code;
+};
+
+/// A write request, and the values of a read group that must then show what it wrote.
+struct RoundTrip
+{
+    int write = 0;
+    WriteAttributes attributes{};
+    int group = 0;
+    TaggedValues values; // a part of the group's answer, in answer order
+};
+
+/// The attributes of the configuration writes, as the user interface encodes them.
+namespace written {
+inline const std::u16string kTag = u"514B71C31820";
+inline const std::u16string kDescriptor = u"0420C4820820820820820820";
+inline const std::u16string kDate = u"1F0C64";
+inline const std::u16string kR0 = u"42C80000"; // 100
+inline const std::u16string kTablePoints[5] = {F(0.5f) + F(1.5f), F(2.5f) + F(3.5f), F(4.5f) + F(5.5f),
+                                               F(6.5f) + F(7.5f), F(8.5f) + F(9.5f)};
+
+inline WriteAttributes Information()
+{
+    return Attributes({kTag, kDescriptor, kDate, kMessage, kLongTag, u"00002A"});
+}
+inline WriteAttributes SensorConfiguration()
+{
+    return Attributes({u"0F", u"04", u"02", F(21.5f)});
+}
+inline WriteAttributes CallendarVanDusen()
+{
+    return Attributes({kR0, F(0.00390625f), F(-5.9604644775390625e-08f), F(-0.25f)});
+}
+inline WriteAttributes WorkingRange()
+{
+    return Attributes({u"01", u"21", F(150), F(-50), F(2.5f)});
+}
+inline WriteAttributes Table()
+{
+    return Attributes({u"01", u"05", u"21", F(-10), F(250), u"4B454C2020", kTablePoints[0], kTablePoints[1],
+                       kTablePoints[2], kTablePoints[3], kTablePoints[4]});
+}
+inline WriteAttributes OutputRelay()
+{
+    return Attributes({u"02", F(1.5f), F(60), u"03", F(2), F(80)});
+}
+inline WriteAttributes HartConfiguration()
+{
+    return Attributes({u"00", u"05", u"08", u"00"}); // mode 0, address 5, 8 preambles, not protected
+}
+} // namespace written
+
+/// Write requests 1 to 8, 22 and 23 on a new device, all accepted.
+inline std::vector<ExpectedWrite> ConfigurationWrites()
+{
+    using namespace written;
+    const std::string points[5] = {Narrow(kTablePoints[0]), Narrow(kTablePoints[1]), Narrow(kTablePoints[2]),
+                                   Narrow(kTablePoints[3]), Narrow(kTablePoints[4])};
+    return {
+        {1,
+         Information(),
+         {{18, Narrow(kTag + kDescriptor + kDate)}, {17, Narrow(kMessage)}, {22, Narrow(kLongTag)}, {19, "00002A"}},
+         "0"},
+        {2, SensorConfiguration(), {{31, "0480000F04"}, {31, "04830002"}, {31, "04840020" + Narrow(F(21.5f))}}, "0"},
+        {3,
+         CallendarVanDusen(),
+         {{31, "048500" + Narrow(F(0.00390625f) + F(-5.9604644775390625e-08f) + F(-0.25f)) + "42C80000"}},
+         "0"},
+        {4, WorkingRange(), {{133, "01"}, {35, "21" + Narrow(F(150) + F(-50))}, {34, Narrow(F(2.5f))}}, "0"},
+        {5,
+         Table(),
+         {{137, "010521" + Narrow(F(-10) + F(250))},
+          {147, "4B454C2020"},
+          {135, "00" + points[0]},
+          {135, "01" + points[1]},
+          {135, "02" + points[2]},
+          {135, "03" + points[3]},
+          {135, "04" + points[4]}},
+         "0"},
+        {6, Attributes({u"01", u"02"}), {{139, "0102"}}, "0"},
+        {7, OutputRelay(), {{141, "02" + Narrow(F(1.5f) + F(60)) + "03" + Narrow(F(2) + F(80))}}, "0"},
+        {8, Attributes({u"FF"}), {{132, "FF"}}, "0"},
+        {22, Attributes({u"21"}), {{44, "21"}}, "0"},
+        {23, HartConfiguration(), {{6, "0500"}, {132, "00"}, {59, "08"}}, "0"},
+    };
+}
+
+/// Each configuration write, and the read group that shows what it wrote.
+inline std::vector<RoundTrip> ConfigurationRoundTrips()
+{
+    using namespace written;
+    const std::string packed = Narrow(kTag + kDescriptor + kDate);
+    return {
+        {1,
+         Information(),
+         1,
+         {{"Tag", packed},
+          {"Long Tag", Narrow(kLongTag)},
+          {"Descriptor", packed},
+          {"Message", Narrow(kMessage)},
+          {"Date", packed},
+          {"Final Assembly", "42"}}},
+        {2, SensorConfiguration(), 4, SensorConfigurationValues()},
+        {3,
+         CallendarVanDusen(),
+         5,
+         {{"Var Base Resistance", "100"},
+          {"Var Constant A", "0.00390625"},
+          {"Var Constant B", "-5.9604644775390625e-08"},
+          {"Var Constant C", "-0.25"}}},
+        {4,
+         WorkingRange(),
+         6,
+         {{"UpperRange_Value", "150"},
+          {"LowerRange_Value", "-50"},
+          {"Var_Pv_Damping", "2.5"},
+          {"Loop_Alarm", "1"},
+          {"Var_Pv_Units", "33"}}},
+        {5, Table(), 7, TableValues()},
+        {6, Attributes({u"01", u"02"}), 8, {{"Var_Pv_Display", "1"}, {"Var_Sv_Display", "2"}}},
+        {7, OutputRelay(), 9, RelayValues("")},
+        {8, Attributes({u"FF"}), 10, {{"Var Write Protect", "255"}}},
+        {22, Attributes({u"21"}), 14, {{"Unit Temp", "33"}}},
+        // The device moved to address 5 at the request's first command, and still answered the rest.
+        {23,
+         HartConfiguration(),
+         18,
+         {{"CurrentMode", "0"}, {"RespPreambles", "8"}, {"WriteProtect", "0"}, {"Polling_Address", "5"}}},
     };
 }
 

@@ -11,6 +11,7 @@
 //   const Answer answer = rig.Read(6);
 //   EXPECT_EQ(rig.SentCommands(), (std::vector<SentCommand>{{15, ""}, {14, ""}, {1, ""}, {136, ""}}));
 //   EXPECT_EQ(ValuesOf(answer), (TaggedValues{{"UpperSensorLimit", "850"}, ...}));
+//   EXPECT_EQ(ValuesOf(rig.Write(8, Attributes({u"FF"}))), ResponseCode("0"));
 #pragma once
 
 #include "devices/transmitter/TransmitterHartAccess.h"
@@ -100,6 +101,12 @@ inline TaggedValues ValuesOf(const Answer& answer)
     return values;
 }
 
+/// The answer of a write: one "Response Code" element.
+inline TaggedValues ResponseCode(const std::string& code)
+{
+    return {{"Response Code", code}};
+}
+
 /// The attribute texts of a write request, Attribute1 first; "None" where unset.
 using WriteAttributes = std::array<std::u16string, 11>;
 
@@ -144,6 +151,34 @@ inline void RunReadGroup(CTransmitterHartAccess& reader, int group, LONG& reason
             return;
         }
     ADD_FAILURE() << "no read group " << group;
+}
+
+/// Runs write request `id` on `writer` as the request dispatcher does: with the
+/// attributes its table passes, Attribute1 first.
+inline void RunWriteRequest(CTransmitterHartAccess& writer, int id, BYTE address, LONG& reason, _bstr_t& answer,
+                            const WriteAttributes& attributes)
+{
+    const _bstr_t tag(kRigTag);
+    const auto a = [&attributes](size_t number) { return _bstr_t(attributes.at(number - 1)); };
+    int result = -1;
+    switch (id)
+    {
+    case 1: result = writer.WriteInformation(tag, address, reason, answer, a(1), a(2), a(3), a(4), a(5), a(6)); break;
+    case 2: result = writer.WriteSensorConfiguration(tag, address, reason, answer, a(1), a(2), a(3), a(4)); break;
+    case 3: result = writer.WriteCallendarVanDusen(tag, address, reason, answer, a(1), a(2), a(3), a(4)); break;
+    case 4: result = writer.WriteWorkingRange(tag, address, reason, answer, a(1), a(2), a(3), a(4), a(5)); break;
+    case 5:
+        result = writer.WriteTable(tag, address, reason, answer, a(1), a(2), a(3), a(4), a(5), a(6), a(7), a(8), a(9),
+                                   a(10), a(11));
+        break;
+    case 6: result = writer.WriteDisplay(tag, address, reason, answer, a(1), a(2)); break;
+    case 7: result = writer.WriteOutputRelay(tag, address, reason, answer, a(1), a(2), a(3), a(4), a(5), a(6)); break;
+    case 8: result = writer.SetWriteProtect(tag, address, reason, answer, a(1)); break;
+    case 22: result = writer.WritePvUnit(tag, address, reason, answer, a(1)); break;
+    case 23: result = writer.WriteHartConfiguration(tag, address, reason, answer, a(1), a(2), a(3), a(4)); break;
+    default: ADD_FAILURE() << "no write request " << id; return;
+    }
+    EXPECT_EQ(result, 0);
 }
 
 /// A transmitter's HART side on a channel of its own; the device has the address of
@@ -195,6 +230,15 @@ public:
         LONG reason = 0;
         _bstr_t answer(u"");
         RunReadGroup(m_reader, group, reason, answer);
+        return {reason, Text(answer)};
+    }
+
+    /// Runs write request `id` on the writer, with the caller's presets.
+    Answer Write(int id, const WriteAttributes& attributes)
+    {
+        LONG reason = 0;
+        _bstr_t answer(u"");
+        RunWriteRequest(m_writer, id, m_address, reason, answer, attributes);
         return {reason, Text(answer)};
     }
 

@@ -1,0 +1,89 @@
+// The transmitter's write and command requests as data: the commands each
+// sends, and the parts its request data are made of, in order.
+//
+// Fixed parts are hexadecimal texts ("048000" is 0x04 0x80 0x00); command 31
+// reaches an expanded command by the first two bytes of its request data.
+#include "devices/transmitter/TransmitterHartAccess.h"
+
+#include <stdexcept>
+
+namespace {
+
+// One command per line, as the tables are read and checked.
+// clang-format off
+constexpr WriteCommand kWriteSensorConfiguration[] = {
+    {31, {Fixed(u"048000"), Attribute(1), Attribute(2)}}, // sensor type, connection
+    {31, {Fixed(u"048300"), Attribute(3)}},               // cold junction
+    {31, {Fixed(u"04840020"), Attribute(4)}},             // manual cold-junction temperature in degC
+};
+
+// Attribute1, R0, goes last: the layout in which expanded 0x0403 reports A, B, C and R0.
+constexpr WriteCommand kWriteCallendarVanDusen[] = {
+    {31, {Fixed(u"048500"), Attribute(2), Attribute(3), Attribute(4), Attribute(1)}},
+};
+
+constexpr WriteCommand kWriteWorkingRange[] = {
+    {133, {Attribute(1)}},                             // loop alarm
+    {35, {Attribute(2), Attribute(3), Attribute(4)}},  // range unit, upper and lower range value
+    {34, {Attribute(5)}},                              // damping
+};
+
+// All five points are written, whatever the number of points says.
+constexpr WriteCommand kWriteTable[] = {
+    {137, {Attribute(1), Attribute(2), Attribute(3), Attribute(4), Attribute(5)}},
+    {147, {Attribute(6)}},
+    {135, {Fixed(u"00"), Attribute(7)}},
+    {135, {Fixed(u"01"), Attribute(8)}},
+    {135, {Fixed(u"02"), Attribute(9)}},
+    {135, {Fixed(u"03"), Attribute(10)}},
+    {135, {Fixed(u"04"), Attribute(11)}},
+};
+
+constexpr WriteCommand kWriteDisplay[] = {
+    {139, {Attribute(1), Attribute(2)}},
+};
+
+constexpr WriteCommand kWriteOutputRelay[] = {
+    {141, {Attribute(1), Attribute(2), Attribute(3), Attribute(4), Attribute(5), Attribute(6)}},
+};
+
+constexpr WriteCommand kSetWriteProtect[] = {
+    {132, {Attribute(1)}},
+};
+
+constexpr WriteCommand kWritePvUnit[] = {
+    {44, {Attribute(1)}},
+};
+
+// Command 6 takes the polling address (Attribute2) first, then the loop current mode.
+constexpr WriteCommand kWriteHartConfiguration[] = {
+    {6, {Attribute(2), Attribute(1)}},
+    {132, {Attribute(4)}},
+    {59, {Attribute(3)}},
+};
+// clang-format on
+
+/// The request of a command table.
+template <const auto& commands>
+constexpr WriteRequest kRequest{commands};
+
+} // namespace
+
+const WriteRequest& TransmitterWriteRequestTable(TransmitterWriteRequest request)
+{
+    using Id = TransmitterWriteRequest;
+    switch (request)
+    {
+    case Id::WriteInformation: return DeviceWriteRequests::WriteInformation;
+    case Id::WriteSensorConfiguration: return kRequest<kWriteSensorConfiguration>;
+    case Id::WriteCallendarVanDusen: return kRequest<kWriteCallendarVanDusen>;
+    case Id::WriteWorkingRange: return kRequest<kWriteWorkingRange>;
+    case Id::WriteTable: return kRequest<kWriteTable>;
+    case Id::WriteDisplay: return kRequest<kWriteDisplay>;
+    case Id::WriteOutputRelay: return kRequest<kWriteOutputRelay>;
+    case Id::SetWriteProtect: return kRequest<kSetWriteProtect>;
+    case Id::WritePvUnit: return kRequest<kWritePvUnit>;
+    case Id::WriteHartConfiguration: return kRequest<kWriteHartConfiguration>;
+    }
+    throw std::out_of_range("No such transmitter write request");
+}
