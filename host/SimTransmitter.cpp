@@ -114,11 +114,22 @@ void CSimTransmitter::SetQvAvailable(bool available)
     m_qvAvailable = available;
 }
 
+float CSimTransmitter::PrimaryValue() const
+{
+    const float input = m_processValue;
+    if (m_lowTrim && m_highTrim && m_lowTrim->input != m_highTrim->input)
+        return m_lowTrim->applied + (input - m_lowTrim->input) * (m_highTrim->applied - m_lowTrim->applied) /
+                                        (m_highTrim->input - m_lowTrim->input);
+    const std::optional<CTrimPoint>& only = m_highTrim && (!m_lowTrim || m_highTrimLast) ? m_highTrim : m_lowTrim;
+    return only ? input + (only->applied - only->input) : input;
+}
+
 void CSimTransmitter::TrackExtremesLocked()
 {
+    const float primary = PrimaryValue();
     const float secondary = SecondaryValueLocked();
-    m_minimumPv = std::min(m_minimumPv, m_processValue);
-    m_maximumPv = std::max(m_maximumPv, m_processValue);
+    m_minimumPv = std::min(m_minimumPv, primary);
+    m_maximumPv = std::max(m_maximumPv, primary);
     m_minimumSv = std::min(m_minimumSv, secondary);
     m_maximumSv = std::max(m_maximumSv, secondary);
 }
@@ -166,12 +177,13 @@ BYTE CSimTransmitter::SensorUnitLocked() const
 BYTE CSimTransmitter::SetRangeValueToPv(bool upper)
 {
     const CLimits limits = Limits();
-    if (!(m_processValue <= limits.upper))
+    const float primary = PrimaryValue();
+    if (!(primary <= limits.upper))
         return kProcessTooHigh;
-    if (m_processValue < limits.lower)
+    if (primary < limits.lower)
         return kProcessTooLow;
-    const float newUpper = upper ? m_processValue : m_upperRange;
-    const float newLower = upper ? m_lowerRange : m_processValue;
+    const float newUpper = upper ? primary : m_upperRange;
+    const float newLower = upper ? m_lowerRange : primary;
     if (!(newUpper > newLower))
         return kInvalidSpan;
     m_upperRange = newUpper;
@@ -184,14 +196,14 @@ void CSimTransmitter::DefineCommands()
     using Kind = CommandKind;
     Define(1, 0, Kind::Read, [this](Request, Data& data) {
         data.push_back(m_unit);
-        HartData::AppendFloat(data, m_processValue);
+        HartData::AppendFloat(data, PrimaryValue());
         return kSuccess;
     });
     Define(3, 0, Kind::Read, [this](Request, Data& data) {
         const float current = CurrentNowLocked();
         HartData::AppendFloat(data, current);
         data.push_back(m_unit);
-        HartData::AppendFloat(data, m_processValue);
+        HartData::AppendFloat(data, PrimaryValue());
         data.push_back(kDegreesCelsius);
         HartData::AppendFloat(data, SecondaryValueLocked());
         data.push_back(kPercent);
@@ -231,7 +243,8 @@ void CSimTransmitter::DefineCommands()
         Define(command, 5, Kind::Configuration, [this, command](Request request, Data& data) {
             if (request[0] != SensorUnitLocked())
                 return kInvalidSelection;
-            Store(command == 128 ? m_lowTrim : m_highTrim, request);
+            (command == 128 ? m_lowTrim : m_highTrim) = CTrimPoint{m_processValue, HartData::Float(request, 1)};
+            m_highTrimLast = command == 129;
             return Echo(request, 5, data);
         });
     Define(130, 5, Kind::Configuration, [this](Request request, Data& data) {
@@ -285,8 +298,8 @@ void CSimTransmitter::DefineCommands()
     Define(145, 1, Kind::Configuration, [this](Request request, Data& data) {
         if (request[0] != DeviceCommandSet::kTransmitterRestoreTrimConfirmation)
             return kInvalidSelection;
-        m_lowTrim.fill(0);
-        m_highTrim.fill(0);
+        m_lowTrim.reset();
+        m_highTrim.reset();
         m_temperatureOffset = 0.0f;
         return Echo(request, 1, data);
     });

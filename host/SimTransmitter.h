@@ -7,7 +7,10 @@
 // Callendar-Van Dusen constants) and 0x0480, 0x0483-0x0485 (their writes)
 // through command 31, and the commands 128 to 150 and 204. The primary variable
 // is the process input a test sets; the secondary variable is the terminal
-// temperature in degC. The models differ in their identity, in what command 150
+// temperature in degC. The sensor trims of commands 128 and 129 correct the
+// primary variable: each takes the process input of that moment as the reading
+// of its applied value; with both points the correction is the line through
+// them, with one an offset; command 145 takes them back. The models differ in their identity, in what command 150
 // reports as installed (TMX330 a relay, TMX370 a meter, TMX310 neither) and in
 // the sensors the TMX310 accepts (no 4-20 mA input, connections 2 to 4 only).
 // Any thread may call it.
@@ -18,6 +21,7 @@
 
 #include "host/SimHartDevice.h"
 
+#include <optional>
 #include <string>
 
 class CSimTransmitter : public CSimHartDevice
@@ -52,13 +56,21 @@ public:
     void SetQvAvailable(bool available);
 
 protected:
-    float PrimaryValue() const override { return m_processValue; }
+    /// The process input as the sensor trims correct it.
+    float PrimaryValue() const override;
     CLimits Limits() const override { return {kUpperSensorLimit, kLowerSensorLimit, kMinimumSpan}; }
     BYTE ProtectCommand() const override { return 132; }
     BYTE WriteProtectByte() const override { return m_writeProtected ? 1 : 0; }
     void CountChange(std::uint16_t command) override;
 
 private:
+    /// A sensor trim: the process input when it was taken, and the value applied then.
+    struct CTrimPoint
+    {
+        float input = 0;
+        float applied = 0;
+    };
+
     /// The order of the counters of command 142.
     enum Counter
     {
@@ -102,8 +114,9 @@ private:
     BYTE m_coldJunction = 250;                                        // not used
     std::array<BYTE, 4> m_manualColdJunction{0x41, 0xC8, 0x00, 0x00}; // 25.0
     std::array<BYTE, 16> m_vanDusen{};                                // A, B, C, R0
-    std::array<BYTE, 5> m_lowTrim{};                                  // unit and value of command 128
-    std::array<BYTE, 5> m_highTrim{};                                 // of command 129
+    std::optional<CTrimPoint> m_lowTrim;                              // of command 128
+    std::optional<CTrimPoint> m_highTrim;                             // of command 129
+    bool m_highTrimLast = false;                                      // of two trims at one input, the later one counts
     BYTE m_writeProtectCode = 0x00;
     std::array<BYTE, 11> m_table{};                // function, points, unit, lower, upper
     std::array<std::array<BYTE, 8>, 5> m_points{}; // x and y of each point

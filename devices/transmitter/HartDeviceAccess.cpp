@@ -9,11 +9,19 @@ constexpr WriteCommand kWriteInformation[] = {
     {22, {Attribute(5)}},
     {19, {Attribute(6)}},
 };
+constexpr WriteCommand kSetFixedCurrent[] = {{40, {Attribute(1)}}};
+constexpr WriteCommand kTrimCurrentZero[] = {{45, {Attribute(1)}}};
+constexpr WriteCommand kTrimCurrentGain[] = {{46, {Attribute(1)}}};
+constexpr WriteCommand kResetDevice[] = {{42}};
 
 } // namespace
 
 namespace DeviceWriteRequests {
 constinit const WriteRequest WriteInformation{kWriteInformation};
+constinit const WriteRequest SetFixedCurrent{kSetFixedCurrent};
+constinit const WriteRequest TrimCurrentZero{kTrimCurrentZero};
+constinit const WriteRequest TrimCurrentGain{kTrimCurrentGain};
+constinit const WriteRequest ResetDevice{kResetDevice};
 } // namespace DeviceWriteRequests
 
 int CHartDeviceAccess::Write(const WriteRequest& request, const _bstr_t& tag, BYTE address, LONG& reason,
@@ -31,4 +39,27 @@ int CHartDeviceAccess::WriteInformation(_bstr_t tag, BYTE address, LONG& reason,
     return Write(DeviceWriteRequests::WriteInformation, tag, address, reason, answer,
                  {attribute1.view(), attribute2.view(), attribute3.view(), attribute4.view(), attribute5.view(),
                   attribute6.view()});
+}
+
+int CHartDeviceAccess::SetFixedCurrent(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer,
+                                       const _bstr_t& attribute1)
+{
+    return Write(DeviceWriteRequests::SetFixedCurrent, tag, address, reason, answer, {attribute1.view()});
+}
+
+int CHartDeviceAccess::TrimCurrentZero(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer,
+                                       const _bstr_t& attribute1)
+{
+    return Write(DeviceWriteRequests::TrimCurrentZero, tag, address, reason, answer, {attribute1.view()});
+}
+
+int CHartDeviceAccess::TrimCurrentGain(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer,
+                                       const _bstr_t& attribute1)
+{
+    return Write(DeviceWriteRequests::TrimCurrentGain, tag, address, reason, answer, {attribute1.view()});
+}
+
+int CHartDeviceAccess::ResetDevice(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer)
+{
+    return Write(DeviceWriteRequests::ResetDevice, tag, address, reason, answer, {});
 }

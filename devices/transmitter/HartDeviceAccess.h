@@ -32,6 +32,14 @@ namespace DeviceWriteRequests {
 /// 18 with A1 A2 A3 (tag, descriptor, date), 17 with A4 (message), 22 with A5 (long
 /// tag), 19 with A6 (final assembly number).
 extern const WriteRequest WriteInformation;
+/// 40 with A1, the loop current in mA (IEEE-754 single; 0 leaves fixed-current mode).
+extern const WriteRequest SetFixedCurrent;
+/// 45 with A1, the current measured while the device drives 4 mA.
+extern const WriteRequest TrimCurrentZero;
+/// 46 with A1, the current measured while the device drives 20 mA.
+extern const WriteRequest TrimCurrentGain;
+/// 42 without data.
+extern const WriteRequest ResetDevice;
 } // namespace DeviceWriteRequests
 
 class CHartDeviceAccess : public CHartAccessSynchron
@@ -42,6 +50,10 @@ public:
     int WriteInformation(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer, const _bstr_t& attribute1,
                          const _bstr_t& attribute2, const _bstr_t& attribute3, const _bstr_t& attribute4,
                          const _bstr_t& attribute5, const _bstr_t& attribute6);
+    int SetFixedCurrent(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer, const _bstr_t& attribute1);
+    int TrimCurrentZero(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer, const _bstr_t& attribute1);
+    int TrimCurrentGain(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer, const _bstr_t& attribute1);
+    int ResetDevice(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
 
 protected:
     /// Runs `request` on this object with `attributes` (Attribute1 first); answers 0.

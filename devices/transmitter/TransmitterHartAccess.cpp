@@ -172,3 +172,48 @@ int CTransmitterHartAccess::WriteHartConfiguration(_bstr_t tag, BYTE address, LO
     return Write(TransmitterWriteRequestTable(TransmitterWriteRequest::WriteHartConfiguration), tag, address, reason,
                  answer, {attribute1.view(), attribute2.view(), attribute3.view(), attribute4.view()});
 }
+
+int CTransmitterHartAccess::ResetChangeCounters(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer)
+{
+    return Write(TransmitterWriteRequestTable(TransmitterWriteRequest::ResetChangeCounters), tag, address, reason,
+                 answer, {});
+}
+
+int CTransmitterHartAccess::SetUpperRangeWithReference(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer)
+{
+    return Write(TransmitterWriteRequestTable(TransmitterWriteRequest::SetUpperRangeWithReference), tag, address,
+                 reason, answer, {});
+}
+
+int CTransmitterHartAccess::SetLowerRangeWithReference(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer)
+{
+    return Write(TransmitterWriteRequestTable(TransmitterWriteRequest::SetLowerRangeWithReference), tag, address,
+                 reason, answer, {});
+}
+
+int CTransmitterHartAccess::TrimSensorHighPoint(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer,
+                                                const _bstr_t& attribute1, const _bstr_t& attribute2)
+{
+    return Write(TransmitterWriteRequestTable(TransmitterWriteRequest::TrimSensorHighPoint), tag, address, reason,
+                 answer, {attribute1.view(), attribute2.view()});
+}
+
+int CTransmitterHartAccess::TrimSensorLowPoint(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer,
+                                               const _bstr_t& attribute1, const _bstr_t& attribute2)
+{
+    return Write(TransmitterWriteRequestTable(TransmitterWriteRequest::TrimSensorLowPoint), tag, address, reason,
+                 answer, {attribute1.view(), attribute2.view()});
+}
+
+int CTransmitterHartAccess::TrimTemperature(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer,
+                                            const _bstr_t& attribute1, const _bstr_t& attribute2)
+{
+    return Write(TransmitterWriteRequestTable(TransmitterWriteRequest::TrimTemperature), tag, address, reason, answer,
+                 {attribute1.view(), attribute2.view()});
+}
+
+int CTransmitterHartAccess::RestoreFactoryTrim(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer)
+{
+    return Write(TransmitterWriteRequestTable(TransmitterWriteRequest::RestoreFactoryTrim), tag, address, reason,
+                 answer, {});
+}

@@ -82,6 +82,19 @@ enum class TransmitterWriteRequest : int
     WriteDisplay = 6,
     WriteOutputRelay = 7,
     SetWriteProtect = 8,
+    ResetChangeCounters = 9,
+    SetUpperRangeWithReference = 10,
+    SetLowerRangeWithReference = 11,
+    TrimSensorHighPoint = 12,
+    TrimSensorLowPoint = 13,
+    TrimTemperature = 14,
+    TrimTemperatureAlt = 15, // the operation of 14
+    SetFixedCurrent = 16,
+    TrimCurrentZero = 17,
+    TrimCurrentGain = 18,
+    ResetDevice = 19,
+    LoopTest = 20, // the operation of 16
+    RestoreFactoryTrim = 21,
     WritePvUnit = 22,
     WriteHartConfiguration = 23,
 };
@@ -89,7 +102,7 @@ enum class TransmitterWriteRequest : int
 /// The table of read group `group` (TransmitterReadGroups.cpp).
 const ReadGroup& TransmitterReadGroupTable(TransmitterReadGroup group);
 /// The table of write request `request` (TransmitterWriteRequests.cpp), the shared
-/// ones included.
+/// ones included; 15 has the table of 14, and 20 that of 16.
 const WriteRequest& TransmitterWriteRequestTable(TransmitterWriteRequest request);
 
 class CTransmitterHartAccess : public CHartDeviceAccess
@@ -141,6 +154,20 @@ public:
     int WritePvUnit(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer, const _bstr_t& attribute1);
     int WriteHartConfiguration(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer, const _bstr_t& attribute1,
                                const _bstr_t& attribute2, const _bstr_t& attribute3, const _bstr_t& attribute4);
+
+    // Write requests: calibration, trims and device commands. Requests 16 to 20 are
+    // CHartDeviceAccess's (20 is SetFixedCurrent too); 15 is TrimTemperature.
+    int ResetChangeCounters(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
+    int SetUpperRangeWithReference(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
+    int SetLowerRangeWithReference(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
+    int TrimSensorHighPoint(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer, const _bstr_t& attribute1,
+                            const _bstr_t& attribute2);
+    int TrimSensorLowPoint(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer, const _bstr_t& attribute1,
+                           const _bstr_t& attribute2);
+    /// Sends unit 0x20 (degC) whatever `attribute1` holds: only `attribute2` reaches the device.
+    int TrimTemperature(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer, const _bstr_t& attribute1,
+                        const _bstr_t& attribute2);
+    int RestoreFactoryTrim(_bstr_t tag, BYTE address, LONG& reason, _bstr_t& answer);
 
 private:
     /// Runs the group on this object; answers 0.

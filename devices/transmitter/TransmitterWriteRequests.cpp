@@ -5,6 +5,8 @@
 // reaches an expanded command by the first two bytes of its request data.
 #include "devices/transmitter/TransmitterHartAccess.h"
 
+#include "devices/DeviceCommandSet.h"
+
 #include <stdexcept>
 
 namespace {
@@ -61,6 +63,39 @@ constexpr WriteCommand kWriteHartConfiguration[] = {
     {132, {Attribute(4)}},
     {59, {Attribute(3)}},
 };
+
+// The confirmation bytes that guard two device commands, from the devices' command set.
+constexpr HexByteText kResetCountersConfirmation = HexByte(DeviceCommandSet::kTransmitterResetCountersConfirmation);
+constexpr HexByteText kRestoreTrimConfirmation = HexByte(DeviceCommandSet::kTransmitterRestoreTrimConfirmation);
+
+constexpr WriteCommand kResetChangeCounters[] = {
+    {143, {Fixed(kResetCountersConfirmation.Text())}},
+};
+
+constexpr WriteCommand kSetUpperRangeWithReference[] = {
+    {36},
+};
+
+constexpr WriteCommand kSetLowerRangeWithReference[] = {
+    {37},
+};
+
+constexpr WriteCommand kTrimSensorHighPoint[] = {
+    {129, {Attribute(1), Attribute(2)}}, // unit (mV or Ohm), applied value
+};
+
+constexpr WriteCommand kTrimSensorLowPoint[] = {
+    {128, {Attribute(1), Attribute(2)}},
+};
+
+// Always degC (0x20): Attribute1 never reaches the device.
+constexpr WriteCommand kTrimTemperature[] = {
+    {130, {Fixed(u"20"), Attribute(2)}},
+};
+
+constexpr WriteCommand kRestoreFactoryTrim[] = {
+    {145, {Fixed(kRestoreTrimConfirmation.Text())}},
+};
 // clang-format on
 
 /// The request of a command table.
@@ -82,6 +117,19 @@ const WriteRequest& TransmitterWriteRequestTable(TransmitterWriteRequest request
     case Id::WriteDisplay: return kRequest<kWriteDisplay>;
     case Id::WriteOutputRelay: return kRequest<kWriteOutputRelay>;
     case Id::SetWriteProtect: return kRequest<kSetWriteProtect>;
+    case Id::ResetChangeCounters: return kRequest<kResetChangeCounters>;
+    case Id::SetUpperRangeWithReference: return kRequest<kSetUpperRangeWithReference>;
+    case Id::SetLowerRangeWithReference: return kRequest<kSetLowerRangeWithReference>;
+    case Id::TrimSensorHighPoint: return kRequest<kTrimSensorHighPoint>;
+    case Id::TrimSensorLowPoint: return kRequest<kTrimSensorLowPoint>;
+    case Id::TrimTemperature:
+    case Id::TrimTemperatureAlt: return kRequest<kTrimTemperature>;
+    case Id::SetFixedCurrent:
+    case Id::LoopTest: return DeviceWriteRequests::SetFixedCurrent;
+    case Id::TrimCurrentZero: return DeviceWriteRequests::TrimCurrentZero;
+    case Id::TrimCurrentGain: return DeviceWriteRequests::TrimCurrentGain;
+    case Id::ResetDevice: return DeviceWriteRequests::ResetDevice;
+    case Id::RestoreFactoryTrim: return kRequest<kRestoreFactoryTrim>;
     case Id::WritePvUnit: return kRequest<kWritePvUnit>;
     case Id::WriteHartConfiguration: return kRequest<kWriteHartConfiguration>;
     }

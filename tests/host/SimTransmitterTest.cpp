@@ -138,6 +138,28 @@ TEST(SimTransmitter, CountersAndAnUnavailableVariableAsATestSetsThem)
     EXPECT_EQ(Hex(Ask(device, 3).data), available);
 }
 
+TEST(SimTransmitter, SensorTrimsCorrectThePrimaryVariable)
+{
+    CSimTransmitter device(CSimTransmitter::Model::TMX330); // an Ohm sensor
+    device.SetProcessValue(10.0f);
+    ASSERT_EQ(Ask(device, 128, u"25" + F(9)).code, CSimHartDevice::kSuccess);
+    EXPECT_EQ(Field(Ask(device, 1), 1, 4), F(9)) << "one point: an offset";
+    device.SetProcessValue(90.0f);
+    ASSERT_EQ(Ask(device, 129, u"25" + F(92)).code, CSimHartDevice::kSuccess);
+    EXPECT_EQ(Field(Ask(device, 1), 1, 4), F(92));
+    device.SetProcessValue(50.0f);
+    EXPECT_EQ(Field(Ask(device, 1), 1, 4), F(50.5f)) << "two points: the line through them";
+    EXPECT_EQ(Field(Ask(device, 3), 5, 4), F(50.5f));
+    ASSERT_EQ(Ask(device, 36).code, CSimHartDevice::kSuccess);
+    EXPECT_EQ(Field(Ask(device, 15), 3, 4), F(50.5f)) << "the range takes the trimmed value";
+
+    EXPECT_EQ(Ask(device, 145, u"5A").code, CSimHartDevice::kSuccess);
+    EXPECT_EQ(Field(Ask(device, 1), 1, 4), F(50));
+    ASSERT_EQ(Ask(device, 129, u"25" + F(55)).code, CSimHartDevice::kSuccess);
+    device.SetProcessValue(60.0f);
+    EXPECT_EQ(Field(Ask(device, 1), 1, 4), F(65));
+}
+
 TEST(SimTransmitter, ValuesFollowTheProcessAndTheTrims)
 {
     CSimTransmitter device(CSimTransmitter::Model::TMX330);

@@ -387,6 +387,35 @@ inline std::vector<ExpectedWrite> ConfigurationWrites()
     };
 }
 
+/// The request data of a confirmation byte of the devices' command set.
+inline std::string ConfirmationData(std::uint8_t confirmation)
+{
+    return Narrow(HexText::FromBytes(std::vector<BYTE>{confirmation}));
+}
+
+/// Write requests 9 to 21 on a new device (PV 25, range 0 to 100, an Ohm sensor,
+/// loop current not fixed), each sending its one command.
+inline std::vector<ExpectedWrite> CommandWrites()
+{
+    return {
+        {9, Attributes({}), {{143, ConfirmationData(DeviceCommandSet::kTransmitterResetCountersConfirmation)}}, "0"},
+        {10, Attributes({}), {{36, ""}}, "0"},
+        {11, Attributes({}), {{37, ""}}, "0"},
+        // The device refuses the millivolt unit for its Ohm sensor.
+        {12, Attributes({u"24", F(20)}), {{129, "24" + Narrow(F(20))}}, "2"},
+        {13, Attributes({u"25", F(100)}), {{128, "25" + Narrow(F(100))}}, "0"},
+        {14, Attributes({u"21", F(30)}), {{130, "20" + Narrow(F(30))}}, "0"},
+        {15, Attributes({u"21", F(30)}), {{130, "20" + Narrow(F(30))}}, "0"},
+        {16, Attributes({u"00000000"}), {{40, "00000000"}}, "0"},
+        // Trims of the loop current need it fixed at 4 or 20 mA.
+        {17, Attributes({F(4.1f)}), {{45, Narrow(F(4.1f))}}, "9"},
+        {18, Attributes({F(20.1f)}), {{46, Narrow(F(20.1f))}}, "9"},
+        {19, Attributes({}), {{42, ""}}, "0"},
+        {20, Attributes({u"40800000"}), {{40, "40800000"}}, "0"},
+        {21, Attributes({}), {{145, ConfirmationData(DeviceCommandSet::kTransmitterRestoreTrimConfirmation)}}, "0"},
+    };
+}
+
 /// Each configuration write, and the read group that shows what it wrote.
 inline std::vector<RoundTrip> ConfigurationRoundTrips()
 {

@@ -94,12 +94,7 @@ TEST(TransmitterReadGroups, ValuesAreDecodedUnsignedAndFloatsAsTheirTexts)
         ASSERT_TRUE(rig.GoOnline());
         const Answer answer = rig.Read(c.group);
         ASSERT_EQ(answer.reason, Expected(c.group).reason);
-        TaggedValues found;
-        for (const auto& [tag, value] : ValuesOf(answer))
-            for (const auto& wanted : c.expected)
-                if (wanted.first == tag)
-                    found.emplace_back(tag, value);
-        EXPECT_EQ(found, c.expected);
+        EXPECT_EQ(Pick(ValuesOf(answer), c.expected), c.expected);
     }
 }
 

@@ -101,6 +101,17 @@ inline TaggedValues ValuesOf(const Answer& answer)
     return values;
 }
 
+/// The part of `values` whose tags `wanted` names, in the order of `values`.
+inline TaggedValues Pick(const TaggedValues& values, const TaggedValues& wanted)
+{
+    TaggedValues picked;
+    for (const auto& value : values)
+        for (const auto& want : wanted)
+            if (want.first == value.first)
+                picked.push_back(value);
+    return picked;
+}
+
 /// The answer of a write: one "Response Code" element.
 inline TaggedValues ResponseCode(const std::string& code)
 {
@@ -174,6 +185,19 @@ inline void RunWriteRequest(CTransmitterHartAccess& writer, int id, BYTE address
     case 6: result = writer.WriteDisplay(tag, address, reason, answer, a(1), a(2)); break;
     case 7: result = writer.WriteOutputRelay(tag, address, reason, answer, a(1), a(2), a(3), a(4), a(5), a(6)); break;
     case 8: result = writer.SetWriteProtect(tag, address, reason, answer, a(1)); break;
+    case 9: result = writer.ResetChangeCounters(tag, address, reason, answer); break;
+    case 10: result = writer.SetUpperRangeWithReference(tag, address, reason, answer); break;
+    case 11: result = writer.SetLowerRangeWithReference(tag, address, reason, answer); break;
+    case 12: result = writer.TrimSensorHighPoint(tag, address, reason, answer, a(1), a(2)); break;
+    case 13: result = writer.TrimSensorLowPoint(tag, address, reason, answer, a(1), a(2)); break;
+    case 14:
+    case 15: result = writer.TrimTemperature(tag, address, reason, answer, a(1), a(2)); break;
+    case 16:
+    case 20: result = writer.SetFixedCurrent(tag, address, reason, answer, a(1)); break;
+    case 17: result = writer.TrimCurrentZero(tag, address, reason, answer, a(1)); break;
+    case 18: result = writer.TrimCurrentGain(tag, address, reason, answer, a(1)); break;
+    case 19: result = writer.ResetDevice(tag, address, reason, answer); break;
+    case 21: result = writer.RestoreFactoryTrim(tag, address, reason, answer); break;
     case 22: result = writer.WritePvUnit(tag, address, reason, answer, a(1)); break;
     case 23: result = writer.WriteHartConfiguration(tag, address, reason, answer, a(1), a(2), a(3), a(4)); break;
     default: ADD_FAILURE() << "no write request " << id; return;

@@ -18,17 +18,6 @@ namespace {
 
 using Model = CSimTransmitter::Model;
 
-/// The part of `values` whose tags `wanted` names, in the order of `values`.
-TaggedValues Pick(const TaggedValues& values, const TaggedValues& wanted)
-{
-    TaggedValues picked;
-    for (const auto& value : values)
-        for (const auto& want : wanted)
-            if (want.first == value.first)
-                picked.push_back(value);
-    return picked;
-}
-
 TEST(TransmitterWriteRequests, EachRequestConnectsThenSendsItsCommands)
 {
     for (const auto& [name, model] : TransmitterModels())
