@@ -79,7 +79,7 @@ private:
     bool ReadOccurrence(const XmlNode& node, XdrParticle& particle);
     bool ReadOrder(const XmlNode& node, XdrOrder& order);
     bool ReadYesNo(const XmlNode& node, std::u16string_view attribute, std::optional<bool>& value);
-    bool CheckDefault(const XmlNode& node, const XdrDatatype& datatype, const std::u16string& value);
+    bool CheckDefault(const XmlNode& node, const XdrDatatype& datatype, std::u16string_view value);
     /// The declaration `type` names: `name.uri` is the bound namespace, or empty when unprefixed.
     bool ReadReference(const XmlNode& node, XdrName& name, std::u16string& prefix);
 
@@ -121,7 +121,7 @@ bool XdrSchemaReader::Read(const XmlNode& root)
             const XmlNode* name = Plain(*child, u"name");
             if (!name || !XmlNames::IsNCName(name->Value()))
                 return Fail(*child, u"an ElementType needs a name");
-            auto [entry, added] = m_schema.m_elementTypes.try_emplace(name->Value());
+            auto [entry, added] = m_schema.m_elementTypes.try_emplace(std::u16string(name->Value()));
             if (!added)
                 return Fail(*child, u"ElementType " + Quoted(name->Value()) + u" is declared twice");
             entry->second.name = name->Value();
@@ -161,7 +161,7 @@ bool XdrSchemaReader::ReadYesNo(const XmlNode& node, std::u16string_view attribu
     return true;
 }
 
-bool XdrSchemaReader::CheckDefault(const XmlNode& node, const XdrDatatype& datatype, const std::u16string& value)
+bool XdrSchemaReader::CheckDefault(const XmlNode& node, const XdrDatatype& datatype, std::u16string_view value)
 {
     if (datatype.Accepts(value))
         return true;
@@ -193,7 +193,7 @@ bool XdrSchemaReader::ReadReference(const XmlNode& node, XdrName& name, std::u16
     const XmlNode* type = Plain(node, u"type");
     if (!type)
         return Fail(node, u"'" + std::u16string(node.LocalName()) + u"' needs a type");
-    const std::u16string& written = type->Value();
+    const std::u16string_view written = type->Value();
     if (!XmlNames::IsQName(written))
         return Fail(node, u"the type " + Quoted(written) + u" is no name");
     name.written = written;
@@ -202,7 +202,7 @@ bool XdrSchemaReader::ReadReference(const XmlNode& node, XdrName& name, std::u16
     name.uri.clear();
     if (prefix.empty())
         return true;
-    const std::u16string* bound = node.LookupNamespace(prefix);
+    const std::optional<std::u16string_view> bound = node.LookupNamespace(prefix);
     if (!bound || bound->empty())
         return Fail(node, u"the prefix of the type " + Quoted(written) + u" is not declared");
     name.uri = *bound;
@@ -218,7 +218,7 @@ bool XdrSchemaReader::ReadOrder(const XmlNode& node, XdrOrder& order)
     const XmlNode* found = Plain(node, u"order");
     if (!found)
         return true;
-    const std::u16string& value = found->Value();
+    const std::u16string_view value = found->Value();
     if (value == u"seq")
         order = XdrOrder::Seq;
     else if (value == u"one")
@@ -310,7 +310,7 @@ bool XdrSchemaReader::ReadElementType(const XmlNode& node, XdrElementType& type)
     ReadDatatype(node, type.datatype);
     if (const XmlNode* content = Plain(node, u"content"))
     {
-        const std::u16string& value = content->Value();
+        const std::u16string_view value = content->Value();
         if (value == u"empty")
             type.content = XdrContent::Empty;
         else if (value == u"textOnly")

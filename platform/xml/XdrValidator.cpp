@@ -43,7 +43,7 @@ XdrValidator::XdrValidator(const Schemas& schemas) : m_schemas(schemas.begin(), 
 
 // --- Schemas ------------------------------------------------------------------------
 
-const XdrSchema* XdrValidator::Find(const std::u16string& uri, std::u16string* why)
+const XdrSchema* XdrValidator::Find(std::u16string_view uri, std::u16string* why)
 {
     const XdrSchema* schema = nullptr;
     auto found = m_schemas.find(uri);
@@ -52,14 +52,17 @@ const XdrSchema* XdrValidator::Find(const std::u16string& uri, std::u16string* w
     else if (found->second)
         schema = found->second.get();
     else if (why)
-        *why = m_failures[uri];
+    {
+        const auto failure = m_failures.find(uri);
+        *why = failure == m_failures.end() ? std::u16string() : failure->second;
+    }
     if (schema && m_used.insert(schema).second)
         for (const std::u16string& referenced : schema->ReferencedNamespaces())
             m_referencedFrom.emplace(referenced, schema->Directory()); // the first referrer's directory
     return schema;
 }
 
-const XdrSchema* XdrValidator::LoadReferenced(const std::u16string& uri, std::u16string* why)
+const XdrSchema* XdrValidator::LoadReferenced(std::u16string_view uri, std::u16string* why)
 {
     auto from = m_referencedFrom.find(uri);
     if (from == m_referencedFrom.end() || !IsSchemaNamespace(uri))
@@ -69,7 +72,7 @@ const XdrSchema* XdrValidator::LoadReferenced(const std::u16string& uri, std::u1
             *why = u"The cache holds none, and no schema used so far refers to it.";
         return nullptr;
     }
-    std::u16string name = uri.substr(kSchemaScheme.size());
+    std::u16string name(uri.substr(kSchemaScheme.size()));
     std::shared_ptr<const XdrSchema> loaded;
     std::u16string failure;
     if (!IsPlainFileName(name))
@@ -80,7 +83,7 @@ const XdrSchema* XdrValidator::LoadReferenced(const std::u16string& uri, std::u1
     else
     {
         std::u16string path = from->second.empty() ? name : from->second + u"/" + name;
-        loaded = XdrSchema::Load(uri, path, failure);
+        loaded = XdrSchema::Load(std::u16string(uri), path, failure);
     }
     m_schemas.emplace(uri, loaded);
     if (!loaded)
@@ -130,7 +133,7 @@ bool XdrValidator::CheckElement(XmlNode& element)
                                  Quoted(element.NamespaceUri()) + u", whose schema is not found. " + why);
     for (const XmlNode* attribute : element.Attributes())
     {
-        const std::u16string& uri = attribute->NamespaceUri();
+        const std::u16string_view uri = attribute->NamespaceUri();
         if (attribute->IsNamespaceDeclaration() || !IsSchemaNamespace(uri) || Find(uri, &why))
             continue;
         return Fail(element, u"Attribute " + Quoted(attribute->Name()) + u" of " + ElementLabel(element) +
@@ -149,8 +152,9 @@ bool XdrValidator::CheckElement(XmlNode& element)
 
 bool XdrValidator::CheckAttributes(XmlNode& element, const XdrElementType& type)
 {
-    const std::size_t given = element.Attributes().size(); // defaults are added behind these
-    std::vector<bool> declared(given, false);
+    // Defaults are added behind the attributes given, which are checked alone.
+    std::vector<const XmlNode*> given(element.Attributes().begin(), element.Attributes().end());
+    std::vector<bool> declared(given.size(), false);
     for (const XdrAttributeUse& use : type.attributes)
     {
         const XdrAttributeType* declaration = use.declaration;
@@ -169,13 +173,12 @@ bool XdrValidator::CheckAttributes(XmlNode& element, const XdrElementType& type)
                                          Quoted(use.name.uri) + u".");
         }
         std::size_t index = 0;
-        while (index < given && (element.Attributes()[index]->IsNamespaceDeclaration() ||
-                                 !use.name.Matches(*element.Attributes()[index])))
+        while (index < given.size() && (given[index]->IsNamespaceDeclaration() || !use.name.Matches(*given[index])))
             ++index;
-        if (index < given)
+        if (index < given.size())
         {
             declared[index] = true;
-            const XmlNode& attribute = *element.Attributes()[index];
+            const XmlNode& attribute = *given[index];
             if (!CheckValue(element, attribute.Name(), declaration->datatype, attribute.Value()))
                 return false;
             continue;
@@ -193,9 +196,9 @@ bool XdrValidator::CheckAttributes(XmlNode& element, const XdrElementType& type)
     }
     if (!type.closed)
         return true;
-    for (std::size_t index = 0; index < given; ++index)
+    for (std::size_t index = 0; index < given.size(); ++index)
     {
-        const XmlNode& attribute = *element.Attributes()[index];
+        const XmlNode& attribute = *given[index];
         if (declared[index] || attribute.IsNamespaceDeclaration() || attribute.Prefix() == u"xml")
             continue;
         return Fail(element, u"Attribute " + Quoted(attribute.Name()) + u" is not declared for " +
@@ -226,7 +229,7 @@ void XdrValidator::AddDefault(XmlNode& element, const XdrAttributeUse& use, cons
 }
 
 bool XdrValidator::CheckValue(const XmlNode& element, std::u16string_view attribute, const XdrDatatype& datatype,
-                              const std::u16string& value)
+                              std::u16string_view value)
 {
     std::u16string what = attribute.empty() ? u"The text of " + ElementLabel(element)
                                             : u"Attribute " + Quoted(attribute) + u" of " + ElementLabel(element);

@@ -57,9 +57,9 @@ private:
 
     /// The schema of `uri`; null when there is none, and then `why` (if given) tells the reason
     /// in a sentence.
-    const XdrSchema* Find(const std::u16string& uri, std::u16string* why);
+    const XdrSchema* Find(std::u16string_view uri, std::u16string* why);
     /// The schema of `uri` from the directory of a schema used so far that refers to it.
-    const XdrSchema* LoadReferenced(const std::u16string& uri, std::u16string* why);
+    const XdrSchema* LoadReferenced(std::u16string_view uri, std::u16string* why);
 
     bool CheckElement(XmlNode& element);
     bool CheckAttributes(XmlNode& element, const XdrElementType& type);
@@ -67,15 +67,16 @@ private:
     bool CheckModel(const XmlNode& element, const XdrElementType& type, const std::vector<const XmlNode*>& children);
     /// The type check of a value, and its part in ids and idrefs. `attribute` is empty for element text.
     bool CheckValue(const XmlNode& element, std::u16string_view attribute, const XdrDatatype& datatype,
-                    const std::u16string& value);
+                    std::u16string_view value);
     bool CheckReferences();
     void AddDefault(XmlNode& element, const XdrAttributeUse& use, const std::u16string& value);
     bool Fail(const XmlNode& element, std::u16string reason);
 
-    std::map<std::u16string, std::shared_ptr<const XdrSchema>> m_schemas; // given, and loaded here (null: failed)
-    std::map<std::u16string, std::u16string> m_failures;                  // why a namespace has no schema
-    std::map<std::u16string, std::u16string> m_referencedFrom;            // namespace -> directory to look in
-    std::set<const XdrSchema*> m_used;                                    // whose references are noted
+    // given, and loaded here (null: failed)
+    std::map<std::u16string, std::shared_ptr<const XdrSchema>, std::less<>> m_schemas;
+    std::map<std::u16string, std::u16string, std::less<>> m_failures;       // why a namespace has no schema
+    std::map<std::u16string, std::u16string, std::less<>> m_referencedFrom; // namespace -> directory to look in
+    std::set<const XdrSchema*> m_used;                                      // whose references are noted
     std::map<std::u16string, const XmlNode*> m_ids;
     std::vector<PendingReference> m_references;
     XmlValidationError* m_error = nullptr;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -128,10 +129,25 @@ bool IsSelectionNamespaces(std::u16string_view text)
 
 // --- Creation -----------------------------------------------------------------
 
-XmlDocument::XmlDocument() : XmlNodeObject(NODE_DOCUMENT, nullptr, {}, {}, {})
+// One block holds a node and its first value: the node's size is what a parsed
+// document costs per node, beside its texts.
+static_assert(sizeof(XmlElement) <= 72 && sizeof(XmlAttribute) <= 64 && sizeof(XmlLeafNode) <= 64);
+
+namespace {
+
+std::atomic<std::uint64_t> g_stamps{0};
+
+} // namespace
+
+XmlDocument::XmlDocument() : XmlNodeObject(NODE_DOCUMENT, nullptr, nullptr)
 {
-    SetDocument(this);
+    Touch();
     m_parseError.Attach(new XmlParseError({}));
+}
+
+XmlDocument::~XmlDocument()
+{
+    FreeChildren();
 }
 
 XmlRef<XmlDocument> XmlDocument::Create()
@@ -139,19 +155,68 @@ XmlRef<XmlDocument> XmlDocument::Create()
     return XmlRef<XmlDocument>(new XmlDocument());
 }
 
-XmlRef<XmlElement> XmlDocument::NewElement(std::u16string name, std::u16string namespaceUri)
+void XmlDocument::Touch() noexcept
 {
-    return XmlRef<XmlElement>(new XmlElement(*this, std::move(name), std::move(namespaceUri)));
+    m_stamp = g_stamps.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-XmlRef<XmlNode> XmlDocument::NewAttribute(std::u16string name, std::u16string namespaceUri, std::u16string value)
+template <class T, class... Args>
+T& XmlDocument::Make(std::size_t units, char16_t*& text, Args&&... args)
 {
-    return XmlRef<XmlNode>(new XmlAttribute(*this, std::move(name), std::move(namespaceUri), std::move(value)));
+    static_assert(sizeof(T) % alignof(char16_t) == 0);
+    const XmlArena::Block block = m_arena.Allocate(sizeof(T) + units * sizeof(char16_t));
+    T* node = new (block.memory) T(*this, std::forward<Args>(args)...);
+    node->m_chunk = block.chunk;
+    text = reinterpret_cast<char16_t*>(static_cast<char*>(block.memory) + sizeof(T));
+    return *node;
 }
 
-XmlRef<XmlNode> XmlDocument::NewLeaf(DOMNodeType type, std::u16string name, std::u16string value)
+XmlRef<XmlElement> XmlDocument::NewElement(std::u16string_view name, std::u16string_view namespaceUri)
 {
-    return XmlRef<XmlNode>(new XmlLeafNode(*this, type, std::move(name), std::move(value)));
+    char16_t* unused = nullptr;
+    return XmlRef<XmlElement>(&Make<XmlElement>(0, unused, m_names.Intern(name, namespaceUri)));
+}
+
+XmlRef<XmlNode> XmlDocument::NewAttribute(std::u16string_view name, std::u16string_view namespaceUri,
+                                          std::u16string_view value)
+{
+    char16_t* text = nullptr;
+    XmlAttribute& attribute = Make<XmlAttribute>(value.size(), text, m_names.Intern(name, namespaceUri));
+    std::copy(value.begin(), value.end(), text);
+    attribute.m_text = {text, value.size()};
+    return XmlRef<XmlNode>(&attribute);
+}
+
+XmlRef<XmlNode> XmlDocument::NewLeaf(DOMNodeType type, std::u16string_view name, std::u16string_view value)
+{
+    char16_t* text = nullptr;
+    const XmlName* kept = name.empty() ? nullptr : m_names.Intern(name, {});
+    XmlLeafNode& leaf = Make<XmlLeafNode>(value.size(), text, type, kept);
+    std::copy(value.begin(), value.end(), text);
+    leaf.m_text = {text, value.size()};
+    return XmlRef<XmlNode>(&leaf);
+}
+
+XmlElement& XmlDocument::MakeElement(const XmlName& name)
+{
+    char16_t* unused = nullptr;
+    return Make<XmlElement>(0, unused, &name);
+}
+
+XmlNode& XmlDocument::MakeAttribute(const XmlName& name, std::string_view utf8)
+{
+    char16_t* text = nullptr;
+    XmlAttribute& attribute = Make<XmlAttribute>(utf8.size(), text, &name);
+    attribute.m_text = {text, Utf8ToUtf16(utf8, text)};
+    return attribute;
+}
+
+XmlNode& XmlDocument::MakeLeaf(DOMNodeType type, const XmlName* name, std::string_view utf8)
+{
+    char16_t* text = nullptr;
+    XmlLeafNode& leaf = Make<XmlLeafNode>(utf8.size(), text, type, name);
+    leaf.m_text = {text, Utf8ToUtf16(utf8, text)};
+    return leaf;
 }
 
 XmlNode* XmlDocument::DocumentElement() const noexcept
@@ -181,6 +246,7 @@ void FailNextDOMDocumentCreation()
 bool XmlDocument::Load(const XmlSourceText& source, std::u16string url)
 {
     RemoveAllChildren();
+    Touch(); // the parser adds nodes without stamping each one
     XmlParseErrorInfo error;
     bool loaded = XmlParser::Parse(*this, source, error) && Validate(source, error);
     if (!loaded)
@@ -409,7 +475,7 @@ HRESULT XmlDocument::createElement(BSTR tagName, IXMLDOMElement** element)
     std::u16string_view name = BstrView(tagName);
     if (!XmlNames::IsQName(name) || XmlNames::Prefix(name) == u"xmlns")
         return E_FAIL;
-    XmlRef<XmlElement> created = NewElement(std::u16string(name), {});
+    XmlRef<XmlElement> created = NewElement(name, {});
     return XmlComOut::Node<IXMLDOMElement>(created.get(), element);
 }
 
@@ -420,7 +486,7 @@ HRESULT XmlDocument::createAttribute(BSTR name, IXMLDOMAttribute** attribute)
     *attribute = nullptr;
     if (!XmlNames::IsQName(BstrView(name)))
         return E_FAIL;
-    XmlRef<XmlNode> created = NewAttribute(std::u16string(BstrView(name)), {}, {});
+    XmlRef<XmlNode> created = NewAttribute(BstrView(name), {}, {});
     return XmlComOut::Node<IXMLDOMAttribute>(created.get(), attribute);
 }
 
@@ -435,6 +501,6 @@ HRESULT XmlDocument::createNode(VARIANT type, BSTR name, BSTR namespaceURI, IXML
     std::u16string_view qname = BstrView(name);
     if (!XmlNames::IsQName(qname) || XmlNames::Prefix(qname) == u"xmlns")
         return E_FAIL;
-    XmlRef<XmlElement> created = NewElement(std::u16string(qname), std::u16string(BstrView(namespaceURI)));
+    XmlRef<XmlElement> created = NewElement(qname, BstrView(namespaceURI));
     return XmlComOut::Node(created.get(), node);
 }

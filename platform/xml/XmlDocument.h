@@ -1,6 +1,12 @@
 // XmlDocument: the DOM document (class DOMDocument30): the root of a tree,
 // the factory of its nodes, its loader and its properties.
 //
+// It owns the memory of the nodes it makes (XmlArena) and the names they
+// carry (XmlNameTable); a node moved here from another document takes this
+// document's names. Each change to any child or attribute list of its nodes
+// gives it a new structure stamp, by which live node lists know when what
+// they remember of a list is out of date.
+//
 // A load parses into this document's tree (XmlParser), then hands the tree
 // to the validator seam of `schemas` (XmlValidator.h) when validateOnParse
 // is set. A failed load leaves the document empty and tells why in a new
@@ -12,10 +18,14 @@
 //   document->InsertChild(*root, nullptr);
 #pragma once
 
+#include "platform/xml/XmlArena.h"
+#include "platform/xml/XmlNameTable.h"
 #include "platform/xml/XmlNodeObject.h"
 #include "platform/xml/XmlParseError.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 class XmlElement;
 class XmlSourceText;
@@ -28,10 +38,26 @@ public:
 
     // --- Node factory: new, detached nodes owned by this document -----------
 
-    XmlRef<XmlElement> NewElement(std::u16string name, std::u16string namespaceUri);
-    XmlRef<XmlNode> NewAttribute(std::u16string name, std::u16string namespaceUri, std::u16string value);
+    /// `name` is a qualified name (the callers check it).
+    XmlRef<XmlElement> NewElement(std::u16string_view name, std::u16string_view namespaceUri);
+    XmlRef<XmlNode> NewAttribute(std::u16string_view name, std::u16string_view namespaceUri, std::u16string_view value);
     /// Text, CDATA, comment or PI (`name` is the PI's target, else empty).
-    XmlRef<XmlNode> NewLeaf(DOMNodeType type, std::u16string name, std::u16string value);
+    XmlRef<XmlNode> NewLeaf(DOMNodeType type, std::u16string_view name, std::u16string_view value);
+
+    // --- The parser's makers: unreferenced, unlinked nodes with kept names ---
+
+    XmlElement& MakeElement(const XmlName& name);
+    /// The value is `utf8` converted.
+    XmlNode& MakeAttribute(const XmlName& name, std::string_view utf8);
+    XmlNode& MakeLeaf(DOMNodeType type, const XmlName* name, std::string_view utf8);
+
+    /// The names of this document's nodes.
+    XmlNameTable& Names() noexcept { return m_names; }
+
+    /// The stamp of the current structure; a change to any list of children or
+    /// attributes in this document gives a new one, never used before in the process.
+    std::uint64_t StructureStamp() const noexcept { return m_stamp; }
+    void Touch() noexcept;
 
     /// The element child; null when there is none.
     XmlNode* DocumentElement() const noexcept;
@@ -59,8 +85,15 @@ public:
     HRESULT createNode(VARIANT type, BSTR name, BSTR namespaceURI, IXMLDOMNode** node) override;
 
 private:
+    friend class XmlNode;
+
     XmlDocument();
-    ~XmlDocument() override = default;
+    ~XmlDocument();
+
+    /// A node of kind T with room for `units` code units of text behind it; the text
+    /// pointer receives where they go.
+    template <class T, class... Args>
+    T& Make(std::size_t units, char16_t*& text, Args&&... args);
 
     bool AlsoAnswers(REFIID riid) const noexcept override { return riid == IID_IXMLDOMDocument; }
 
@@ -71,6 +104,9 @@ private:
     /// Runs the validator seam of `schemas` when validation applies; false when it refuses.
     bool Validate(const XmlSourceText& source, XmlParseErrorInfo& error);
 
+    XmlArena m_arena;
+    XmlNameTable m_names; // kept until the document ends
+    std::uint64_t m_stamp = 0;
     bool m_async = true; // stored only
     bool m_validateOnParse = true;
     bool m_resolveExternals = true; // stored only: nothing external is ever read

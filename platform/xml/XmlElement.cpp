@@ -4,18 +4,14 @@
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlNames.h"
 
-XmlElement::XmlElement(XmlDocument& document, std::u16string name, std::u16string namespaceUri)
-    : XmlNodeObject(NODE_ELEMENT, &document, std::move(name), std::move(namespaceUri), {})
-{}
-
-void XmlElement::SetAttributeValue(std::u16string_view name, std::u16string value)
+void XmlElement::SetAttributeValue(std::u16string_view name, std::u16string_view value)
 {
     if (XmlNode* existing = FindAttribute(name))
     {
-        existing->SetValue(std::move(value));
+        existing->SetValue(value);
         return;
     }
-    AppendAttribute(*Document().NewAttribute(std::u16string(name), {}, std::move(value)));
+    AppendAttribute(*Document().NewAttribute(name, {}, value));
 }
 
 HRESULT XmlElement::setAttribute(BSTR name, VARIANT value)
@@ -26,13 +22,13 @@ HRESULT XmlElement::setAttribute(BSTR name, VARIANT value)
     HRESULT hr = XmlNodeMembers::ToText(value, text);
     if (FAILED(hr))
         return hr;
-    SetAttributeValue(BstrView(name), std::move(text));
+    SetAttributeValue(BstrView(name), text);
     return S_OK;
 }
 
 HRESULT XmlElement::removeAttribute(BSTR name)
 {
     if (XmlNode* existing = FindAttribute(BstrView(name)))
-        RemoveAttributeAt(AttributeIndex(*existing));
+        RemoveAttribute(*existing);
     return S_OK;
 }

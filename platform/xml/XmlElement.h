@@ -1,6 +1,6 @@
 // XmlElement: an element node, with its attribute members.
 //
-// Made by XmlDocument::NewElement (parser, createElement, createNode, clones).
+// Made by XmlDocument (parser, createElement, createNode, clones).
 #pragma once
 
 #include "platform/xml/XmlNodeObject.h"
@@ -13,10 +13,14 @@ public:
 
     /// Sets the value of the attribute `name`, in place, or appends a new attribute of
     /// that name with an empty namespace URI.
-    void SetAttributeValue(std::u16string_view name, std::u16string value);
+    void SetAttributeValue(std::u16string_view name, std::u16string_view value);
 
 private:
     friend class XmlDocument;
-    XmlElement(XmlDocument& document, std::u16string name, std::u16string namespaceUri);
-    ~XmlElement() override = default;
+    friend class XmlNode;
+    XmlElement(XmlDocument& document, const XmlName* name) noexcept : XmlNodeObject(NODE_ELEMENT, &document, name) {}
+    ~XmlElement() = default;
+
+    LONG m_line = 0; // where a parsed element starts (XmlNode::SourceLine)
+    LONG m_column = 0;
 };

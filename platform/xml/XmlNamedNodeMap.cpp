@@ -13,9 +13,10 @@ HRESULT XmlNamedNodeMap::get_length(LONG* length)
 
 HRESULT XmlNamedNodeMap::get_item(LONG index, IXMLDOMNode** item)
 {
-    const auto& attributes = m_element->Attributes();
-    bool inRange = index >= 0 && static_cast<std::size_t>(index) < attributes.size();
-    return XmlComOut::Node(inRange ? attributes[static_cast<std::size_t>(index)] : nullptr, item);
+    XmlNode* attribute = index < 0 ? nullptr : m_element->Attributes().front();
+    for (LONG at = 0; attribute && at < index; ++at)
+        attribute = attribute->Next();
+    return XmlComOut::Node(attribute, item);
 }
 
 HRESULT XmlNamedNodeMap::getNamedItem(BSTR name, IXMLDOMNode** item)
@@ -36,13 +37,13 @@ HRESULT XmlNamedNodeMap::setNamedItem(IXMLDOMNode* item, IXMLDOMNode** outItem)
         if (attribute->Parent())
             return E_FAIL; // it belongs to another element
         XmlRef<XmlNode> keep(attribute);
-        std::size_t index = std::size_t(-1);
+        XmlNode* before = nullptr;
         if (XmlNode* existing = element.FindAttribute(attribute->Name()))
         {
-            index = element.AttributeIndex(*existing);
-            element.RemoveAttributeAt(index);
+            before = existing->Next();
+            element.RemoveAttribute(*existing);
         }
-        element.InsertAttribute(*attribute, index);
+        element.InsertAttribute(*attribute, before);
     }
     return outItem ? XmlComOut::Node(attribute, outItem) : S_OK;
 }
@@ -56,6 +57,6 @@ HRESULT XmlNamedNodeMap::removeNamedItem(BSTR name, IXMLDOMNode** removed)
             *removed = nullptr;
         return S_FALSE;
     }
-    XmlRef<XmlNode> taken = m_element->RemoveAttributeAt(m_element->AttributeIndex(*existing));
+    XmlRef<XmlNode> taken = m_element->RemoveAttribute(*existing);
     return removed ? XmlComOut::Node(taken.get(), removed) : S_OK;
 }

@@ -23,6 +23,14 @@ bool XmlNames::IsNCName(std::u16string_view name) noexcept
     for (std::size_t i = 0; i < name.size(); ++i)
     {
         char32_t c = name[i];
+        if (c < 0x80)
+        {
+            // ASCII, the common case, without the ranges of the full rules.
+            const bool letter = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'_';
+            if (!(letter || (i != 0 && ((c >= U'0' && c <= U'9') || c == U'-' || c == U'.'))))
+                return false;
+            continue;
+        }
         if (c >= 0xD800 && c <= 0xDBFF)
         {
             if (i + 1 >= name.size() || name[i + 1] < 0xDC00 || name[i + 1] > 0xDFFF)

@@ -8,9 +8,9 @@
 
 XmlNamespaceList::XmlNamespaceList(const XmlNode& document)
 {
-    auto note = [this](const std::u16string& uri) {
+    auto note = [this](std::u16string_view uri) {
         if (!uri.empty() && std::find(m_uris.begin(), m_uris.end(), uri) == m_uris.end())
-            m_uris.push_back(uri);
+            m_uris.emplace_back(uri);
     };
     std::vector<const XmlNode*> pending(document.Children().rbegin(), document.Children().rend());
     while (!pending.empty())

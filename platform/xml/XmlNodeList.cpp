@@ -2,6 +2,7 @@
 #include "platform/xml/XmlNodeList.h"
 
 #include "platform/xml/XmlComOut.h"
+#include "platform/xml/XmlDocument.h"
 
 IXMLDOMNodeList* XmlNodeList::Live(XmlNode& parent)
 {
@@ -17,16 +18,50 @@ IXMLDOMNodeList* XmlNodeList::Snapshot(const std::vector<XmlNode*>& nodes)
     return list;
 }
 
+void XmlNodeList::Revalidate() const noexcept
+{
+    const std::uint64_t stamp = m_parent->Document().StructureStamp();
+    if (stamp == m_stamp)
+        return;
+    m_stamp = stamp;
+    m_counted = false;
+    m_reached = nullptr;
+}
+
 std::size_t XmlNodeList::Count() const noexcept
 {
-    return m_parent ? m_parent->Children().size() : m_nodes.size();
+    if (!m_parent)
+        return m_nodes.size();
+    Revalidate();
+    if (!m_counted)
+    {
+        m_count = m_parent->Children().size();
+        m_counted = true;
+    }
+    return m_count;
 }
 
 XmlNode* XmlNodeList::At(std::size_t index) const noexcept
 {
-    if (index >= Count())
-        return nullptr;
-    return m_parent ? m_parent->Children()[index] : m_nodes[index].get();
+    if (!m_parent)
+        return index < m_nodes.size() ? m_nodes[index].get() : nullptr;
+    Revalidate();
+    // From the child reached last when it lies before, else from the first.
+    XmlNode* node = m_parent->FirstChild();
+    std::size_t at = 0;
+    if (m_reached && m_index <= index)
+    {
+        node = m_reached;
+        at = m_index;
+    }
+    for (; node && at < index; ++at)
+        node = node->NextSibling();
+    if (node)
+    {
+        m_reached = node;
+        m_index = index;
+    }
+    return node;
 }
 
 HRESULT XmlNodeList::get_length(LONG* length)

@@ -54,7 +54,7 @@ HRESULT XmlNodeMembers::SetValue(XmlNode& node, std::u16string_view value)
         return E_FAIL;
     if (node.Type() == NODE_PROCESSING_INSTRUCTION && value.find(u"?>") != std::u16string_view::npos)
         return E_FAIL;
-    node.SetValue(std::u16string(value));
+    node.SetValue(value);
     return S_OK;
 }
 
@@ -121,7 +121,7 @@ HRESULT XmlNodeMembers::put_text(XmlNode& node, BSTR text)
         return SetValue(node, BstrView(text));
     node.RemoveAllChildren();
     if (SysStringLen(text) != 0)
-        node.InsertChild(*node.Document().NewLeaf(NODE_TEXT, {}, std::u16string(BstrView(text))), nullptr);
+        node.InsertChild(*node.Document().NewLeaf(NODE_TEXT, {}, BstrView(text)), nullptr);
     return S_OK;
 }
 
@@ -147,7 +147,7 @@ HRESULT XmlNodeMembers::get_parentNode(XmlNode& node, IXMLDOMNode** parent)
 
 HRESULT XmlNodeMembers::get_firstChild(XmlNode& node, IXMLDOMNode** child)
 {
-    return XmlComOut::Node(node.Children().empty() ? nullptr : node.Children().front(), child);
+    return XmlComOut::Node(node.FirstChild(), child);
 }
 
 HRESULT XmlNodeMembers::get_nextSibling(XmlNode& node, IXMLDOMNode** sibling)

@@ -21,8 +21,6 @@ class XmlNodeObject : public I, public XmlNode
     static_assert(std::is_base_of_v<IXMLDOMNode, I>);
 
 public:
-    IXMLDOMNode* Interface() noexcept final { return static_cast<I*>(this); }
-
     HRESULT QueryInterface(REFIID riid, void** object) override
     {
         if (!object)
@@ -93,7 +91,9 @@ public:
     }
 
 protected:
-    using XmlNode::XmlNode;
+    XmlNodeObject(DOMNodeType type, XmlDocument* document, const XmlName* name) noexcept : XmlNode(type, document, name)
+    {}
+    ~XmlNodeObject() = default;
 
     /// Further interface ids the face answers with I (none by default).
     virtual bool AlsoAnswers(REFIID) const noexcept { return false; }

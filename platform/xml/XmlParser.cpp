@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <unordered_set>
 
 namespace {
@@ -152,8 +153,13 @@ bool XmlParser::Run(XmlParseErrorInfo& error)
     struct Free
     {
         XML_Parser expat;
-        ~Free() { XML_ParserFree(expat); }
-    } freeAtEnd{m_expat};
+        const XmlSourceText& source;
+        ~Free()
+        {
+            source.Parsed(); // what it wrote into expat's buffer goes with it
+            XML_ParserFree(expat);
+        }
+    } freeAtEnd{m_expat, m_source};
 
     XML_SetUserData(m_expat, this);
     if (!XML_SetParamEntityParsing(m_expat, XML_PARAM_ENTITY_PARSING_NEVER) ||
@@ -176,17 +182,46 @@ bool XmlParser::Run(XmlParseErrorInfo& error)
     XML_SetNotStandaloneHandler(m_expat, &XmlParserHandlers::NotStandalone);
     XML_SetEntityDeclHandler(m_expat, &XmlParserHandlers::EntityDeclaration);
 
-    const std::string& text = m_source.Utf8();
+    // One buffer, so that expat counts lines only when asked (an error, an element's
+    // position). A loadXML text is written into expat's own buffer; expat takes at
+    // most INT_MAX bytes per call.
     constexpr std::size_t kChunk = INT_MAX / 2;
     bool parsed = true;
-    std::size_t done = 0;
-    do
+    std::string converted;
+    const std::string* kept = m_source.KeptUtf8();
+    if (!kept)
     {
-        std::size_t length = std::min(kChunk, text.size() - done);
-        bool last = done + length == text.size();
-        parsed = XML_Parse(m_expat, text.data() + done, static_cast<int>(length), last) == XML_STATUS_OK;
-        done += length;
-    } while (parsed && done < text.size());
+        const std::size_t size = m_source.Utf8Size();
+        if (size != 0 && size <= kChunk)
+        {
+            void* buffer = XML_GetBuffer(m_expat, static_cast<int>(size));
+            if (!buffer)
+            {
+                error.code = E_OUTOFMEMORY;
+                error.reason = u"Out of memory.";
+                return false;
+            }
+            m_source.WriteUtf8(static_cast<char*>(buffer));
+            parsed = XML_ParseBuffer(m_expat, static_cast<int>(size), XML_TRUE) == XML_STATUS_OK;
+        }
+        else
+        {
+            converted.resize(size);
+            m_source.WriteUtf8(converted.data());
+            kept = &converted;
+        }
+    }
+    if (kept)
+    {
+        std::size_t done = 0;
+        do
+        {
+            std::size_t length = std::min(kChunk, kept->size() - done);
+            bool last = done + length == kept->size();
+            parsed = XML_Parse(m_expat, kept->data() + done, static_cast<int>(length), last) == XML_STATUS_OK;
+            done += length;
+        } while (parsed && done < kept->size());
+    }
 
     if (parsed && !m_error)
         return true;
@@ -218,29 +253,108 @@ void XmlParser::Fail(HRESULT code, std::u16string reason)
 
 void XmlParser::Append(XmlNode& node)
 {
-    m_open.back()->InsertChild(node, nullptr);
+    m_open.back()->AppendNew(node);
 }
 
 void XmlParser::FlushText()
 {
     if (m_text.empty())
         return;
-    std::u16string text = Utf8ToUtf16(m_text);
+    // Blanks are ASCII, so blank-only text is told from its UTF-8 form.
+    if (!std::all_of(m_text.begin(), m_text.end(), [](char c) { return XmlNames::IsBlank(static_cast<char16_t>(c)); }))
+        Append(m_document.MakeLeaf(NODE_TEXT, nullptr, m_text));
     m_text.clear();
-    if (!XmlNames::IsBlankText(text))
-        Append(*m_document.NewLeaf(NODE_TEXT, {}, std::move(text)));
 }
 
-const std::u16string* XmlParser::Resolve(std::u16string_view prefix) const
+std::optional<std::u16string_view> XmlParser::Resolve(std::u16string_view prefix) const
 {
-    static const std::u16string xmlNamespace(XmlNames::kXmlNamespace);
-    static const std::u16string none;
     if (prefix == u"xml")
-        return &xmlNamespace;
+        return XmlNames::kXmlNamespace;
     for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it)
         if (it->first == prefix)
-            return &it->second;
-    return prefix.empty() ? &none : nullptr;
+            return it->second;
+    if (prefix.empty())
+        return std::u16string_view();
+    return std::nullopt;
+}
+
+XmlParser::SeenName& XmlParser::Seen(const char* utf8)
+{
+    // The bytes hashed eight at a time (the last word zero-padded).
+    const std::size_t length = std::strlen(utf8);
+    std::uint64_t hash = 0x9E3779B97F4A7C15u ^ length;
+    for (std::size_t at = 0; at < length; at += 8)
+    {
+        std::uint64_t word = 0;
+        std::memcpy(&word, utf8 + at, std::min<std::size_t>(8, length - at));
+        hash = (hash ^ word) * 0xBF58476D1CE4E5B9u;
+        hash ^= hash >> 29;
+    }
+    const std::string_view text(utf8, length);
+    std::size_t mask = m_seenSlots.size() - 1;
+    if (!m_seenSlots.empty())
+        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask)
+        {
+            SeenName* seen = m_seenSlots[slot];
+            if (!seen)
+                break;
+            if (seen->hash == hash && seen->utf8 == text)
+                return *seen;
+        }
+
+    auto seen = std::make_unique<SeenName>();
+    seen->utf8 = text;
+    seen->hash = hash;
+    m_scratch.resize(length);
+    m_scratch.resize(Utf8ToUtf16(text, m_scratch.data()));
+    XmlQName& qname = m_document.Names().QName(m_scratch);
+    seen->qname = qname.qualified ? &qname : nullptr;
+    if (2 * (m_seen.size() + 1) > m_seenSlots.size())
+    {
+        m_seenSlots.assign(std::max<std::size_t>(64, 2 * m_seenSlots.size()), nullptr);
+        mask = m_seenSlots.size() - 1;
+        for (const auto& known : m_seen)
+        {
+            std::size_t slot = known->hash & mask;
+            while (m_seenSlots[slot])
+                slot = (slot + 1) & mask;
+            m_seenSlots[slot] = known.get();
+        }
+    }
+    std::size_t slot = hash & mask;
+    while (m_seenSlots[slot])
+        slot = (slot + 1) & mask;
+    m_seenSlots[slot] = seen.get();
+    m_seen.push_back(std::move(seen));
+    return *m_seen.back();
+}
+
+const XmlName* XmlParser::ElementName(SeenName& name)
+{
+    if (name.elementStamp == m_bindingStamp)
+        return name.asElement;
+    const std::optional<std::u16string_view> uri = Resolve(name.qname->Prefix());
+    if (!uri)
+        return nullptr;
+    name.asElement = m_document.Names().Intern(*name.qname, *uri);
+    name.elementStamp = m_bindingStamp;
+    return name.asElement;
+}
+
+const XmlName* XmlParser::AttributeName(SeenName& name)
+{
+    if (name.attributeStamp == m_bindingStamp)
+        return name.asAttribute;
+    // The default namespace never applies to attributes; declarations carry no URI.
+    const std::u16string_view prefix = name.qname->Prefix();
+    std::optional<std::u16string_view> uri = std::u16string_view();
+    if (!prefix.empty() && prefix != u"xmlns")
+        uri = Resolve(prefix);
+    if (!uri)
+        return nullptr;
+    name.asAttribute = m_document.Names().Intern(*name.qname, *uri);
+    name.attributeStamp = m_bindingStamp;
+    return name.asAttribute;
 }
 
 std::optional<std::string> XmlParser::UndefinedReference(std::string_view text) const
@@ -299,19 +413,19 @@ void XmlParser::OnStartElement(const char* name, const char** attributes)
     }
 
     m_bindingMarks.push_back(m_bindings.size());
-    std::vector<std::pair<std::u16string, std::u16string>> parsed;
+    m_pending.clear();
     for (const char** attribute = attributes; *attribute; attribute += 2)
     {
-        std::u16string attributeName = Utf8ToUtf16(attribute[0]);
-        std::u16string value = Utf8ToUtf16(attribute[1]);
-        if (!XmlNames::IsQName(attributeName))
+        SeenName& seen = Seen(attribute[0]);
+        if (!seen.qname)
         {
             Fail(XML_E_NOT_WELL_FORMED, u"The name " + Quoted(attribute[0]) + u" is not a qualified name.");
             return;
         }
-        if (XmlNames::IsNamespaceDeclaration(attributeName))
+        if (seen.qname->declaration)
         {
-            std::u16string prefix(XmlNames::DeclaredPrefix(attributeName));
+            std::u16string_view prefix = XmlNames::DeclaredPrefix(seen.qname->Text());
+            const std::u16string value = Utf8ToUtf16(attribute[1]);
             if (prefix == u"xmlns" || (prefix == u"xml" && value != XmlNames::kXmlNamespace) ||
                 (!prefix.empty() && value.empty()))
             {
@@ -319,63 +433,62 @@ void XmlParser::OnStartElement(const char* name, const char** attributes)
                      u"The declaration " + Quoted(attribute[0]) + u" binds its prefix in a way XML forbids.");
                 return;
             }
-            m_bindings.emplace_back(std::move(prefix), value);
+            m_bindings.emplace_back(prefix, m_document.Names().KeepUri(value));
+            ++m_bindingStamp;
         }
-        parsed.emplace_back(std::move(attributeName), std::move(value));
+        m_pending.push_back({&seen, attribute[1]});
     }
 
-    std::u16string elementName = Utf8ToUtf16(name);
-    if (!XmlNames::IsQName(elementName) || XmlNames::Prefix(elementName) == u"xmlns")
+    SeenName& elementSeen = Seen(name);
+    if (!elementSeen.qname || elementSeen.qname->Prefix() == u"xmlns")
     {
         Fail(XML_E_NOT_WELL_FORMED, u"The name " + Quoted(name) + u" is not a qualified element name.");
         return;
     }
-    const std::u16string* uri = Resolve(XmlNames::Prefix(elementName));
-    if (!uri)
+    const XmlName* elementName = ElementName(elementSeen);
+    if (!elementName)
     {
         Fail(XML_E_UNDECLARED_PREFIX,
-             u"The prefix '" + std::u16string(XmlNames::Prefix(elementName)) + u"' is not declared.");
+             u"The prefix '" + std::u16string(elementSeen.qname->Prefix()) + u"' is not declared.");
         return;
     }
-    XmlRef<XmlElement> element = m_document.NewElement(std::move(elementName), *uri);
+    for (PendingAttribute& attribute : m_pending)
+    {
+        attribute.name = AttributeName(*attribute.seen);
+        if (!attribute.name)
+        {
+            Fail(XML_E_UNDECLARED_PREFIX,
+                 u"The prefix '" + std::u16string(attribute.seen->qname->Prefix()) + u"' is not declared.");
+            return;
+        }
+    }
+
+    XmlElement& element = m_document.MakeElement(*elementName);
     XML_Index byte = XML_GetCurrentByteIndex(m_expat);
     XmlSourceText::Position where = m_source.Locate(byte < 0 ? 0 : static_cast<std::size_t>(byte));
-    element->SetSourcePosition(where.line, where.linepos);
-
-    for (auto& [attributeName, value] : parsed)
-    {
-        // The default namespace never applies to attributes; declarations carry no URI.
-        std::u16string_view prefix = XmlNames::Prefix(attributeName);
-        std::u16string attributeUri;
-        if (!prefix.empty() && prefix != u"xmlns")
-        {
-            const std::u16string* bound = Resolve(prefix);
-            if (!bound)
-            {
-                Fail(XML_E_UNDECLARED_PREFIX, u"The prefix '" + std::u16string(prefix) + u"' is not declared.");
-                return;
-            }
-            attributeUri = *bound;
-        }
-        element->AppendAttribute(
-            *m_document.NewAttribute(std::move(attributeName), std::move(attributeUri), std::move(value)));
-    }
-    Append(*element);
-    m_open.push_back(element.get());
+    element.SetSourcePosition(where.line, where.linepos);
+    for (const PendingAttribute& attribute : m_pending)
+        element.AppendNewAttribute(m_document.MakeAttribute(*attribute.name, attribute.value));
+    Append(element);
+    m_open.push_back(&element);
 }
 
 void XmlParser::OnEndElement()
 {
     FlushText();
     m_open.pop_back();
-    m_bindings.resize(m_bindingMarks.back());
+    if (m_bindings.size() != m_bindingMarks.back())
+    {
+        m_bindings.resize(m_bindingMarks.back());
+        ++m_bindingStamp;
+    }
     m_bindingMarks.pop_back();
 }
 
 void XmlParser::OnEndCdata()
 {
     // The section's text is kept exactly, blanks included.
-    Append(*m_document.NewLeaf(NODE_CDATA_SECTION, {}, Utf8ToUtf16(m_text)));
+    Append(m_document.MakeLeaf(NODE_CDATA_SECTION, nullptr, m_text));
     m_text.clear();
 }
 
@@ -384,7 +497,7 @@ void XmlParser::OnProcessingInstruction(const char* target, const char* data)
     if (m_inDoctype)
         return;
     FlushText();
-    Append(*m_document.NewLeaf(NODE_PROCESSING_INSTRUCTION, Utf8ToUtf16(target), Utf8ToUtf16(data)));
+    Append(m_document.MakeLeaf(NODE_PROCESSING_INSTRUCTION, m_document.Names().Intern(Utf8ToUtf16(target), {}), data));
 }
 
 void XmlParser::OnComment(const char* data)
@@ -392,7 +505,7 @@ void XmlParser::OnComment(const char* data)
     if (m_inDoctype)
         return;
     FlushText();
-    Append(*m_document.NewLeaf(NODE_COMMENT, {}, Utf8ToUtf16(data)));
+    Append(m_document.MakeLeaf(NODE_COMMENT, nullptr, data));
 }
 
 void XmlParser::OnXmlDeclaration(const char* version, int standalone)
@@ -403,7 +516,7 @@ void XmlParser::OnXmlDeclaration(const char* version, int standalone)
     std::u16string value = u"version=\"" + Utf8ToUtf16(version) + u"\"";
     if (standalone != -1)
         value += standalone ? u" standalone=\"yes\"" : u" standalone=\"no\"";
-    Append(*m_document.NewLeaf(NODE_PROCESSING_INSTRUCTION, u"xml", std::move(value)));
+    m_open.back()->InsertChild(*m_document.NewLeaf(NODE_PROCESSING_INSTRUCTION, u"xml", value), nullptr);
 }
 
 void XmlParser::OnDoctype(bool inside)

@@ -21,8 +21,11 @@
 #include "platform/xml/XmlParseError.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -30,6 +33,8 @@
 class XmlDocument;
 class XmlNode;
 class XmlSourceText;
+struct XmlQName;
+struct XmlName;
 struct XML_ParserStruct;
 
 class XmlParser
@@ -58,10 +63,30 @@ private:
     void Fail(HRESULT code, std::u16string reason);
     /// Turns pending character data into a text node (blank-only text is dropped).
     void FlushText();
+    /// Appends a node just made by the document's makers to the open element.
     void Append(XmlNode& node);
     /// The URI `prefix` is bound to here ("" is the default namespace, which may be
-    /// unbound: then ""); null for an undeclared prefix.
-    const std::u16string* Resolve(std::u16string_view prefix) const;
+    /// unbound: then ""); nothing for an undeclared prefix.
+    std::optional<std::u16string_view> Resolve(std::u16string_view prefix) const;
+    // A UTF-8 name met in this parse: its kept form (null when it is no qualified
+    // name) and what it resolved to as an element and as an attribute name under
+    // the bindings of a stamp. Names repeat, so most are found here by their bytes.
+    struct SeenName
+    {
+        std::string utf8;
+        std::uint64_t hash = 0;
+        XmlQName* qname = nullptr;
+        const XmlName* asElement = nullptr;
+        std::uint64_t elementStamp = 0;
+        const XmlName* asAttribute = nullptr;
+        std::uint64_t attributeStamp = 0;
+    };
+    /// The name `utf8` as met before, or met now.
+    SeenName& Seen(const char* utf8);
+    /// The name of an element written `name`; null when its prefix is not declared.
+    const XmlName* ElementName(SeenName& name);
+    /// The name of an attribute written `name`; null when its prefix is not declared.
+    const XmlName* AttributeName(SeenName& name);
     /// An entity that `text` (raw markup) refers to, directly or through the values of
     /// declared entities at any depth, without a declaration.
     std::optional<std::string> UndefinedReference(std::string_view text) const;
@@ -84,8 +109,21 @@ private:
     std::string m_text;           // character data not yet made a node, UTF-8
     bool m_inDoctype = false;
     bool m_notStandalone = false; // an external subset or a parameter entity was skipped
-    std::vector<std::pair<std::u16string, std::u16string>> m_bindings; // prefix, URI; innermost last
+    // Prefix and URI, innermost last; views of the document's kept names and URIs.
+    std::vector<std::pair<std::u16string_view, std::u16string_view>> m_bindings;
     std::vector<std::size_t> m_bindingMarks; // size of m_bindings when each open element started
+    std::uint64_t m_bindingStamp = 1;        // changes with m_bindings
+    // One element's attributes between reading and making them (kept to save allocations).
+    struct PendingAttribute
+    {
+        SeenName* seen;
+        const char* value; // UTF-8, expat's
+        const XmlName* name = nullptr;
+    };
+    std::vector<PendingAttribute> m_pending;
+    std::vector<std::unique_ptr<SeenName>> m_seen; // owned, never moved
+    std::vector<SeenName*> m_seenSlots;            // open addressing over m_seen, a power of two
+    std::u16string m_scratch;                      // a name being converted
     std::unordered_map<std::string, std::optional<std::string>> m_entities; // general entities: internal value
     std::optional<XmlParseErrorInfo> m_error;                               // set by a handler that stopped the parse
 };

@@ -4,6 +4,8 @@
 #include "platform/com/Utf.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -45,6 +47,19 @@ std::string DeclaredEncoding(std::string_view bytes)
     return end == std::string_view::npos ? std::string() : std::string(declaration.substr(at, end - at));
 }
 
+/// Sixteen bytes at `at`, none of them a line end or beyond ASCII (GCC's vector
+/// types compile to the machine's own vector instructions).
+bool IsPlainRun(const char* at)
+{
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    Bytes bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    const auto odd = (bytes >= 0x80) | (bytes == '\n') | (bytes == '\r');
+    std::uint64_t halves[2];
+    std::memcpy(halves, &odd, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
+}
+
 std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian)
 {
     std::u16string text;
@@ -82,8 +97,6 @@ std::string Latin1ToUtf8(std::string_view bytes)
 
 } // namespace
 
-XmlSourceText::XmlSourceText(std::u16string_view text) : m_utf8(Utf16ToUtf8(text)) {}
-
 std::optional<XmlSourceText> XmlSourceText::FromBytes(std::string_view bytes, std::u16string& reason)
 {
     auto startsWith = [&bytes](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
@@ -108,15 +121,45 @@ std::optional<XmlSourceText> XmlSourceText::FromBytes(std::string_view bytes, st
     return std::nullopt;
 }
 
+std::size_t XmlSourceText::Utf8Size() const noexcept
+{
+    return m_isUtf16 ? Utf8Length(m_utf16) : m_utf8.size();
+}
+
+void XmlSourceText::WriteUtf8(char* out) const noexcept
+{
+    if (!m_isUtf16)
+    {
+        std::copy(m_utf8.begin(), m_utf8.end(), out);
+        return;
+    }
+    m_written = std::string_view(out, Utf16ToUtf8(m_utf16, out));
+    m_cursor = Cursor{};
+}
+
 XmlSourceText::Position XmlSourceText::Locate(std::size_t byteIndex) const
 {
-    byteIndex = std::min(byteIndex, m_utf8.size());
+    const std::string_view text = m_isUtf16 ? m_written : std::string_view(m_utf8);
+    byteIndex = std::min(byteIndex, text.size());
     if (byteIndex < m_cursor.byte)
         m_cursor = Cursor{};
     Cursor& c = m_cursor;
-    for (; c.byte < byteIndex; ++c.byte)
+    const char* bytes = text.data();
+    while (c.byte < byteIndex)
     {
-        auto b = static_cast<unsigned char>(m_utf8[c.byte]);
+        // Runs of ASCII other than line ends move the column only.
+        std::size_t plain = 0;
+        while (c.byte + plain + 16 <= byteIndex && IsPlainRun(bytes + c.byte + plain))
+            plain += 16;
+        if (plain != 0)
+        {
+            c.byte += plain;
+            c.column += static_cast<LONG>(plain);
+            c.offset += static_cast<LONG>(plain);
+            c.afterCarriageReturn = false;
+            continue;
+        }
+        auto b = static_cast<unsigned char>(bytes[c.byte]);
         if (b == '\n')
         {
             if (!c.afterCarriageReturn)
@@ -144,12 +187,33 @@ XmlSourceText::Position XmlSourceText::Locate(std::size_t byteIndex) const
                 c.offset += units;
             }
         }
+        ++c.byte;
     }
     return Position{c.line, c.column + 1, c.offset};
 }
 
 std::u16string XmlSourceText::LineText(LONG line, LONG* lineOffset) const
 {
+    if (m_isUtf16)
+    {
+        // The line as the parser read it: an unpaired surrogate is U+FFFD.
+        const std::u16string_view text = m_utf16;
+        std::size_t start = 0;
+        for (LONG current = 1; current < line && start < text.size(); ++current)
+        {
+            std::size_t end = text.find_first_of(u"\r\n", start);
+            if (end == std::u16string_view::npos)
+            {
+                start = text.size();
+                break;
+            }
+            start = end + (text.substr(end, 2) == u"\r\n" ? 2 : 1);
+        }
+        if (lineOffset)
+            *lineOffset = static_cast<LONG>(start);
+        const std::size_t end = std::min(text.find_first_of(u"\r\n", start), text.size());
+        return Utf8ToUtf16(Utf16ToUtf8(text.substr(start, end - start)));
+    }
     std::size_t start = 0;
     for (LONG current = 1; current < line && start < m_utf8.size(); ++current)
     {

@@ -2,6 +2,7 @@
 // query language (see XslPatternQuery.h).
 #include "platform/xml/XslPatternQuery.h"
 
+#include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlNames.h"
 #include "platform/xml/XmlNode.h"
 
@@ -406,40 +407,92 @@ private:
 
 // --- Evaluation -----------------------------------------------------------------
 
-// Sets of nodes in document order. Null stands for the virtual root above the top
-// of a detached tree, where '/' and '//' start; it never leaves the evaluator.
-using NodeSet = std::vector<XmlNode*>;
+// Sets of nodes. Null stands for the virtual root above the top of a detached tree,
+// where '/' and '//' start; it never leaves the evaluator.
+using Nodes = std::vector<XmlNode*>;
+
+// What is known of a set's order. Flat: document order, no duplicates, and no node
+// lies below another, so the children of its nodes come out in document order too.
+// Sorted: document order without duplicates. Unsorted: neither is known.
+enum class Order
+{
+    Flat,
+    Sorted,
+    Unsorted
+};
+
+struct NodeSet
+{
+    Nodes nodes;
+    Order order = Order::Flat;
+};
+
+bool HasPosition(const Step& step)
+{
+    return std::any_of(step.predicates.begin(), step.predicates.end(),
+                       [](const Predicate& predicate) { return predicate.position.has_value(); });
+}
+
+/// A term whose answer for a node is found among the node's own children and
+/// attributes (no '//', no absolute path, no predicates): worked out each time it is
+/// asked, as that costs less than remembering it.
+bool IsLocal(const Term& term)
+{
+    return !term.path.absolute && std::none_of(term.path.steps.begin(), term.path.steps.end(), [](const Step& step) {
+        return step.descendants || !step.predicates.empty();
+    });
+}
+
+/// The node after `node` in document order within the subtree of `top` (children
+/// only); null after the last.
+XmlNode* NextInSubtree(XmlNode* node, const XmlNode* top) noexcept
+{
+    if (XmlNode* child = node->FirstChild())
+        return child;
+    for (; node != top; node = node->Parent())
+        if (XmlNode* next = node->Next())
+            return next;
+    return nullptr;
+}
 
 class Evaluator
 {
 public:
-    explicit Evaluator(XmlNode& context) : m_top(*context.Root()), m_detached(m_top.Type() != NODE_DOCUMENT) {}
+    explicit Evaluator(XmlNode& context)
+        : m_top(*context.Root()), m_detached(m_top.Type() != NODE_DOCUMENT), m_names(context.Document().Names())
+    {}
 
     /// The nodes looked at so far: each candidate of a step and each node of a '//' walk.
     std::size_t Visits() const noexcept { return m_visits; }
 
-    NodeSet EvaluateUnion(const std::vector<Path>& paths, XmlNode& context)
+    Nodes EvaluateUnion(const std::vector<Path>& paths, XmlNode& context)
     {
         NodeSet result;
         for (const Path& path : paths)
         {
             NodeSet selected = EvaluatePath(path, &context);
-            result.insert(result.end(), selected.begin(), selected.end());
+            if (result.nodes.empty())
+                result = std::move(selected);
+            else
+            {
+                result.nodes.insert(result.nodes.end(), selected.nodes.begin(), selected.nodes.end());
+                result.order = Order::Unsorted;
+            }
         }
-        if (paths.size() > 1)
-            SortUnique(result);
-        result.erase(std::remove(result.begin(), result.end(), nullptr), result.end());
-        return result;
+        if (result.order == Order::Unsorted)
+            SortUnique(result.nodes);
+        result.nodes.erase(std::remove(result.nodes.begin(), result.nodes.end(), nullptr), result.nodes.end());
+        return std::move(result.nodes);
     }
 
 private:
     NodeSet EvaluatePath(const Path& path, XmlNode* context)
     {
-        NodeSet current{path.absolute ? Root() : context};
+        NodeSet current{{path.absolute ? Root() : context}, Order::Flat};
         for (const Step& step : path.steps)
         {
             current = Apply(step, current);
-            if (current.empty())
+            if (current.nodes.empty())
                 break;
         }
         return current;
@@ -447,64 +500,137 @@ private:
 
     XmlNode* Root() const noexcept { return m_detached ? nullptr : &m_top; }
 
+    /// The kept form of the step's name; null when no node of the document is written so.
+    const XmlQName* Key(const Step& step) const noexcept { return step.anyName ? nullptr : m_names.Find(step.name); }
+
+    static bool IsChild(const XmlNode& node, const Step& step, const XmlQName* key) noexcept
+    {
+        return node.Type() == NODE_ELEMENT && (step.anyName || node.KeptName()->qname == key);
+    }
+    static bool IsAttribute(const XmlNode& attribute, const Step& step, const XmlQName* key) noexcept
+    {
+        return !attribute.IsNamespaceDeclaration() && (step.anyName || attribute.KeptName()->qname == key);
+    }
+
     NodeSet Apply(const Step& step, const NodeSet& contexts)
     {
-        NodeSet bases = step.descendants ? DescendantsOrSelf(contexts) : contexts;
+        if (step.descendants &&
+            (step.kind == StepKind::Attribute || (step.kind == StepKind::Child && !HasPosition(step))))
+            return Walk(step, contexts);
+
+        NodeSet descendants;
+        if (step.descendants)
+            descendants = DescendantsOrSelf(contexts);
+        const NodeSet& bases = step.descendants ? descendants : contexts;
+        const XmlQName* key = Key(step);
         NodeSet result;
-        for (XmlNode* base : bases)
+        for (XmlNode* base : bases.nodes)
         {
-            NodeSet candidates = Candidates(step, base);
+            Nodes candidates = Candidates(step, key, base);
             for (const Predicate& predicate : step.predicates)
                 candidates = Filter(predicate, candidates);
-            result.insert(result.end(), candidates.begin(), candidates.end());
+            result.nodes.insert(result.nodes.end(), candidates.begin(), candidates.end());
         }
-        if (bases.size() > 1)
-            SortUnique(result);
+        result.order = bases.nodes.size() <= 1 ? Order::Flat : OrderAfter(step, bases.order);
+        if (result.order == Order::Unsorted)
+        {
+            SortUnique(result.nodes);
+            result.order = Order::Sorted;
+        }
         return result;
+    }
+
+    /// The order of a step's result from several bases of order `bases`.
+    static Order OrderAfter(const Step& step, Order bases) noexcept
+    {
+        switch (step.kind)
+        {
+        case StepKind::Self: return bases;
+        case StepKind::Parent: return Order::Unsorted;
+        case StepKind::Child: return bases == Order::Flat ? Order::Flat : Order::Unsorted;
+        case StepKind::Attribute: return bases == Order::Unsorted ? Order::Unsorted : Order::Flat;
+        }
+        return Order::Unsorted;
+    }
+
+    /// The contexts in document order without those that lie below another one
+    /// (whose descendants the other's walk passes anyway).
+    Nodes Outermost(const NodeSet& contexts)
+    {
+        Nodes sorted = contexts.nodes;
+        if (contexts.order == Order::Unsorted)
+            SortUnique(sorted);
+        if (contexts.order == Order::Flat)
+            return sorted;
+        Nodes outermost;
+        for (XmlNode* context : sorted)
+            if (outermost.empty() || !(outermost.back() == nullptr || outermost.back()->IsAncestorOrSelfOf(*context)))
+                outermost.push_back(context);
+        return outermost;
+    }
+
+    /// '//' followed by a child step without positions, or by an attribute step: one
+    /// walk over each context's subtree, which meets the results in document order.
+    NodeSet Walk(const Step& step, const NodeSet& contexts)
+    {
+        const XmlQName* key = Key(step);
+        const bool attributes = step.kind == StepKind::Attribute;
+        NodeSet result{{}, attributes ? Order::Flat : Order::Sorted};
+        for (XmlNode* context : Outermost(contexts))
+        {
+            // The virtual root's one child is the top, which its walk includes.
+            XmlNode* top = context ? context : &m_top;
+            for (XmlNode* node = top; node; node = NextInSubtree(node, top))
+            {
+                ++m_visits;
+                if (attributes)
+                {
+                    for (XmlNode* attribute : node->Attributes())
+                    {
+                        ++m_visits;
+                        if (IsAttribute(*attribute, step, key))
+                            result.nodes.push_back(attribute);
+                    }
+                }
+                else if ((node != context) && IsChild(*node, step, key) && Passes(step, node))
+                {
+                    result.nodes.push_back(node);
+                }
+            }
+        }
+        return result;
+    }
+
+    /// Whether `node` passes every predicate of `step` (none of them positional).
+    bool Passes(const Step& step, XmlNode* node)
+    {
+        for (const Predicate& predicate : step.predicates)
+            for (const Term& term : predicate.terms)
+                if (!Holds(term, node))
+                    return false;
+        return true;
     }
 
     NodeSet DescendantsOrSelf(const NodeSet& contexts)
     {
-        NodeSet all;
-        for (XmlNode* context : contexts)
+        NodeSet all{{}, Order::Sorted};
+        for (XmlNode* context : Outermost(contexts))
         {
-            NodeSet pending;
-            if (context)
+            if (!context)
+                all.nodes.push_back(nullptr);
+            XmlNode* top = context ? context : &m_top;
+            for (XmlNode* node = top; node; node = NextInSubtree(node, top))
             {
-                pending.push_back(context);
-            }
-            else
-            {
-                all.push_back(nullptr);
-                pending.push_back(&m_top);
-            }
-            while (!pending.empty())
-            {
-                XmlNode* node = pending.back();
-                pending.pop_back();
                 ++m_visits;
-                all.push_back(node);
-                pending.insert(pending.end(), node->Children().rbegin(), node->Children().rend());
+                all.nodes.push_back(node);
             }
         }
-        if (contexts.size() > 1)
-            SortUnique(all);
         return all;
     }
 
-    /// The children of `base` (the top node for the virtual root), as a child step sees them.
-    const std::vector<XmlNode*>& ChildrenOf(XmlNode* base)
+    Nodes Candidates(const Step& step, const XmlQName* key, XmlNode* base)
     {
-        if (base)
-            return base->Children();
-        if (m_topAsChild.empty())
-            m_topAsChild.push_back(&m_top);
-        return m_topAsChild;
-    }
-
-    NodeSet Candidates(const Step& step, XmlNode* base)
-    {
-        NodeSet candidates;
+        Nodes candidates;
         if (step.kind == StepKind::Self)
         {
             candidates.push_back(base);
@@ -516,25 +642,29 @@ private:
         }
         else if (step.kind == StepKind::Child)
         {
-            const std::vector<XmlNode*>& children = ChildrenOf(base);
-            m_visits += children.size();
-            for (XmlNode* child : children)
-                if (child->Type() == NODE_ELEMENT && (step.anyName || child->Name() == step.name))
+            // The virtual root's one child is the top node.
+            for (XmlNode* child = base ? base->FirstChild() : &m_top; child; child = base ? child->Next() : nullptr)
+            {
+                ++m_visits;
+                if (IsChild(*child, step, key))
                     candidates.push_back(child);
+            }
         }
         else if (base)
         {
-            m_visits += base->Attributes().size();
             for (XmlNode* attribute : base->Attributes())
-                if (!attribute->IsNamespaceDeclaration() && (step.anyName || attribute->Name() == step.name))
+            {
+                ++m_visits;
+                if (IsAttribute(*attribute, step, key))
                     candidates.push_back(attribute);
+            }
         }
         return candidates;
     }
 
-    NodeSet Filter(const Predicate& predicate, const NodeSet& candidates)
+    Nodes Filter(const Predicate& predicate, const Nodes& candidates)
     {
-        NodeSet kept;
+        Nodes kept;
         if (predicate.position)
         {
             if (*predicate.position < candidates.size())
@@ -549,11 +679,14 @@ private:
     }
 
     /// Whether `term` holds for `node`. The answer depends on nothing else, so each
-    /// is worked out once per query: an absolute path once for all candidates, a
-    /// relative one once per node. Nested predicates thus cost the document's size
-    /// once per level, not its size to the power of the nesting.
+    /// one that costs more than a look at the node is worked out once per query: an
+    /// absolute path once for all candidates, a relative one once per node. Nested
+    /// predicates thus cost the document's size once per level, not its size to the
+    /// power of the nesting.
     bool Holds(const Term& term, XmlNode* node)
     {
+        if (IsLocal(term))
+            return Evaluate(term, node);
         const TermAt key{&term, term.path.absolute ? nullptr : node};
         if (const auto known = m_holds.find(key); known != m_holds.end())
             return known->second;
@@ -564,18 +697,37 @@ private:
 
     bool Evaluate(const Term& term, XmlNode* node)
     {
-        NodeSet selected = EvaluatePath(term.path, node);
+        const Path& path = term.path;
+        if (!path.absolute && path.steps.size() == 1 && path.steps[0].kind == StepKind::Attribute && node)
+        {
+            // The commonest term: one attribute, its presence or its value.
+            const Step& step = path.steps[0];
+            const XmlQName* key = Key(step);
+            bool found = false;
+            for (XmlNode* attribute : node->Attributes())
+            {
+                ++m_visits;
+                if (IsAttribute(*attribute, step, key) && (!term.literal || attribute->Value() == *term.literal))
+                {
+                    found = true;
+                    break;
+                }
+            }
+            return term.negated ? !found : found;
+        }
+        NodeSet selected = EvaluatePath(path, node);
         if (term.negated)
-            return selected.empty();
+            return selected.nodes.empty();
         if (!term.literal)
-            return !selected.empty();
-        return std::any_of(selected.begin(), selected.end(), [&](XmlNode* candidate) {
-            return (candidate ? candidate : &m_top)->Text() == *term.literal;
+            return !selected.nodes.empty();
+        return std::any_of(selected.nodes.begin(), selected.nodes.end(), [&](XmlNode* candidate) {
+            XmlNode& at = candidate ? *candidate : m_top;
+            return at.Type() == NODE_ATTRIBUTE ? at.Value() == *term.literal : at.Text() == *term.literal;
         });
     }
 
     /// Sorts into document order (attributes right after their element) and drops duplicates.
-    void SortUnique(NodeSet& nodes)
+    void SortUnique(Nodes& nodes)
     {
         if (m_order.empty())
             NumberTree();
@@ -587,15 +739,11 @@ private:
     {
         std::size_t next = 0;
         m_order[nullptr] = next++;
-        NodeSet pending{&m_top};
-        while (!pending.empty())
+        for (XmlNode* node = &m_top; node; node = NextInSubtree(node, &m_top))
         {
-            XmlNode* node = pending.back();
-            pending.pop_back();
             m_order[node] = next++;
             for (XmlNode* attribute : node->Attributes())
                 m_order[attribute] = next++;
-            pending.insert(pending.end(), node->Children().rbegin(), node->Children().rend());
         }
     }
 
@@ -612,7 +760,7 @@ private:
 
     XmlNode& m_top;                                          // the topmost node of the context's tree
     const bool m_detached;                                   // the top is no document: '/' starts above it
-    NodeSet m_topAsChild;                                    // the virtual root's one child, made on first need
+    const XmlNameTable& m_names;                             // of the tree's document
     std::unordered_map<const XmlNode*, std::size_t> m_order; // document order, made on first need
     std::unordered_map<TermAt, bool, TermAtHash> m_holds;    // the terms worked out so far
     std::size_t m_visits = 0;
