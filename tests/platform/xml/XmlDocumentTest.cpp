@@ -361,6 +361,130 @@ TEST(XmlDocumentTest, HeldNodesOutliveTheirDocument)
     EXPECT_EQ(Name(parent), "old");
 }
 
+TEST(XmlDocumentTest, HeldNodesStayEditableAfterTheirDocumentIsGone)
+{
+    IXMLDOMNodePtr held;
+    {
+        IXMLDOMDocument2Ptr document = Parse(u"<r xmlns:p='urn:p'><p:a k='v'/><b/></r>");
+        held = Find(document, u"//p:a");
+        document->loadXML(_bstr_t(u"<other/>"), nullptr); // the tree held goes out of the document
+    }
+    // Its owner makes new nodes beside the old ones, and both read and write as before.
+    IXMLDOMDocument2Ptr owner;
+    ASSERT_EQ(held->get_ownerDocument(&owner), S_OK);
+    EXPECT_EQ(Xml(owner), "<other/>");
+    IXMLDOMNodePtr added;
+    ASSERT_EQ(
+        owner->createNode(_variant_t(static_cast<short>(NODE_ELEMENT)), _bstr_t(u"p:c"), _bstr_t(u"urn:p"), &added),
+        S_OK);
+    ASSERT_EQ(held->appendChild(added, nullptr), S_OK);
+    ASSERT_EQ(IXMLDOMElementPtr(held)->setAttribute(_bstr_t(u"k"), _variant_t(u"changed")), S_OK);
+    owner = nullptr;
+    EXPECT_EQ(Xml(held), "<p:a xmlns:p=\"urn:p\" k=\"changed\"><p:c/></p:a>");
+    EXPECT_EQ(NamespaceUri(Find(held, u"p:c")), "urn:p");
+    IXMLDOMNodePtr parent;
+    ASSERT_EQ(held->get_parentNode(&parent), S_OK);
+    EXPECT_EQ(Xml(parent), "<r xmlns:p=\"urn:p\"><p:a k=\"changed\"><p:c/></p:a><b/></r>");
+}
+
+TEST(XmlDocumentTest, AMovedSubtreeLivesOnInItsNewDocumentAfterTheOldOneIsGone)
+{
+    IXMLDOMDocument2Ptr target = Parse(u"<t xmlns:f='urn:f'/>");
+    IXMLDOMNodePtr detached;
+    {
+        IXMLDOMDocument2Ptr source =
+            Parse(u"<s xmlns:f='urn:f' xmlns:g='urn:g'><f:m g:a='1' b='2'><g:n>text</g:n><!--c--></f:m><k/></s>");
+        ASSERT_EQ(DocumentElement(target)->appendChild(Find(source, u"//f:m"), nullptr), S_OK);
+        IXMLDOMNodePtr k;
+        ASSERT_EQ(Find(source, u"//k")->cloneNode(VARIANT_TRUE, &k), S_OK);
+        ASSERT_EQ(DocumentElement(source)->appendChild(k, nullptr), S_OK);
+        ASSERT_EQ(DocumentElement(source)->removeChild(k, &detached), S_OK);
+    }
+    // Names, namespaces, values and queries of the moved nodes are the new document's.
+    EXPECT_EQ(Xml(target),
+              "<t xmlns:f=\"urn:f\"><f:m xmlns:g=\"urn:g\" g:a=\"1\" b=\"2\"><g:n>text</g:n><!--c--></f:m></t>");
+    EXPECT_EQ(NamespaceUri(Find(target, u"//g:n")), "urn:g");
+    EXPECT_EQ(NamespaceUri(Find(target, u"//@g:a")), "urn:g");
+    std::vector<std::string> selected;
+    ASSERT_EQ(Select(target, u"//f:m[@b='2']/g:n|//f:m/@*", selected), S_OK);
+    EXPECT_EQ(selected, (std::vector<std::string>{"@g:a=1", "@b=2", "g:n"}));
+
+    // A detached node of the gone document moves in too, and the source's names go with it.
+    ASSERT_EQ(DocumentElement(target)->appendChild(detached, nullptr), S_OK);
+    detached = nullptr;
+    IXMLDOMNodePtr m;
+    ASSERT_EQ(Find(target, u"//f:m")->cloneNode(VARIANT_TRUE, &m), S_OK);
+    IXMLDOMDocument2Ptr third = NewDocument();
+    ASSERT_EQ(third->appendChild(m, nullptr), S_OK);
+    target = nullptr;
+    EXPECT_EQ(Xml(third), "<f:m xmlns:f=\"urn:f\" xmlns:g=\"urn:g\" g:a=\"1\" b=\"2\"><g:n>text</g:n><!--c--></f:m>");
+    EXPECT_EQ(Dump(third),
+              "9:#document({urn:f}f:m[ {urn:g}g:a='1' {}b='2']({urn:g}g:n[](3:#text='text' ) 8:#comment='c' ) )");
+}
+
+TEST(XmlDocumentTest, LiveChildListsFollowEveryEdit)
+{
+    IXMLDOMDocument2Ptr document = Parse(u"<r><a/><b/><c/><d/></r>");
+    IXMLDOMElementPtr root = DocumentElement(document);
+    IXMLDOMNodeListPtr children;
+    ASSERT_EQ(root->get_childNodes(&children), S_OK);
+    auto names = [&children] {
+        std::string listed;
+        LONG length = 0;
+        children->get_length(&length);
+        for (LONG i = 0; i < length; ++i)
+        {
+            IXMLDOMNodePtr item;
+            EXPECT_EQ(children->get_item(i, &item), S_OK) << i;
+            listed += item ? Name(item) : "?";
+        }
+        IXMLDOMNodePtr past;
+        EXPECT_EQ(children->get_item(length, &past), S_FALSE);
+        return listed;
+    };
+    auto item = [&children](LONG index) {
+        IXMLDOMNodePtr node;
+        children->get_item(index, &node);
+        return node ? Name(node) : std::string("-");
+    };
+    EXPECT_EQ(names(), "abcd");
+    EXPECT_EQ(item(2) + item(1) + item(3) + item(0), "cbda") << "out of order";
+
+    // Each edit shows at once, before and after the item reached last.
+    EXPECT_EQ(item(2), "c");
+    IXMLDOMNodePtr removed;
+    ASSERT_EQ(root->removeChild(Find(root, u"a"), &removed), S_OK);
+    EXPECT_EQ(item(2), "d");
+    EXPECT_EQ(names(), "bcd");
+    ASSERT_EQ(root->insertBefore(removed, _variant_t(static_cast<IUnknown*>(Find(root, u"c"))), nullptr), S_OK);
+    EXPECT_EQ(names(), "bacd");
+    ASSERT_EQ(root->put_text(_bstr_t(u"t")), S_OK);
+    EXPECT_EQ(names(), "#text");
+
+    // The parent moves to another document and its children change there.
+    IXMLDOMDocument2Ptr other = Parse(u"<o><x/><y/></o>");
+    IXMLDOMNodePtr text;
+    ASSERT_EQ(root->get_firstChild(&text), S_OK);
+    ASSERT_EQ(root->replaceChild(Find(other, u"/o/y"), text, nullptr), S_OK);
+    EXPECT_EQ(names(), "y");
+    ASSERT_EQ(DocumentElement(other)->appendChild(root, nullptr), S_OK);
+    EXPECT_EQ(item(0), "y");
+    ASSERT_EQ(root->appendChild(Find(other, u"/o/x"), nullptr), S_OK);
+    EXPECT_EQ(names(), "yx");
+
+    // A document's own children, across a reload.
+    IXMLDOMNodeListPtr top;
+    ASSERT_EQ(document->get_childNodes(&top), S_OK);
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    ASSERT_EQ(document->loadXML(_bstr_t(u"<?pi?><!--c--><n/>"), &loaded), S_OK);
+    LONG length = 0;
+    top->get_length(&length);
+    EXPECT_EQ(length, 3);
+    IXMLDOMNodePtr last;
+    ASSERT_EQ(top->get_item(2, &last), S_OK);
+    EXPECT_EQ(Name(last), "n");
+}
+
 TEST(XmlDocumentTest, NamespacesListsDeclaredAndUsedUrisOnce)
 {
     IXMLDOMDocument2Ptr document =
