@@ -7,6 +7,7 @@
 #include "platform/com/Apartment.h"
 #include "platform/com/GlobalInterfaceTable.h"
 #include "platform/com/InterfaceProxy.h"
+#include "platform/com/RefCountedObject.h"
 #include "platform/win32/CurrentThread.h"
 #include "platform/win32/MessageQueue.h"
 #include "platform/win32/Threads.h"
@@ -37,34 +38,14 @@ public:
     HRESULT Next(LONG value, LONG* next) override { return Forward(&IBenchTarget::Next, value, next); }
 };
 
-class CBenchTarget final : public IBenchTarget
+class CBenchTarget final : public CRefCountedObject<IBenchTarget>
 {
 public:
-    HRESULT QueryInterface(REFIID riid, void** object) override
-    {
-        *object = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IBenchTarget)
-            return E_NOINTERFACE;
-        *object = static_cast<IBenchTarget*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_count; }
-    ULONG Release() override
-    {
-        const ULONG count = --m_count;
-        if (count == 0)
-            delete this;
-        return count;
-    }
     HRESULT Next(LONG value, LONG* next) override
     {
         *next = value + 1;
         return S_OK;
     }
-
-private:
-    ULONG m_count = 1; // counted only in its own apartment
 };
 
 IGlobalInterfaceTable* TheTable()

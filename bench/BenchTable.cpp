@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -97,6 +98,8 @@ void BenchTable::Figure(Value value)
 {
     TheRegistry().figures.push_back(std::move(value));
 }
+
+BenchTable::Reporter::Reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
 
 void BenchTable::Reporter::ReportRuns(const std::vector<Run>& runs)
 {

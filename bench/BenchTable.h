@@ -45,6 +45,8 @@ public:
     class Reporter : public benchmark::ConsoleReporter
     {
     public:
+        /// Colours only on a terminal.
+        Reporter();
         void ReportRuns(const std::vector<Run>& runs) override;
     };
 

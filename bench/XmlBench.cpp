@@ -68,7 +68,7 @@ IXMLDOMDocument2Ptr LoadedDocument(const Fixture& fixture)
     return document;
 }
 
-void LoadPugixml(pugi::xml_document& document, const Fixture& fixture)
+void ParsePugixml(pugi::xml_document& document, const Fixture& fixture)
 {
     Check(document.load_buffer(fixture.utf8.data(), fixture.utf8.size(), pugi::parse_default, pugi::encoding_utf8),
           "pugixml does not load the document");
@@ -124,7 +124,7 @@ void LoadPugixml(benchmark::State& state)
     for (auto _ : state)
     {
         pugi::xml_document document;
-        LoadPugixml(document, fixture);
+        ParsePugixml(document, fixture);
         benchmark::DoNotOptimize(document.first_child());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fixture.utf8.size()));
@@ -153,7 +153,7 @@ public:
 void SavePugixml(benchmark::State& state)
 {
     pugi::xml_document document;
-    LoadPugixml(document, FixtureOf(static_cast<std::size_t>(state.range(0))));
+    ParsePugixml(document, FixtureOf(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state)
     {
         StringWriter writer;
@@ -185,7 +185,7 @@ void QueryStandIn(benchmark::State& state)
 void QueryPugixml(benchmark::State& state)
 {
     pugi::xml_document document;
-    LoadPugixml(document, FixtureOf(1));
+    ParsePugixml(document, FixtureOf(1));
     const pugi::xpath_query query(kQueries[state.range(0)]);
     for (auto _ : state)
     {
@@ -196,48 +196,35 @@ void QueryPugixml(benchmark::State& state)
 
 // --- Registration -------------------------------------------------------------------
 
+/// Registers `function` with `arg`; answers the name the table knows it by.
+std::string Register(const std::string& name, void (*function)(benchmark::State&), std::size_t arg)
+{
+    benchmark::RegisterBenchmark(name.c_str(), function)
+        ->Arg(static_cast<std::int64_t>(arg))
+        ->Unit(benchmark::kMicrosecond);
+    return name + "/" + std::to_string(arg);
+}
+
 int RegisterAll()
 {
     for (std::size_t size = 0; size < kSizes.size(); ++size)
     {
         const std::string label = kSizes[size].label;
-        const auto index = static_cast<std::int64_t>(size);
-        benchmark::RegisterBenchmark(("Load/StandIn/" + label).c_str(), &LoadStandIn)
-            ->Arg(index)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("Load/Expat/" + label).c_str(), &LoadExpat)
-            ->Arg(index)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("Load/Pugixml/" + label).c_str(),
-                                     static_cast<void (*)(benchmark::State&)>(&LoadPugixml))
-            ->Arg(index)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("Save/StandIn/" + label).c_str(), &SaveStandIn)
-            ->Arg(index)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("Save/Pugixml/" + label).c_str(), &SavePugixml)
-            ->Arg(index)
-            ->Unit(benchmark::kMicrosecond);
-        const std::string arg = "/" + std::to_string(index);
-        BenchTable::Compare({"load " + label + " (vs expat, no-op handlers)", "Load/StandIn/" + label + arg,
-                             "Load/Expat/" + label + arg, 2.0});
+        const std::string load = Register("Load/StandIn/" + label, &LoadStandIn, size);
+        BenchTable::Compare({"load " + label + " (vs expat, no-op handlers)", load,
+                             Register("Load/Expat/" + label, &LoadExpat, size), 2.0});
         BenchTable::Compare(
-            {"load " + label + " (vs pugixml)", "Load/StandIn/" + label + arg, "Load/Pugixml/" + label + arg, 0});
-        BenchTable::Compare({"serialise " + label + " (vs pugixml save)", "Save/StandIn/" + label + arg,
-                             "Save/Pugixml/" + label + arg, 2.0});
+            {"load " + label + " (vs pugixml)", load, Register("Load/Pugixml/" + label, &LoadPugixml, size), 0});
+        BenchTable::Compare({"serialise " + label + " (vs pugixml save)",
+                             Register("Save/StandIn/" + label, &SaveStandIn, size),
+                             Register("Save/Pugixml/" + label, &SavePugixml, size), 2.0});
     }
     for (std::size_t query = 0; query < std::size(kQueries); ++query)
     {
-        const std::string arg = "/" + std::to_string(query);
         const std::string label = std::string(query == 0 ? "//DtmInfo" : "//Parameter[@id]") + " 200KB";
-        benchmark::RegisterBenchmark(("Query/StandIn/" + label).c_str(), &QueryStandIn)
-            ->Arg(static_cast<std::int64_t>(query))
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("Query/Pugixml/" + label).c_str(), &QueryPugixml)
-            ->Arg(static_cast<std::int64_t>(query))
-            ->Unit(benchmark::kMicrosecond);
-        BenchTable::Compare({std::string(kQueries[query]) + " 200KB (vs pugixml)", "Query/StandIn/" + label + arg,
-                             "Query/Pugixml/" + label + arg, 3.0});
+        BenchTable::Compare({std::string(kQueries[query]) + " 200KB (vs pugixml)",
+                             Register("Query/StandIn/" + label, &QueryStandIn, query),
+                             Register("Query/Pugixml/" + label, &QueryPugixml, query), 3.0});
     }
     return 0;
 }
@@ -271,7 +258,7 @@ void MemoryFigures()
 
         const HeapCounter::Snapshot pugixmlBefore = HeapCounter::Now();
         auto* pugixmlDocument = new pugi::xml_document();
-        LoadPugixml(*pugixmlDocument, fixture);
+        ParsePugixml(*pugixmlDocument, fixture);
         const HeapCounter::Snapshot pugixmlKept = HeapCounter::Now() - pugixmlBefore;
         delete pugixmlDocument;
 
