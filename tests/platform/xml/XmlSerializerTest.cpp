@@ -1,5 +1,5 @@
-// The xml text: its fixed forms, escaping that survives a reload, and the
-// namespace declarations a node's own text carries.
+// The xml text: its fixed forms, escaping that survives a reload, the
+// namespace declarations a node's own text carries, and trees of any depth.
 #include "XmlTestSupport.h"
 
 using namespace xmltest;
@@ -124,4 +124,27 @@ TEST(XmlSerializerTest, ANodesOwnTextCarriesTheDeclarationsItNeeds)
     EXPECT_EQ(Xml(undeclared), "<r xmlns=\"urn:d\"><c xmlns=\"\"><e/></c></r>");
     reloaded = Reload(Xml(undeclared));
     EXPECT_EQ(NamespaceUri(Find(reloaded, u"//e")), "");
+}
+
+TEST(XmlSerializerTest, ATreeBuiltDeeperThanAParseAllowsIsWrittenWithoutExhaustingTheStack)
+{
+    // The parser refuses such depths, but the DOM builds them (from the bottom up, each
+    // append costs little), and their text must still come out whole.
+    constexpr int kDepth = 100000;
+    IXMLDOMDocument2Ptr document = NewDocument();
+    IXMLDOMNodePtr top;
+    for (int level = 0; level < kDepth; ++level)
+    {
+        IXMLDOMElementPtr element;
+        ASSERT_EQ(document->createElement(_bstr_t(u"e"), &element), S_OK);
+        if (top)
+        {
+            ASSERT_EQ(element->appendChild(top, nullptr), S_OK);
+        }
+        top = element;
+    }
+    const std::string xml = Xml(top);
+    EXPECT_EQ(xml.size(), std::size_t(kDepth - 1) * 7 + 4);
+    EXPECT_EQ(xml.substr(0, 9), "<e><e><e>");
+    EXPECT_EQ(xml.substr(xml.size() - 12), "</e></e></e>");
 }
