@@ -21,11 +21,14 @@ bool SameMinute(const SYSTEMTIME& t, const tm& local)
            t.wDayOfWeek == local.tm_wday && t.wHour == local.tm_hour && t.wMinute == local.tm_min;
 }
 
+// Read from the same precise clock as GetLocalTime: time() may read a coarse clock that
+// lags by a tick, which puts it in the previous minute just after a minute begins.
 tm LocalNow()
 {
-    time_t now = time(nullptr);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
     tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&now.tv_sec, &local);
     return local;
 }
 
