@@ -55,6 +55,8 @@ public:
     /// As SignalUploadFinished, with IDtmEvents::OnDownloadFinished.
     virtual void SignalDownloadFinished(const _bstr_t& invokeId, bool success) = 0;
     /// IDtmEvents::OnPrint (tag, the print function-call document of `functionId`).
+    /// Frame thread only, unlike the others: it reads the function manager's document,
+    /// which has no lock.
     virtual void SignalPrint(LONG functionId, bool checkPrintable) = 0;
     /// IDtmAuditTrailEvents OnStartTransaction (start) or OnEndTransaction (tag); true
     /// only when the frame answered VARIANT_TRUE.

@@ -4,7 +4,8 @@
 // Each call is recorded (CallRecorder) under "IDTMBaseCallback::<hook>", texts
 // as texts, numbers and events as numbers, truth values as 1 and 0 (a device
 // type is recorded without arguments). Device types are accepted until the test
-// refuses them; OnLibraryNotification can be made to throw. The other hooks
+// refuses them; OnLibraryNotification can be made to throw; OnInvokeFunction
+// answers, reports handled and throws as the test sets it. The other hooks
 // answer as the DTM base's defaults do. A test that needs the device's work in
 // a hook (registering persistent objects in OnDeviceTypeAccepted) adds it with
 // SetOnCall.
@@ -17,6 +18,8 @@
 #pragma once
 
 #include "framework/dtmbase/IDTMBaseCallback.h"
+#include "framework/foundation/BaseException.h"
+#include "framework/foundation/ErrorCode.h"
 
 #include "tests/framework/dtmbase/CallRecorder.h"
 
@@ -34,6 +37,14 @@ public:
     void SetDeviceTypeSupported(bool supported) { m_supported = supported; }
     /// When set, OnLibraryNotification throws std::runtime_error after recording.
     void SetLibraryNotificationThrows(bool throws) { m_notificationThrows = throws; }
+    /// OnInvokeFunction answers `result` and sets `handled` (false and false at first);
+    /// with `throws` it then throws CBaseException 531 "hook failed".
+    void SetInvokeFunctionAnswer(bool result, bool handled, bool throws)
+    {
+        m_invokeResult = result;
+        m_invokeHandled = handled;
+        m_invokeThrows = throws;
+    }
     /// The OnLibraryNotification events so far, in order.
     std::vector<LONG> LibraryEvents() const
     {
@@ -87,8 +98,11 @@ public:
     bool OnInvokeFunction(LONG functionId, const _bstr_t& invokeId, _bstr_t& /*result*/, bool& handled) override
     {
         Record("OnInvokeFunction", {CCallArgument::Number(functionId), Text(invokeId)});
-        handled = false;
-        return false;
+        handled = m_invokeHandled;
+        if (m_invokeThrows)
+            throw CBaseException(DTM_LOCATION(u"FakeDTMBaseCallback::OnInvokeFunction"), ERR_NOT_SUPPORTED,
+                                 u"hook failed");
+        return m_invokeResult;
     }
     void FillParameterDocument(CDTMParameterDocument* /*document*/) override { Record("FillParameterDocument", {}); }
     bool SetParameters(CDTMParameterDocument* /*document*/) override { return Answer("SetParameters", {}, false); }
@@ -136,4 +150,7 @@ private:
 
     std::atomic<bool> m_supported{true};
     std::atomic<bool> m_notificationThrows{false};
+    std::atomic<bool> m_invokeResult{false};
+    std::atomic<bool> m_invokeHandled{false};
+    std::atomic<bool> m_invokeThrows{false};
 };
