@@ -10,6 +10,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -21,6 +22,9 @@ using namespace platform_internal;
 
 namespace {
 
+/// The threads started and not yet ended.
+constinit std::atomic<DWORD> g_runningThreads{0};
+
 class ThreadObject final : public Waitable
 {
 public:
@@ -29,6 +33,7 @@ public:
     void End(DWORD exitCode)
     {
         std::lock_guard lock(KernelLock());
+        g_runningThreads.fetch_sub(1); // before a waiter can see the end
         m_exitCode = exitCode;
         m_ended = true;
         WakeWaiters();
@@ -132,10 +137,12 @@ std::uintptr_t _beginthreadex(void* security, unsigned stackSize, _beginthreadex
         pthread_attr_setstacksize(&attributes, std::max<std::size_t>(stackSize, PTHREAD_STACK_MIN));
     pthread_t id;
     auto* threadsBlock = new std::shared_ptr<StartBlock>(block);
+    g_runningThreads.fetch_add(1);
     const int created = pthread_create(&id, &attributes, &ThreadMain, threadsBlock);
     pthread_attr_destroy(&attributes);
     if (created != 0)
     {
+        g_runningThreads.fetch_sub(1);
         delete threadsBlock;
         errno = EAGAIN;
         return 0;
@@ -172,4 +179,9 @@ void Sleep(DWORD milliseconds)
             std::this_thread::sleep_for(std::chrono::hours(24));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+DWORD GetRunningThreadCount()
+{
+    return g_runningThreads.load();
 }

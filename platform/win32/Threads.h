@@ -1,4 +1,5 @@
-// Threads: _beginthreadex with waitable thread handles, exit codes and Sleep.
+// Threads: _beginthreadex with waitable thread handles, exit codes, Sleep and
+// the count of running threads.
 //
 // A thread started here gets a handle in the process-wide handle table that is
 // signalled once the thread has ended, after its apartment, message queue and
@@ -35,3 +36,7 @@ DTM_PLATFORM_API BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
 
 /// Suspends the calling thread; 0 only gives up the rest of its time slice.
 DTM_PLATFORM_API void Sleep(DWORD milliseconds);
+
+/// The threads started by _beginthreadex in this process that have not ended yet
+/// (whose handles are not signalled). For the leak checks of tests.
+DTM_PLATFORM_API DWORD GetRunningThreadCount();

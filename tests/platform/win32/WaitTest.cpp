@@ -133,10 +133,12 @@ unsigned WaitForRelease(void* raw)
 TEST(WaitTest, ThreadHandleIsSignalledWhenTheThreadEnds)
 {
     ThreadArguments arguments{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    const DWORD runningBefore = GetRunningThreadCount();
     unsigned id = 0;
     auto thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &WaitForRelease, &arguments, 0, &id));
     ASSERT_NE(thread, nullptr);
     EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(GetRunningThreadCount(), runningBefore + 1);
     DWORD code = 0;
     ASSERT_TRUE(GetExitCodeThread(thread, &code));
     EXPECT_EQ(code, STILL_ACTIVE);
@@ -144,6 +146,7 @@ TEST(WaitTest, ThreadHandleIsSignalledWhenTheThreadEnds)
     SetEvent(arguments.release);
     ASSERT_EQ(WaitForSingleObject(thread, kHangGuard), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0) << "a thread handle stays signalled";
+    EXPECT_EQ(GetRunningThreadCount(), runningBefore) << "an ended thread is no longer counted";
     ASSERT_TRUE(GetExitCodeThread(thread, &code));
     EXPECT_EQ(code, 7u);
     EXPECT_EQ(arguments.id, id) << "the id given out is the thread's own";
