@@ -55,8 +55,7 @@ CDTMBaseImpl::CDTMBaseImpl() = default;
 
 CDTMBaseImpl::~CDTMBaseImpl()
 {
-    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), DTM_LOCATION(u"CDTMBaseImpl::~CDTMBaseImpl"), _bstr_t(),
-                     _bstr_t());
+    LogEntry(LOG_LEVEL_LIBRARY_TRACE, DTM_LOCATION(u"CDTMBaseImpl::~CDTMBaseImpl"), _bstr_t());
     {
         std::lock_guard lock(m_textLock);
         m_extender.reset();
@@ -73,6 +72,11 @@ ULONG CDTMBaseImpl::GetInitializedInstances()
 LONG CDTMBaseImpl::GetDTMForSystemTagBalance()
 {
     return g_dtmForSystemTagBalance.load();
+}
+
+void CDTMBaseImpl::ChangeDTMForSystemTagBalance(LONG change)
+{
+    g_dtmForSystemTagBalance.fetch_add(change);
 }
 
 void CDTMBaseImpl::Initialize(IDTMBaseCallback* owner, HMODULE module, HWND decouplerWindow)
@@ -119,7 +123,7 @@ void CDTMBaseImpl::SelfRegistration(HMODULE module)
 
 void CDTMBaseImpl::Terminate()
 {
-    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), DTM_LOCATION(u"CDTMBaseImpl::Terminate"), _bstr_t(), _bstr_t());
+    LogEntry(LOG_LEVEL_LIBRARY_TRACE, DTM_LOCATION(u"CDTMBaseImpl::Terminate"), _bstr_t());
     m_onlineObserver.Terminate();
     SetContainer(nullptr);
     m_stateMachine.GetStateTracker()->UnregisterAll();
@@ -129,8 +133,8 @@ void CDTMBaseImpl::Terminate()
     {}
     if (instances == 0)
     {
-        GetLogger()->Log(LOG_LEVEL_WARNING, GetTag(), DTM_LOCATION(u"CDTMBaseImpl::Terminate"),
-                         u"Imbalance between Initialize and Terminate detected!", _bstr_t());
+        LogEntry(LOG_LEVEL_WARNING, DTM_LOCATION(u"CDTMBaseImpl::Terminate"),
+                 u"Imbalance between Initialize and Terminate detected!");
     }
     else if (instances == 1)
     {
@@ -139,8 +143,8 @@ void CDTMBaseImpl::Terminate()
         GetLanguageSupport()->Clear();
     }
     if (g_dtmForSystemTagBalance.load() != 0)
-        GetLogger()->Log(LOG_LEVEL_WARNING, GetTag(), DTM_LOCATION(u"CDTMBaseImpl::Terminate"),
-                         u"Imbalance between GetDTMForSystemTag and ReleaseDTMForSystemTag detected!", _bstr_t());
+        LogEntry(LOG_LEVEL_WARNING, DTM_LOCATION(u"CDTMBaseImpl::Terminate"),
+                 u"Imbalance between GetDTMForSystemTag and ReleaseDTMForSystemTag detected!");
     m_channelDictionary = nullptr;
 }
 
@@ -159,8 +163,8 @@ void CDTMBaseImpl::SetFdtVersion(LONG version)
     else
     {
         if (version != static_cast<LONG>(FdtVersion::Fdt1_2))
-            GetLogger()->Log(LOG_LEVEL_WARNING, GetTag(), DTM_LOCATION(u"CDTMBaseImpl::SetFdtVersion"),
-                             u"Unknown Fdt Version, fall back to 1.2", _bstr_t());
+            LogEntry(LOG_LEVEL_WARNING, DTM_LOCATION(u"CDTMBaseImpl::SetFdtVersion"),
+                     u"Unknown Fdt Version, fall back to 1.2");
         extender = std::make_shared<CFdtVersionExtender_1_2>(this);
     }
     _bstr_t running(u"Running in ");
@@ -169,8 +173,7 @@ void CDTMBaseImpl::SetFdtVersion(LONG version)
         std::lock_guard lock(m_textLock);
         m_extender = std::move(extender);
     }
-    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), DTM_LOCATION(u"CDTMBaseImpl::SetFdtVersion"), running,
-                     _bstr_t());
+    LogEntry(LOG_LEVEL_LIBRARY_TRACE, DTM_LOCATION(u"CDTMBaseImpl::SetFdtVersion"), running);
 }
 
 CFdtVersionExtenderBase* CDTMBaseImpl::GetFdtVersionExtender()
@@ -209,8 +212,7 @@ void CDTMBaseImpl::SetUserInfo(const _bstr_t& userInformation)
 
 void CDTMBaseImpl::SetDeviceType(const CDeviceType& deviceType)
 {
-    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, GetTag(), DTM_LOCATION(u"CDTMBaseImpl::SetDeviceType"), _bstr_t(),
-                     _bstr_t());
+    LogEntry(LOG_LEVEL_LIBRARY_TRACE, DTM_LOCATION(u"CDTMBaseImpl::SetDeviceType"), _bstr_t());
     deviceType.CopyTo(m_deviceType);
 }
 
@@ -299,6 +301,11 @@ bool CDTMBaseImpl::IsLibraryNotificationEnabled(LibraryNotification event)
 {
     const std::atomic<bool>* const entry = LibraryNotificationEntry(event);
     return entry && entry->load();
+}
+
+void CDTMBaseImpl::LogEntry(int level, const _bstr_t& location, const _bstr_t& message, const _bstr_t& details)
+{
+    GetLogger()->Log(level, GetTag(), location, message, details);
 }
 
 bool CDTMBaseImpl::NotifyLibrary(LibraryNotification event)

@@ -42,6 +42,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -222,6 +223,29 @@ private:
     void SendDtmInfo(const OLECHAR* attribute, const _bstr_t& value);
     /// The entry of `event`; null outside 0 to 6.
     std::atomic<bool>* LibraryNotificationEntry(LibraryNotification event);
+    /// One log entry with the DTM's tag as prefix.
+    void LogEntry(int level, const _bstr_t& location, const _bstr_t& message, const _bstr_t& details = _bstr_t());
+
+    // Requests (ContainerServices.cpp)
+    /// Adds `change` to the library's balance of DTMs got and given back by system tag.
+    static void ChangeDTMForSystemTagBalance(LONG change);
+    /// LockDataSet (`lock`) or UnlockDataSet.
+    bool ChangeDataSetLock(bool lock);
+    /// The path of the channel named `channelName` for a topology call, after the
+    /// outgoing check and with the frame's topology in `topology`: 540 without it,
+    /// 582 for an unknown name, 583 when the channel gives no path.
+    _bstr_t ChildChannelPath(const _bstr_t& channelName, IFdtTopologyPtr& topology);
+
+    // Notices (FrameNotifications.cpp)
+    /// The common pattern: `call` on the frame's IDtmEvents when it offers one; a
+    /// failed HRESULT is logged with `failure`. Never throws.
+    void SendDtmEvent(const OLECHAR* function, const OLECHAR* failure, const std::function<HRESULT(IDtmEvents&)>& call);
+    /// Upload or download finished: on success the status first, then the frame.
+    void SendTransferFinished(const OLECHAR* function, const OLECHAR* failure, const _bstr_t& invokeId, bool success,
+                              HRESULT (IDtmEvents::*finished)(BSTR, VARIANT_BOOL));
+    /// `operation` of the frame's view interface, then the view notice of `second`.
+    void SendViewEvent(const OLECHAR* function, HRESULT (IFrameViewEvents::*operation)(BSTR, BSTR),
+                       const _bstr_t& first, const _bstr_t& second);
 
     std::atomic<DWORD> m_containerCookie{0};
     std::atomic<DWORD> m_communicationCookie{0};

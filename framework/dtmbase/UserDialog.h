@@ -27,9 +27,9 @@ public:
     CUserDialog& operator=(const CUserDialog&) = delete;
 
     /// Shows `text` under `title`; a type outside the four FDT types shows as
-    /// information. An invalid document throws 526 and shows nothing; the state
-    /// refusal (525) of the container services reaches the caller; a frame that
-    /// fails the dialog is logged there. Without container services, the COM error
+    /// information. An invalid document throws 526 and shows nothing. A state that
+    /// admits no frame dialog, or a frame that fails it, is logged by the container
+    /// services and not reported here. Without container services, the COM error
     /// E_POINTER.
     void ShowDialog(FdtMessageType type, const _bstr_t& title, const _bstr_t& text);
 

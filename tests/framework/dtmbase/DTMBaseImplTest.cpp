@@ -188,6 +188,7 @@ TEST_F(DTMBaseImplTest, TheContainerAndItsInterfacesReachEveryThread)
     EXPECT_TRUE(Impl().GetDtmAuditTrailEvents());
 
     // From a thread of its own the container is a proxy whose calls run on the frame thread.
+    m_rig.container->Log().Clear();
     TestThread worker([&] {
         const IDtmEventsPtr events = Impl().GetDtmEvents();
         ASSERT_TRUE(events);
@@ -270,21 +271,22 @@ TEST_F(DTMBaseImplTest, LibraryNotificationsReachTheOwnerOnlyWhileEnabled)
 TEST_F(DTMBaseImplTest, AChannelIsFoundByTheNameItWasAddedUnder)
 {
     EXPECT_TRUE(m_rig.frame.Invoke([&] {
-        const std::optional<CBaseException> missing = xmltest::Raised([&] { Impl().FindChannelByName(u"ch"); });
+        const std::optional<CBaseException> missing = xmltest::Raised([&] { Impl().FindChannelByName(u"second"); });
         ASSERT_TRUE(missing);
         EXPECT_EQ(missing->GetErrorCode(), ERR_CHANNEL_NOT_FOUND);
         EXPECT_EQ(U8(missing->GetLocation()).rfind(" CDTMBaseImpl::FindChannelByName (", 0), 0u);
 
         const IFdtChannelPtr channel = FakeChannel::Create();
-        Impl().AddChannel(u"ch", channel);
-        EXPECT_EQ(FakeChannel::From(channel)->ChannelId(), u"ch");
-        const IFdtChannelPtr found = Impl().FindChannelByName(u"ch");
-        EXPECT_EQ(found.GetInterfacePtr(), channel.GetInterfacePtr());
+        Impl().AddChannel(u"second", channel);
+        EXPECT_EQ(FakeChannel::From(channel)->ChannelId(), u"second");
+        EXPECT_EQ(Impl().FindChannelByName(u"second").GetInterfacePtr(), channel.GetInterfacePtr());
+        EXPECT_EQ(Impl().FindChannelByName(u"ch").GetInterfacePtr(), m_rig.channel.GetInterfacePtr());
         LONG count = 0;
         EXPECT_EQ(Impl().GetChannelDictionary()->Count(&count), S_OK);
-        EXPECT_EQ(count, 1);
+        EXPECT_EQ(count, 2);
 
         Impl().RemoveAllChannels();
+        EXPECT_EQ(xmltest::RaisedCode([&] { Impl().FindChannelByName(u"second"); }), ERR_CHANNEL_NOT_FOUND);
         EXPECT_EQ(xmltest::RaisedCode([&] { Impl().FindChannelByName(u"ch"); }), ERR_CHANNEL_NOT_FOUND);
     }));
 }
@@ -321,6 +323,7 @@ TEST_F(DTMBaseImplStatusTest, ASetterTellsTheControlsOfEveryRealChangeOnce)
         std::function<void(CDTMBaseImpl&)> set;
         std::vector<std::u16string> notices;
         bool dirty;
+        bool functionChanged = false; // the frame hears that the functions changed
     };
     const Row rows[] = {
         {"data-set state unchanged", [](CDTMBaseImpl& impl) { impl.SetDataSetState(0); }, {}, false},
@@ -346,21 +349,30 @@ TEST_F(DTMBaseImplStatusTest, ASetterTellsTheControlsOfEveryRealChangeOnce)
         {"private dialog",
          [](CDTMBaseImpl& impl) { impl.CanOpenPrivateDialog(true); },
          {u"<DTMInfo isPrivateDialogEnabled='1' />"},
-         false},
+         false,
+         true},
         {"private dialog again", [](CDTMBaseImpl& impl) { impl.CanOpenPrivateDialog(true); }, {}, false},
         {"private dialog off",
          [](CDTMBaseImpl& impl) { impl.CanOpenPrivateDialog(false); },
          {u"<DTMInfo isPrivateDialogEnabled='0' />"},
-         false},
+         false,
+         true},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
         SaveDataSet();
         m_rig.Notices();
+        m_rig.container->Log().Clear();
         row.set(Impl());
         EXPECT_EQ(m_rig.Notices(), row.notices);
         EXPECT_EQ(Impl().GetPersistenceManager()->IsDirty(), row.dirty);
+        const std::vector<CCall> changed = m_rig.container->Log().Calls("IDtmEvents::OnFunctionChanged");
+        ASSERT_EQ(changed.size(), row.functionChanged ? 1u : 0u);
+        if (row.functionChanged)
+        {
+            EXPECT_EQ(changed[0].Text(0), kRigSystemTag);
+        }
     }
     EXPECT_EQ(Impl().GetDataSetState(), 7);
     EXPECT_TRUE(Impl().GetIsModifiedInDevice());

@@ -1,8 +1,9 @@
 // The set-up of the framework implementation's tests: the satellite library
 // registered once per program in a private class registry (and an empty
 // registry beside it), and a rig of one initialised instance on a frame
-// thread, with the kit's frame as its container and one stand-in control
-// registered for the notices of the user interfaces.
+// thread, with a decoupler window, the kit's frame as its container, one
+// stand-in control registered for the notices of the user interfaces and one
+// channel.
 //
 //   UseSatelliteRegistry(true);
 //   CDTMBaseImplRig rig;                       // initialised, container set, control registered
@@ -11,6 +12,10 @@
 #pragma once
 
 #include "framework/dtmbase/DTMBaseImpl.h"
+#include "framework/dtmbase/IDecoupledMessages.h"
+#include "framework/dtmbase/MessageDecoupler.h"
+
+#include "tests/framework/dtmbase/FakeChannel.h"
 
 #include "tests/framework/dtmbase/FakeDTMBaseCallback.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
@@ -63,22 +68,49 @@ inline HMODULE RigModule()
     return GetModuleHandleW(nullptr);
 }
 
-/// One instance, initialised on `frame` with `owner`; its container is the kit's
-/// frame (system tag kRigSystemTag, schema path kRigSchemaPath) and one stand-in
-/// control is registered as kRigControl. Destroyed on the frame thread.
+/// The decoupler window's sink as the DTM base is one: a decoupled close request
+/// asks the frame through the instance on the window's thread.
+class CRigDecoupledMessages final : public IDecoupledMessages
+{
+public:
+    explicit CRigDecoupledMessages(CDTMBaseImpl*& impl) : m_impl(impl) {}
+    void OnDecoupledMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/) override
+    {
+        if (message == WM_DECOUPLED_MESSAGE && m_impl)
+            static_cast<void>(m_impl->CloseActiveXRequest(*reinterpret_cast<const _bstr_t*>(wParam), false));
+    }
+    void AsynchronousReleaseDTM() override {}
+
+private:
+    CDTMBaseImpl*& m_impl;
+};
+
+/// One instance, initialised on `frame` with `owner` and a decoupler window; its
+/// container is the kit's frame (system tag kRigSystemTag, schema path
+/// kRigSchemaPath), one stand-in control is registered as kRigControl and one
+/// channel is kept as "ch" with the path "SYS-7/ch". Terminated (unless the test
+/// did) and destroyed on the frame thread.
 struct CDTMBaseImplRig
 {
-    CDTMBaseImplRig()
+    explicit CDTMBaseImplRig(std::unique_ptr<CDTMBaseImpl> instance = std::make_unique<CDTMBaseImpl>())
+        : impl(std::move(instance))
     {
         UseSatelliteRegistry(true);
         container = CStandInFrame::Create(frame);
         container->SetSchemaPath(kRigSchemaPath);
         control = CStandInControl::Create(frame);
         EXPECT_TRUE(frame.Invoke([&] {
-            impl->Initialize(&owner, RigModule(), nullptr);
+            decoupler = new CMessageDecoupler;
+            if (!decoupler->Create(&m_sink))
+                ADD_FAILURE() << "no decoupler window";
+            impl->Initialize(&owner, RigModule(), decoupler->GetWindow());
+            m_sinkTarget = impl.get();
             impl->SetSystemTag(kRigSystemTag);
             impl->SetContainer(container.Query<IFdtContainer>());
             impl->GetUIManager()->RegisterControl(kRigControl, u"ui-rig", control.Query<IDtmActiveXControl>());
+            channel = FakeChannel::Create();
+            FakeChannel::From(channel)->SetChannelPath(u"SYS-7/ch");
+            impl->AddChannel(u"ch", channel);
         })) << "the instance was not initialised";
     }
     ~CDTMBaseImplRig()
@@ -86,8 +118,12 @@ struct CDTMBaseImplRig
         owner.SetOnCall({});
         frame.Invoke([&] {
             impl->GetUIManager()->UnregisterControl(u"ui-rig");
-            impl->Terminate();
+            if (!m_terminated)
+                impl->Terminate();
+            m_sinkTarget = nullptr;
             impl.reset();
+            channel = nullptr;
+            DiscardDecoupler();
         });
         control = {};
         container = {};
@@ -96,6 +132,22 @@ struct CDTMBaseImplRig
     }
     CDTMBaseImplRig(const CDTMBaseImplRig&) = delete;
     CDTMBaseImplRig& operator=(const CDTMBaseImplRig&) = delete;
+
+    /// Terminates the instance on the frame thread, once.
+    void Terminate()
+    {
+        frame.Invoke([&] { impl->Terminate(); });
+        m_terminated = true;
+    }
+    /// Ends the decoupler window on the frame thread; posts to it fail from now on.
+    void DiscardDecoupler()
+    {
+        frame.Invoke([&] {
+            if (decoupler)
+                decoupler->Discard();
+            decoupler = nullptr;
+        });
+    }
 
     /// The texts of the reason-1 notices the control received since the last call,
     /// after every notice queued so far has been delivered.
@@ -120,7 +172,9 @@ struct CDTMBaseImplRig
     FakeDTMBaseCallback owner;
     CFrameObjectRef<CStandInFrame> container;
     CFrameObjectRef<CStandInControl> control;
-    std::unique_ptr<CDTMBaseImpl> impl = std::make_unique<CDTMBaseImpl>();
+    std::unique_ptr<CDTMBaseImpl> impl;
+    CMessageDecoupler* decoupler = nullptr; // deletes itself with its window; frame thread only
+    IFdtChannelPtr channel;                 // "ch"; frame thread only
 
 private:
     bool WaitForMarkers(size_t markers)
@@ -138,6 +192,9 @@ private:
         }
     }
 
+    CDTMBaseImpl* m_sinkTarget = nullptr; // the instance the decoupler's sink asks
+    CRigDecoupledMessages m_sink{m_sinkTarget};
+    bool m_terminated = false;
     size_t m_markers = 0;
     std::uint64_t m_seen = 0; // the order of the last call Notices looked at
 };
