@@ -48,19 +48,6 @@ std::string Joined(const std::vector<_bstr_t>& texts)
     return joined + "]";
 }
 
-/// A call as "Interface::Method(text,number,...)".
-std::string Describe(const CCall& call)
-{
-    std::string text = call.Name() + "(";
-    for (size_t i = 0; i < call.Arguments().size(); ++i)
-    {
-        const CCallArgument& argument = call.Arguments()[i];
-        text += i ? "," : "";
-        text += argument.Type() == VT_BSTR ? Utf16ToUtf8(argument.TextValue()) : std::to_string(argument.NumberValue());
-    }
-    return text + ")";
-}
-
 /// The request's result, or what it threw.
 std::string Outcome(const std::function<std::string()>& request)
 {
@@ -527,7 +514,7 @@ TEST_F(ContainerServicesTest, EachRequestChecksTheStateThenTheFrameDecides)
         EXPECT_EQ(CDTMBaseImpl::GetDTMForSystemTagBalance() - balance, row.balance);
         std::vector<std::string> calls;
         for (const CCall& call : m_rig.container->Log().Calls())
-            calls.push_back(Describe(call));
+            calls.push_back(DescribeCall(call));
         EXPECT_EQ(calls, row.calls);
     }
 }

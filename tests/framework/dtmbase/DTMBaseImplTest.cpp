@@ -10,6 +10,7 @@
 #include "tests/framework/dtmbase/DTMBaseImplTestRig.h"
 #include "tests/framework/dtmbase/FakeChannel.h"
 #include "tests/framework/documents/DeviceTypeTestSupport.h"
+#include "tests/framework/dtmbase/TraceCapture.h"
 #include "tests/framework/foundation/LogCapture.h"
 #include "tests/framework/foundation/ThreadTestSupport.h"
 #include "tests/framework/foundation/XMLTestSupport.h"
@@ -37,21 +38,6 @@ namespace {
 using xmltest::U8;
 
 constexpr const char* kFixtures = DTM_DTMBASE_FIXTURE_DIR;
-
-/// The library logger at the trace level for one test.
-class TraceCapture : public LogCapture
-{
-public:
-    TraceCapture() { SetLevel(LOG_LEVEL_LIBRARY_TRACE); }
-    ~TraceCapture() { SetLevel(LOG_LEVEL_WARNING); }
-
-private:
-    static void SetLevel(int level)
-    {
-        if (auto* logger = dynamic_cast<CDefaultLogger*>(GetLogger()))
-            logger->SetLevel(level);
-    }
-};
 
 /// Initialises `impl` on `frame`; the failure it raised, if any.
 std::optional<CBaseException> InitializeOn(CFrameThread& frame, CDTMBaseImpl& impl, IDTMBaseCallback& owner)

@@ -40,6 +40,19 @@ inline constexpr const char16_t* kRigControl = u"PrjRig.UserCntrl";
 /// The reason of the rig's own end-of-notices marker.
 inline constexpr LONG kMarkerReason = 4711;
 
+/// A recorded call as "Interface::Method(text,number,...)".
+inline std::string DescribeCall(const CCall& call)
+{
+    std::string text = call.Name() + "(";
+    for (size_t i = 0; i < call.Arguments().size(); ++i)
+    {
+        const CCallArgument& argument = call.Arguments()[i];
+        text += i ? "," : "";
+        text += argument.Type() == VT_BSTR ? Utf16ToUtf8(argument.TextValue()) : std::to_string(argument.NumberValue());
+    }
+    return text + ")";
+}
+
 /// Names a private class registry for this process: with the satellite library
 /// registered by dtmreg (done once per program), or an empty one.
 inline void UseSatelliteRegistry(bool withSatellite)

@@ -27,19 +27,6 @@ constexpr const char16_t* kTopologyScan =
     u"<TopologyScan xmlns='x-schema:DTMTopologyScanSchema.xml'><Found/></TopologyScan>";
 constexpr const char16_t* kViewComponent = u"VantrelUI.VantrelView";
 
-/// A call as "Interface::Method(text,number,...)".
-std::string Describe(const CCall& call)
-{
-    std::string text = call.Name() + "(";
-    for (size_t i = 0; i < call.Arguments().size(); ++i)
-    {
-        const CCallArgument& argument = call.Arguments()[i];
-        text += i ? "," : "";
-        text += argument.Type() == VT_BSTR ? Utf16ToUtf8(argument.TextValue()) : std::to_string(argument.NumberValue());
-    }
-    return text + ")";
-}
-
 /// An instance whose data-set state cannot be set.
 class CFailingStatusImpl final : public CDTMBaseImpl
 {
@@ -66,7 +53,7 @@ protected:
         for (const CCall& call : m_rig.container->Log().Calls())
         {
             EXPECT_EQ(call.ThreadId(), m_rig.frame.ThreadId()) << call.Name();
-            calls.push_back(Describe(call));
+            calls.push_back(DescribeCall(call));
         }
         m_rig.container->Log().Clear();
         return calls;

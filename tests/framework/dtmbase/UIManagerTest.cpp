@@ -11,6 +11,7 @@
 
 #include "tests/framework/dtmbase/FakeContainerServices.h"
 #include "tests/framework/dtmbase/FakeDTMNotification.h"
+#include "tests/framework/dtmbase/TraceCapture.h"
 #include "tests/framework/foundation/LogCapture.h"
 #include "tests/framework/foundation/ThreadTestSupport.h"
 
@@ -79,21 +80,6 @@ std::u16string Numbered(std::u16string_view prefix, int index)
 {
     return std::u16string(prefix) + static_cast<char16_t>(u'a' + index);
 }
-
-/// The library logger at the trace level for one test.
-class TraceCapture : public LogCapture
-{
-public:
-    TraceCapture() { SetLevel(LOG_LEVEL_LIBRARY_TRACE); }
-    ~TraceCapture() { SetLevel(LOG_LEVEL_WARNING); }
-
-private:
-    static void SetLevel(int level)
-    {
-        if (auto* logger = dynamic_cast<CDefaultLogger*>(GetLogger()))
-            logger->SetLevel(level);
-    }
-};
 
 // A control outside every apartment, between the notification worker and a
 // stand-in control on the frame thread: the worker calls it on its own thread,
