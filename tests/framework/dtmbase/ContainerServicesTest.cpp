@@ -44,7 +44,10 @@ std::string Joined(const std::vector<_bstr_t>& texts)
 {
     std::string joined = "[";
     for (const _bstr_t& text : texts)
-        joined += (joined.size() > 1 ? "," : "") + U8(text);
+    {
+        joined += joined.size() > 1 ? "," : "";
+        joined += U8(text);
+    }
     return joined + "]";
 }
 
@@ -57,11 +60,17 @@ std::string Outcome(const std::function<std::string()>& request)
     }
     catch (const CBaseException& e)
     {
-        return "throws " + std::to_string(e.GetErrorCode()) + " " + U8(e.GetDetails());
+        std::string outcome = "throws ";
+        outcome += std::to_string(e.GetErrorCode());
+        outcome += " ";
+        outcome += U8(e.GetDetails());
+        return outcome;
     }
     catch (const _com_error& e)
     {
-        return "COM error " + std::to_string(e.Error());
+        std::string outcome = "COM error ";
+        outcome += std::to_string(e.Error());
+        return outcome;
     }
 }
 

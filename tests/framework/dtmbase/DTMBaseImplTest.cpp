@@ -245,7 +245,7 @@ TEST_F(DTMBaseImplTest, LibraryNotificationsReachTheOwnerOnlyWhileEnabled)
             EXPECT_EQ(error ? error->GetErrorCode() : 0, row.registerError);
             if (error)
             {
-                EXPECT_EQ(U8(error->GetDetails()), "event=" + std::to_string(row.event));
+                EXPECT_EQ(U8(error->GetDetails()), std::string("event=").append(std::to_string(row.event)));
             }
         }
         EXPECT_EQ(Impl().IsLibraryNotificationEnabled(event), row.enabled);
@@ -448,8 +448,9 @@ TEST_F(DTMBaseImplTest, AnOutgoingCallIsCheckedByTheFdtVersion)
             if (error)
             {
                 EXPECT_EQ(error->GetErrorCode(), ERR_REJECTED_BY_STATE_MACHINE);
-                EXPECT_EQ(U8(error->GetDetails()),
-                          "IDtmEvents::OnPreparedToRelease [State:" + U8(CDTMStateMachine::GetStateText(state)) + "]");
+                EXPECT_EQ(U8(error->GetDetails()), std::string("IDtmEvents::OnPreparedToRelease [State:")
+                                                       .append(U8(CDTMStateMachine::GetStateText(state)))
+                                                       .append("]"));
                 EXPECT_NE(U8(error->GetLocation()).find("CDTMBaseImpl::VerifyCondition (outgoing)"), std::string::npos);
             }
         }

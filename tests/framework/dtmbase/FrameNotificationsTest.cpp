@@ -187,7 +187,8 @@ TEST_F(FrameNotificationsTest, AScanResponseTakesTheRoadItsDocumentAndTheFrameCh
         std::string call; // empty: none
     };
     const Row rows[] = {
-        {"a scan document", kTopologyScan, 0, true, "IDtmEvents::OnScanResponse(scan-1," + U8(kTopologyScan) + ")"},
+        {"a scan document", kTopologyScan, 0, true,
+         std::string("IDtmEvents::OnScanResponse(scan-1,").append(U8(kTopologyScan)).append(")")},
         {"another document, the optional interface", u"<Other/>", 1, true,
          "IFrameScanEvents::OnScanResponse(scan-1,<Other/>)"},
         {"not XML under FDT 1.2", u"not XML", 0, false, fallback},

@@ -41,13 +41,21 @@ std::string Describe(const std::u16string& document)
     std::string text = U8(uri) + ":";
     for (const IXMLDOMNodePtr& child : XMLDomCalls::SelectAll(parsed, u"/FDT/DtmStateTransition/*"))
     {
-        text += " " + U8(XMLDomCalls::NodeName(child));
+        text += " ";
+        text += U8(XMLDomCalls::NodeName(child));
         const _bstr_t word = CXMLUtilities::GetNodeValue(child, u"@fdt:dtmStateMachine", false);
         if (!word.view().empty())
-            text += "(" + U8(word) + ")";
+        {
+            text += "(";
+            text += U8(word);
+            text += ")";
+        }
         const _bstr_t error = CXMLUtilities::GetNodeValue(child, u"@communicationError", false);
         if (!error.view().empty())
-            text += "=" + U8(error);
+        {
+            text += "=";
+            text += U8(error);
+        }
     }
     return text;
 }
