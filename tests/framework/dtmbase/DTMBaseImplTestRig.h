@@ -194,13 +194,14 @@ private:
     {
         for (;;)
         {
+            // One look at the log: a delivery between two looks would be waited for in vain.
+            const std::vector<CCall> calls = control->Log().Calls("IUpdateUI::UpdateUI");
             size_t seen = 0;
-            for (const CCall& call : control->Log().Calls("IUpdateUI::UpdateUI"))
+            for (const CCall& call : calls)
                 seen += call.Number(0) == kMarkerReason ? 1 : 0;
             if (seen >= markers)
                 return true;
-            if (!control->Log().WaitForCalls("IUpdateUI::UpdateUI",
-                                             control->Log().Calls("IUpdateUI::UpdateUI").size() + 1))
+            if (!control->Log().WaitForCalls("IUpdateUI::UpdateUI", calls.size() + 1))
                 return false;
         }
     }
