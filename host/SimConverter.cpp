@@ -53,6 +53,12 @@ bool CSimConverter::MasterEnabled() const
     return m_masterEnabled;
 }
 
+void CSimConverter::SetChangeCounters(const std::array<BYTE, 10>& counters)
+{
+    std::lock_guard lock(m_lock);
+    m_counters = counters;
+}
+
 std::optional<float> CSimConverter::AlarmCurrent() const
 {
     if (!m_subDeviceFault)

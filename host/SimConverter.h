@@ -18,6 +18,8 @@
 
 #include "host/SimHartDevice.h"
 
+#include <array>
+
 class CSimConverter : public CSimHartDevice
 {
 public:
@@ -49,6 +51,8 @@ public:
     void SetSubDeviceFault(bool fault);
     /// True after command 146 with 1, false after 146 with 0.
     bool MasterEnabled() const;
+    /// Sets the change counters of command 140, in its order; counting goes on from there.
+    void SetChangeCounters(const std::array<BYTE, 10>& counters);
 
 protected:
     float PrimaryValue() const override { return m_subDeviceValue; }
@@ -74,6 +78,7 @@ private:
         WriteProtect,
         CounterCount,
     };
+    static_assert(CounterCount == 10, "command 140 answers ten counters");
 
     void DefineCommands();
 

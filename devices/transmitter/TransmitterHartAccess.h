@@ -18,8 +18,8 @@
 //   writer.SetWriteProtect(tag, address, reason, answer, u"FF");   // reason 3000, "Response Code"
 #pragma once
 
-#include "devices/transmitter/HartDeviceAccess.h"
-#include "devices/transmitter/ReadEngine.h"
+#include "devices/common/HartDeviceAccess.h"
+#include "devices/common/ReadEngine.h"
 
 #include "platform/com/Bstr.h"
 #include "platform/com/ComTypes.h"

@@ -98,10 +98,6 @@ constexpr WriteCommand kRestoreFactoryTrim[] = {
 };
 // clang-format on
 
-/// The request of a command table.
-template <const auto& commands>
-constexpr WriteRequest kRequest{commands};
-
 } // namespace
 
 const WriteRequest& TransmitterWriteRequestTable(TransmitterWriteRequest request)
@@ -110,28 +106,28 @@ const WriteRequest& TransmitterWriteRequestTable(TransmitterWriteRequest request
     switch (request)
     {
     case Id::WriteInformation: return DeviceWriteRequests::WriteInformation;
-    case Id::WriteSensorConfiguration: return kRequest<kWriteSensorConfiguration>;
-    case Id::WriteCallendarVanDusen: return kRequest<kWriteCallendarVanDusen>;
-    case Id::WriteWorkingRange: return kRequest<kWriteWorkingRange>;
-    case Id::WriteTable: return kRequest<kWriteTable>;
-    case Id::WriteDisplay: return kRequest<kWriteDisplay>;
-    case Id::WriteOutputRelay: return kRequest<kWriteOutputRelay>;
-    case Id::SetWriteProtect: return kRequest<kSetWriteProtect>;
-    case Id::ResetChangeCounters: return kRequest<kResetChangeCounters>;
-    case Id::SetUpperRangeWithReference: return kRequest<kSetUpperRangeWithReference>;
-    case Id::SetLowerRangeWithReference: return kRequest<kSetLowerRangeWithReference>;
-    case Id::TrimSensorHighPoint: return kRequest<kTrimSensorHighPoint>;
-    case Id::TrimSensorLowPoint: return kRequest<kTrimSensorLowPoint>;
+    case Id::WriteSensorConfiguration: return kRequestOf<kWriteSensorConfiguration>;
+    case Id::WriteCallendarVanDusen: return kRequestOf<kWriteCallendarVanDusen>;
+    case Id::WriteWorkingRange: return kRequestOf<kWriteWorkingRange>;
+    case Id::WriteTable: return kRequestOf<kWriteTable>;
+    case Id::WriteDisplay: return kRequestOf<kWriteDisplay>;
+    case Id::WriteOutputRelay: return kRequestOf<kWriteOutputRelay>;
+    case Id::SetWriteProtect: return kRequestOf<kSetWriteProtect>;
+    case Id::ResetChangeCounters: return kRequestOf<kResetChangeCounters>;
+    case Id::SetUpperRangeWithReference: return kRequestOf<kSetUpperRangeWithReference>;
+    case Id::SetLowerRangeWithReference: return kRequestOf<kSetLowerRangeWithReference>;
+    case Id::TrimSensorHighPoint: return kRequestOf<kTrimSensorHighPoint>;
+    case Id::TrimSensorLowPoint: return kRequestOf<kTrimSensorLowPoint>;
     case Id::TrimTemperature:
-    case Id::TrimTemperatureAlt: return kRequest<kTrimTemperature>;
+    case Id::TrimTemperatureAlt: return kRequestOf<kTrimTemperature>;
     case Id::SetFixedCurrent:
     case Id::LoopTest: return DeviceWriteRequests::SetFixedCurrent;
     case Id::TrimCurrentZero: return DeviceWriteRequests::TrimCurrentZero;
     case Id::TrimCurrentGain: return DeviceWriteRequests::TrimCurrentGain;
     case Id::ResetDevice: return DeviceWriteRequests::ResetDevice;
-    case Id::RestoreFactoryTrim: return kRequest<kRestoreFactoryTrim>;
-    case Id::WritePvUnit: return kRequest<kWritePvUnit>;
-    case Id::WriteHartConfiguration: return kRequest<kWriteHartConfiguration>;
+    case Id::RestoreFactoryTrim: return kRequestOf<kRestoreFactoryTrim>;
+    case Id::WritePvUnit: return kRequestOf<kWritePvUnit>;
+    case Id::WriteHartConfiguration: return kRequestOf<kWriteHartConfiguration>;
     }
     throw std::out_of_range("No such transmitter write request");
 }

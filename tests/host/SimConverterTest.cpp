@@ -49,6 +49,11 @@ TEST(SimConverter, ChangeCountersReset)
     EXPECT_EQ(Field(Ask(device, 0), 14, 2), u"0001") << "the master enable is no configuration write";
     EXPECT_EQ(Hex(Ask(device, 141, u"C3").data), u"C3");
     EXPECT_EQ(Ask(device, 140).data, std::vector<BYTE>(10, 0));
+
+    device.SetChangeCounters({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    EXPECT_EQ(Hex(Ask(device, 140).data), u"0102030405060708090A");
+    ASSERT_EQ(Ask(device, 131, u"02").code, CSimHartDevice::kSuccess);
+    EXPECT_EQ(Field(Ask(device, 140), 8, 1), u"0A") << "counting goes on from there";
 }
 
 TEST(SimConverter, MasterEnableAndGuardedWriteProtection)

@@ -1,16 +1,14 @@
-// The expected catalogue of the transmitter's read groups: a simulated device
-// given a state in which every value differs from its neighbours, and per group
-// the commands it must send and the tagged values it must answer, in order.
-//
-// The state is written through the device's own commands (not through the
-// device part), so the catalogue holds for any road that reads the device: the
-// HART access objects here, the business object and a bound control later.
+// The expected catalogue of the transmitter's read groups and write requests:
+// a simulated transmitter given the distinct state, and per group the commands
+// it must send and the tagged values it must answer, in order; per request the
+// commands and request data it must send and its answer's code.
 //
 //   auto device = std::make_shared<CSimTransmitter>(model, catalogue::DistinctOptions());
 //   catalogue::GiveDistinctState(*device);
 //   for (const catalogue::ExpectedRead& group : catalogue::ReadCatalogue(model)) ...
 #pragma once
 
+#include "tests/devices/common/DeviceCatalogue.h"
 #include "tests/devices/transmitter/TransmitterTestRig.h"
 #include "tests/host/SimDeviceTestSupport.h"
 
@@ -18,54 +16,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
+#include <iterator>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace catalogue {
-
-/// Above 8388607, so a signed reading would go negative.
-inline constexpr std::uint32_t kDeviceId = 0x8A0B0C;
-inline constexpr BYTE kAddress = 3;
-inline constexpr std::uint16_t kManufacturer = 0x8001;
-
-inline CSimDeviceOptions DistinctOptions()
-{
-    return {.deviceId = kDeviceId, .pollingAddress = kAddress, .manufacturerId = kManufacturer};
-}
-
-/// Two hex digits per character of `text`, padded with blanks to `length` characters.
-inline std::string AsciiHex(std::string_view text, size_t length)
-{
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (size_t index = 0; index < length; ++index)
-    {
-        const unsigned char c = index < text.size() ? static_cast<unsigned char>(text[index]) : ' ';
-        hex += kDigits[c >> 4];
-        hex += kDigits[c & 15];
-    }
-    return hex;
-}
-
-inline const std::u16string kTagDescriptorDate = u"514B71C31820"
-                                                 u"0420C4820820820820820820"
-                                                 u"1F0C64";
-inline const std::u16string kMessage = u"0420C4" + std::u16string(42, u'0');
-inline const std::u16string kLongTag = u"4C4F4E47205441472031" + std::u16string(44, u'0');
 
 /// Writes the distinct state into `device` through its own commands, and sets its
 /// live values: PV 100 (after 10), terminal temperature 30.25 (after 20), additional
 /// status 5, 2, 4, change counters 1 to 12. The device ends write-protected.
 inline void GiveDistinctState(CSimTransmitter& device)
 {
-    const std::pair<BYTE, std::u16string> writes[] = {
-        {18, kTagDescriptorDate},
-        {17, kMessage},
-        {22, kLongTag},
-        {19, u"ABCDEF"},
+    std::vector<DeviceWrite> writes = IdentificationWrites();
+    const DeviceWrite configuration[] = {
         {6, u"0300"}, // the same address, loop current mode off
         {35, u"21" + F(150) + F(-50)},
         {34, F(2.5f)},
@@ -86,8 +50,8 @@ inline void GiveDistinctState(CSimTransmitter& device)
         {141, u"02" + F(1.5f) + F(60) + u"03" + F(2) + F(80)},
         {132, u"FF"},
     };
-    for (const auto& [command, data] : writes)
-        EXPECT_EQ(Ask(device, command, data).code, CSimHartDevice::kSuccess) << "setting up with command " << +command;
+    writes.insert(writes.end(), std::begin(configuration), std::end(configuration));
+    WriteThroughDevice(device, writes);
     device.SetProcessValue(10.0f);
     device.SetProcessValue(100.0f);
     device.SetTerminalTemperature(20.0f);
@@ -133,15 +97,6 @@ inline TaggedValues RelayValues(const std::string& function)
     return values;
 }
 
-/// One group as it must run.
-struct ExpectedRead
-{
-    int group = 0;
-    LONG reason = 0;
-    std::vector<SentCommand> commands;
-    TaggedValues values;
-};
-
 inline std::string ModelName(CSimTransmitter::Model model)
 {
     switch (model)
@@ -161,20 +116,11 @@ inline std::vector<ExpectedRead> IdentificationCatalogue(CSimTransmitter::Model 
     const std::string orderingCode = AsciiHex("TMX" + ModelName(model).substr(2) + "-HT-PT100-4W", 24);
     const std::string meter = model == Model::TMX370 ? "0" : "1"; // 0 is installed
     const std::string relay = model == Model::TMX330 ? "0" : "1";
-    const std::string packed = Narrow(kTagDescriptorDate);
     return {
         {1,
          100,
          {{13, ""}, {12, ""}, {20, ""}, {7, ""}, {16, ""}, {0, ""}, {144, ""}},
-         {{"Tag", packed},
-          {"Long Tag", Narrow(kLongTag)},
-          {"Descriptor", packed},
-          {"Message", Narrow(kMessage)},
-          {"Date", packed},
-          {"Polling Address", "3"},
-          {"Final Assembly", "11259375"},
-          {"DeviceSerialNumber", "9046796"},
-          {"Var Ordering Code", orderingCode}}},
+         IdentificationValues(orderingCode)},
         {2,
          200,
          {{0, ""}, {204, "18"}},
@@ -294,37 +240,12 @@ inline std::vector<ExpectedRead> LiveCatalogue()
     };
 }
 
-/// One write request as it must run on a new device, and its answer's code.
-struct ExpectedWrite
-{
-    int id = 0;
-    WriteAttributes attributes{};
-    std::vector<SentCommand> commands;
-    std::string code;
-};
-
-/// A write request, and the values of a read group that must then show what it wrote.
-struct RoundTrip
-{
-    int write = 0;
-    WriteAttributes attributes{};
-    int group = 0;
-    TaggedValues values; // a part of the group's answer, in answer order
-};
-
 /// The attributes of the configuration writes, as the user interface encodes them.
 namespace written {
-inline const std::u16string kTag = u"514B71C31820";
-inline const std::u16string kDescriptor = u"0420C4820820820820820820";
-inline const std::u16string kDate = u"1F0C64";
 inline const std::u16string kR0 = u"42C80000"; // 100
 inline const std::u16string kTablePoints[5] = {F(0.5f) + F(1.5f), F(2.5f) + F(3.5f), F(4.5f) + F(5.5f),
                                                F(6.5f) + F(7.5f), F(8.5f) + F(9.5f)};
 
-inline WriteAttributes Information()
-{
-    return Attributes({kTag, kDescriptor, kDate, kMessage, kLongTag, u"00002A"});
-}
 inline WriteAttributes SensorConfiguration()
 {
     return Attributes({u"0F", u"04", u"02", F(21.5f)});
@@ -359,10 +280,7 @@ inline std::vector<ExpectedWrite> ConfigurationWrites()
     const std::string points[5] = {Narrow(kTablePoints[0]), Narrow(kTablePoints[1]), Narrow(kTablePoints[2]),
                                    Narrow(kTablePoints[3]), Narrow(kTablePoints[4])};
     return {
-        {1,
-         Information(),
-         {{18, Narrow(kTag + kDescriptor + kDate)}, {17, Narrow(kMessage)}, {22, Narrow(kLongTag)}, {19, "00002A"}},
-         "0"},
+        {1, Information(), InformationCommands(), "0"},
         {2, SensorConfiguration(), {{31, "0480000F04"}, {31, "04830002"}, {31, "04840020" + Narrow(F(21.5f))}}, "0"},
         {3,
          CallendarVanDusen(),
@@ -385,12 +303,6 @@ inline std::vector<ExpectedWrite> ConfigurationWrites()
         {22, Attributes({u"21"}), {{44, "21"}}, "0"},
         {23, HartConfiguration(), {{6, "0500"}, {132, "00"}, {59, "08"}}, "0"},
     };
-}
-
-/// The request data of a confirmation byte of the devices' command set.
-inline std::string ConfirmationData(std::uint8_t confirmation)
-{
-    return Narrow(HexText::FromBytes(std::vector<BYTE>{confirmation}));
 }
 
 /// Write requests 9 to 21 on a new device (PV 25, range 0 to 100, an Ohm sensor,
@@ -420,17 +332,8 @@ inline std::vector<ExpectedWrite> CommandWrites()
 inline std::vector<RoundTrip> ConfigurationRoundTrips()
 {
     using namespace written;
-    const std::string packed = Narrow(kTag + kDescriptor + kDate);
     return {
-        {1,
-         Information(),
-         1,
-         {{"Tag", packed},
-          {"Long Tag", Narrow(kLongTag)},
-          {"Descriptor", packed},
-          {"Message", Narrow(kMessage)},
-          {"Date", packed},
-          {"Final Assembly", "42"}}},
+        {1, Information(), 1, InformationValues()},
         {2, SensorConfiguration(), 4, SensorConfigurationValues()},
         {3,
          CallendarVanDusen(),

@@ -16,27 +16,10 @@
 namespace {
 
 using Model = CSimTransmitter::Model;
-using Step = std::function<void(CTransmitterRig&)>;
+using Step = RigStep<CTransmitterRig>;
 
-/// Write request `id` answers `code`.
-Step Write(int id, const WriteAttributes& attributes, const std::string& code)
-{
-    return [id, attributes, code](CTransmitterRig& rig) {
-        SCOPED_TRACE("request " + std::to_string(id));
-        const Answer answer = rig.Write(id, attributes);
-        EXPECT_EQ(answer.reason, 3000);
-        EXPECT_EQ(ValuesOf(answer), ResponseCode(code));
-    };
-}
-
-/// Group `group` answers `values` among its values.
-Step Read(int group, const TaggedValues& values)
-{
-    return [group, values](CTransmitterRig& rig) {
-        SCOPED_TRACE("group " + std::to_string(group));
-        EXPECT_EQ(Pick(ValuesOf(rig.Read(group)), values), values);
-    };
-}
+constexpr auto Write = &WriteAnswers<CTransmitterRig>;
+constexpr auto Read = &ReadShows<CTransmitterRig>;
 
 Step ProcessValue(float value)
 {
@@ -50,11 +33,7 @@ TEST(TransmitterCommandRequests, EachRequestConnectsThenSendsItsOneCommand)
         {
             SCOPED_TRACE(std::string(name) + ": request " + std::to_string(expected.id));
             CTransmitterRig rig(model);
-            const Answer answer = rig.Write(expected.id, expected.attributes);
-            EXPECT_EQ(rig.Connects().size(), 1u);
-            EXPECT_EQ(rig.SentCommands(), expected.commands);
-            EXPECT_EQ(answer.reason, 3000);
-            EXPECT_EQ(ValuesOf(answer), ResponseCode(expected.code));
+            catalogue::ExpectWriteConnectingFirst(rig, expected);
         }
 }
 

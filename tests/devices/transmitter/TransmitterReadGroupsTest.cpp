@@ -42,11 +42,7 @@ TEST(TransmitterReadGroups, EachGroupSendsItsCommandsAndAnswersItsValuesInOrder)
         for (const catalogue::ExpectedRead& expected : catalogue::ReadCatalogue(model))
         {
             SCOPED_TRACE(std::string(name) + ": group " + std::to_string(expected.group));
-            rig.ClearLog();
-            const Answer answer = rig.Read(expected.group);
-            EXPECT_EQ(rig.SentCommands(), expected.commands);
-            EXPECT_EQ(answer.reason, expected.reason);
-            EXPECT_EQ(ValuesOf(answer), expected.values);
+            catalogue::ExpectRead(rig, expected);
         }
     }
 }
@@ -114,13 +110,7 @@ TEST(TransmitterReadGroups, TagDescriptorAndDateAreTheWholeCommand13Text)
 
 TEST(TransmitterReadGroups, AValueNeedsAllOfItsBytes)
 {
-    struct Case
-    {
-        BYTE command;
-        int group;
-        size_t sufficient; // data bytes that give the full answer; one less fails the group
-    };
-    const Case cases[] = {
+    const catalogue::LengthBoundary cases[] = {
         {15, 6, 15},  // damping at 11-14
         {15, 18, 16}, // write-protect code at 15
         {14, 6, 16},  // minimum span at 12-15
@@ -134,40 +124,11 @@ TEST(TransmitterReadGroups, AValueNeedsAllOfItsBytes)
         {3, 15, 14},  // SV at 10-13
         {148, 17, 16}, {1, 14, 5},
     };
-    for (const Case& c : cases)
+    for (const catalogue::LengthBoundary& c : cases)
     {
         CTransmitterRig rig(Model::TMX330);
         ASSERT_TRUE(rig.GoOnline());
-        const Answer whole = rig.Read(c.group);
-        ASSERT_EQ(whole.reason, Expected(c.group).reason);
-        const std::vector<SentCommand> all = CommandsOf(c.group);
-        for (const size_t bytes : {c.sufficient, c.sufficient - 1})
-        {
-            SCOPED_TRACE("group " + std::to_string(c.group) + ", command " + std::to_string(c.command) + " cut to " +
-                         std::to_string(bytes));
-            rig.ClearLog();
-            rig.Channel().Faults().Queue(CFaultTarget::Command(c.command),
-                                         {.content = AnswerContent::DataCut, .bytes = bytes});
-            const Answer answer = rig.Read(c.group);
-            if (bytes == c.sufficient)
-            {
-                EXPECT_EQ(answer.reason, whole.reason);
-                EXPECT_EQ(answer.text, whole.text);
-                EXPECT_EQ(rig.SentCommands(), all);
-                continue;
-            }
-            EXPECT_EQ(answer.reason, 0);
-            EXPECT_EQ(answer.text, u"");
-            // Nothing is sent after the short response.
-            std::vector<SentCommand> upToCut;
-            for (const SentCommand& sent : all)
-            {
-                upToCut.push_back(sent);
-                if (sent.command == c.command)
-                    break;
-            }
-            EXPECT_EQ(rig.SentCommands(), upToCut);
-        }
+        catalogue::ExpectLengthBoundary(rig, c, Expected(c.group));
     }
 }
 

@@ -1,318 +1,106 @@
 // The HART side of a transmitter DTM without its business object, for the
-// tests of the read groups and write requests: the DTM's status over the real
-// state machine, a communication provider on a stand-in parent HART channel
-// with one simulated transmitter, the connection object the command worker
-// connects with, and the reader and writer the requests run on. Also: the
-// commands the channel received, the answers as tag-value lists, and a run that
-// the test clock ends while the channel stays silent.
+// tests of the read groups and write requests: the shared device rig with a
+// simulated transmitter and the transmitter's access class, and the calls of
+// its operations by group or request id that the request dispatcher makes.
 //
 //   CTransmitterRig rig(CSimTransmitter::Model::TMX330);
 //   ASSERT_TRUE(rig.GoOnline());
 //   const Answer answer = rig.Read(6);
 //   EXPECT_EQ(rig.SentCommands(), (std::vector<SentCommand>{{15, ""}, {14, ""}, {1, ""}, {136, ""}}));
-//   EXPECT_EQ(ValuesOf(answer), (TaggedValues{{"UpperSensorLimit", "850"}, ...}));
 //   EXPECT_EQ(ValuesOf(rig.Write(8, Attributes({u"FF"}))), ResponseCode("0"));
 #pragma once
 
+#include "tests/devices/common/DeviceTestRig.h"
+
 #include "devices/transmitter/TransmitterHartAccess.h"
 
-#include "tests/framework/communication/HART/HartTestSupport.h"
-#include "tests/framework/communication/ProviderTestRig.h"
-#include "tests/framework/documents/DocumentTreeSupport.h"
-
-#include "host/ParentHartChannel.h"
 #include "host/SimTransmitter.h"
-
-#include "framework/communication/CommunicationProvider.h"
-
-#include "platform/win32/Threads.h"
-#include "platform/win32/TickCount.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <functional>
-#include <memory>
-#include <ostream>
-#include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
-/// The waits the device part gives its access objects.
-inline constexpr DWORD kConnectTimeout = 50000;
-inline constexpr DWORD kTransactionTimeout = 20000;
-
-/// An ASCII text as a narrow one.
-inline std::string Narrow(std::u16string_view text)
+/// The transmitter kind of the device rig.
+struct TransmitterKind
 {
-    return std::string(text.begin(), text.end());
-}
+    using Device = CSimTransmitter;
+    using Access = CTransmitterHartAccess;
 
-/// One HART command as the channel received it: its number and request data.
-struct SentCommand
-{
-    int command = 0;
-    std::string request;
+    /// Runs the read group `group` on `reader` as the request dispatcher does.
+    static void RunReadGroup(CTransmitterHartAccess& reader, int group, LONG& reason, _bstr_t& answer)
+    {
+        using Operation = int (CTransmitterHartAccess::*)(_bstr_t, BYTE, LONG&, _bstr_t&);
+        static const std::pair<int, Operation> operations[] = {
+            {1, &CTransmitterHartAccess::ReadInformation},
+            {2, &CTransmitterHartAccess::ReadHartInformation},
+            {3, &CTransmitterHartAccess::ReadSensorInformation},
+            {4, &CTransmitterHartAccess::ReadSensorConfiguration},
+            {5, &CTransmitterHartAccess::ReadCallendarVanDusen},
+            {6, &CTransmitterHartAccess::ReadWorkingRange},
+            {7, &CTransmitterHartAccess::ReadTable},
+            {8, &CTransmitterHartAccess::ReadDisplay},
+            {9, &CTransmitterHartAccess::ReadOutputRelay},
+            {10, &CTransmitterHartAccess::ReadDeviceIdAndWriteProtect},
+            {11, &CTransmitterHartAccess::ReadDiagnosis},
+            {12, &CTransmitterHartAccess::ReadObserve},
+            {13, &CTransmitterHartAccess::ReadChangeCounters},
+            {14, &CTransmitterHartAccess::ReadTemperature},
+            {15, &CTransmitterHartAccess::ReadCalTemperature},
+            {16, &CTransmitterHartAccess::ReadCurrent},
+            {17, &CTransmitterHartAccess::ReadMaxMin},
+            {18, &CTransmitterHartAccess::ReadHartConfiguration},
+        };
+        RunReadOperation(reader, operations, group, reason, answer);
+    }
 
-    friend bool operator==(const SentCommand&, const SentCommand&) = default;
+    /// Runs write request `id` on `writer` as the request dispatcher does: with the
+    /// attributes its table passes, Attribute1 first.
+    static void RunWriteRequest(CTransmitterHartAccess& writer, int id, BYTE address, LONG& reason, _bstr_t& answer,
+                                const WriteAttributes& attributes)
+    {
+        const _bstr_t tag(kRigTag);
+        const auto a = [&attributes](size_t number) { return _bstr_t(attributes.at(number - 1)); };
+        int result = -1;
+        switch (id)
+        {
+        case 1:
+            result = writer.WriteInformation(tag, address, reason, answer, a(1), a(2), a(3), a(4), a(5), a(6));
+            break;
+        case 2: result = writer.WriteSensorConfiguration(tag, address, reason, answer, a(1), a(2), a(3), a(4)); break;
+        case 3: result = writer.WriteCallendarVanDusen(tag, address, reason, answer, a(1), a(2), a(3), a(4)); break;
+        case 4: result = writer.WriteWorkingRange(tag, address, reason, answer, a(1), a(2), a(3), a(4), a(5)); break;
+        case 5:
+            result = writer.WriteTable(tag, address, reason, answer, a(1), a(2), a(3), a(4), a(5), a(6), a(7), a(8),
+                                       a(9), a(10), a(11));
+            break;
+        case 6: result = writer.WriteDisplay(tag, address, reason, answer, a(1), a(2)); break;
+        case 7:
+            result = writer.WriteOutputRelay(tag, address, reason, answer, a(1), a(2), a(3), a(4), a(5), a(6));
+            break;
+        case 8: result = writer.SetWriteProtect(tag, address, reason, answer, a(1)); break;
+        case 9: result = writer.ResetChangeCounters(tag, address, reason, answer); break;
+        case 10: result = writer.SetUpperRangeWithReference(tag, address, reason, answer); break;
+        case 11: result = writer.SetLowerRangeWithReference(tag, address, reason, answer); break;
+        case 12: result = writer.TrimSensorHighPoint(tag, address, reason, answer, a(1), a(2)); break;
+        case 13: result = writer.TrimSensorLowPoint(tag, address, reason, answer, a(1), a(2)); break;
+        case 14:
+        case 15: result = writer.TrimTemperature(tag, address, reason, answer, a(1), a(2)); break;
+        case 16:
+        case 20: result = writer.SetFixedCurrent(tag, address, reason, answer, a(1)); break;
+        case 17: result = writer.TrimCurrentZero(tag, address, reason, answer, a(1)); break;
+        case 18: result = writer.TrimCurrentGain(tag, address, reason, answer, a(1)); break;
+        case 19: result = writer.ResetDevice(tag, address, reason, answer); break;
+        case 21: result = writer.RestoreFactoryTrim(tag, address, reason, answer); break;
+        case 22: result = writer.WritePvUnit(tag, address, reason, answer, a(1)); break;
+        case 23: result = writer.WriteHartConfiguration(tag, address, reason, answer, a(1), a(2), a(3), a(4)); break;
+        default: ADD_FAILURE() << "no write request " << id; return;
+        }
+        EXPECT_EQ(result, 0);
+    }
 };
 
-inline void PrintTo(const SentCommand& sent, std::ostream* out)
-{
-    *out << sent.command << ":" << sent.request;
-}
-
-/// What an operation left: the reason and the answer text.
-struct Answer
-{
-    LONG reason = 0;
-    std::u16string text;
-};
-
-/// The values of an answer: tag and value of each element, in order.
-using TaggedValues = std::vector<std::pair<std::string, std::string>>;
-
-/// The values of an answer document (none for the empty text); a failure for an
-/// element whose attributes are not exactly tag, value, enabled "1" and modified "0".
-inline TaggedValues ValuesOf(const Answer& answer)
-{
-    TaggedValues values;
-    if (answer.text.empty())
-        return values;
-    const IXMLDOMDocument2Ptr document = doctest::Reparse(_bstr_t(answer.text));
-    if (!document)
-        return values;
-    const IXMLDOMElementPtr root = doctest::Root(document);
-    EXPECT_EQ(doctest::Name(root), "ViewData");
-    for (const IXMLDOMNodePtr& element : doctest::ChildElements(root))
-    {
-        const doctest::AttributeList attributes = doctest::Attributes(element);
-        EXPECT_EQ(doctest::Name(element), "ControlData");
-        if (attributes.size() != 4 || attributes[0].first != "tag" || attributes[1].first != "value" ||
-            attributes[2] != std::pair<std::string, std::string>{"enabled", "1"} ||
-            attributes[3] != std::pair<std::string, std::string>{"modified", "0"})
-        {
-            ADD_FAILURE() << "attributes of an answer element: " << xmltest::Xml(element);
-            continue;
-        }
-        values.emplace_back(attributes[0].second, attributes[1].second);
-    }
-    return values;
-}
-
-/// The part of `values` whose tags `wanted` names, in the order of `values`.
-inline TaggedValues Pick(const TaggedValues& values, const TaggedValues& wanted)
-{
-    TaggedValues picked;
-    for (const auto& value : values)
-        for (const auto& want : wanted)
-            if (want.first == value.first)
-                picked.push_back(value);
-    return picked;
-}
-
-/// The answer of a write: one "Response Code" element.
-inline TaggedValues ResponseCode(const std::string& code)
-{
-    return {{"Response Code", code}};
-}
-
-/// The attribute texts of a write request, Attribute1 first; "None" where unset.
-using WriteAttributes = std::array<std::u16string, 11>;
-
-inline WriteAttributes Attributes(std::initializer_list<std::u16string> given)
-{
-    WriteAttributes attributes;
-    attributes.fill(u"None");
-    size_t index = 0;
-    for (const std::u16string& text : given)
-        attributes.at(index++) = text;
-    return attributes;
-}
-
-/// Runs the read group `group` on `reader` as the request dispatcher does.
-inline void RunReadGroup(CTransmitterHartAccess& reader, int group, LONG& reason, _bstr_t& answer)
-{
-    using Operation = int (CTransmitterHartAccess::*)(_bstr_t, BYTE, LONG&, _bstr_t&);
-    static const std::pair<int, Operation> operations[] = {
-        {1, &CTransmitterHartAccess::ReadInformation},
-        {2, &CTransmitterHartAccess::ReadHartInformation},
-        {3, &CTransmitterHartAccess::ReadSensorInformation},
-        {4, &CTransmitterHartAccess::ReadSensorConfiguration},
-        {5, &CTransmitterHartAccess::ReadCallendarVanDusen},
-        {6, &CTransmitterHartAccess::ReadWorkingRange},
-        {7, &CTransmitterHartAccess::ReadTable},
-        {8, &CTransmitterHartAccess::ReadDisplay},
-        {9, &CTransmitterHartAccess::ReadOutputRelay},
-        {10, &CTransmitterHartAccess::ReadDeviceIdAndWriteProtect},
-        {11, &CTransmitterHartAccess::ReadDiagnosis},
-        {12, &CTransmitterHartAccess::ReadObserve},
-        {13, &CTransmitterHartAccess::ReadChangeCounters},
-        {14, &CTransmitterHartAccess::ReadTemperature},
-        {15, &CTransmitterHartAccess::ReadCalTemperature},
-        {16, &CTransmitterHartAccess::ReadCurrent},
-        {17, &CTransmitterHartAccess::ReadMaxMin},
-        {18, &CTransmitterHartAccess::ReadHartConfiguration},
-    };
-    for (const auto& [id, operation] : operations)
-        if (id == group)
-        {
-            EXPECT_EQ((reader.*operation)(_bstr_t(kRigTag), 0, reason, answer), 0);
-            return;
-        }
-    ADD_FAILURE() << "no read group " << group;
-}
-
-/// Runs write request `id` on `writer` as the request dispatcher does: with the
-/// attributes its table passes, Attribute1 first.
-inline void RunWriteRequest(CTransmitterHartAccess& writer, int id, BYTE address, LONG& reason, _bstr_t& answer,
-                            const WriteAttributes& attributes)
-{
-    const _bstr_t tag(kRigTag);
-    const auto a = [&attributes](size_t number) { return _bstr_t(attributes.at(number - 1)); };
-    int result = -1;
-    switch (id)
-    {
-    case 1: result = writer.WriteInformation(tag, address, reason, answer, a(1), a(2), a(3), a(4), a(5), a(6)); break;
-    case 2: result = writer.WriteSensorConfiguration(tag, address, reason, answer, a(1), a(2), a(3), a(4)); break;
-    case 3: result = writer.WriteCallendarVanDusen(tag, address, reason, answer, a(1), a(2), a(3), a(4)); break;
-    case 4: result = writer.WriteWorkingRange(tag, address, reason, answer, a(1), a(2), a(3), a(4), a(5)); break;
-    case 5:
-        result = writer.WriteTable(tag, address, reason, answer, a(1), a(2), a(3), a(4), a(5), a(6), a(7), a(8), a(9),
-                                   a(10), a(11));
-        break;
-    case 6: result = writer.WriteDisplay(tag, address, reason, answer, a(1), a(2)); break;
-    case 7: result = writer.WriteOutputRelay(tag, address, reason, answer, a(1), a(2), a(3), a(4), a(5), a(6)); break;
-    case 8: result = writer.SetWriteProtect(tag, address, reason, answer, a(1)); break;
-    case 9: result = writer.ResetChangeCounters(tag, address, reason, answer); break;
-    case 10: result = writer.SetUpperRangeWithReference(tag, address, reason, answer); break;
-    case 11: result = writer.SetLowerRangeWithReference(tag, address, reason, answer); break;
-    case 12: result = writer.TrimSensorHighPoint(tag, address, reason, answer, a(1), a(2)); break;
-    case 13: result = writer.TrimSensorLowPoint(tag, address, reason, answer, a(1), a(2)); break;
-    case 14:
-    case 15: result = writer.TrimTemperature(tag, address, reason, answer, a(1), a(2)); break;
-    case 16:
-    case 20: result = writer.SetFixedCurrent(tag, address, reason, answer, a(1)); break;
-    case 17: result = writer.TrimCurrentZero(tag, address, reason, answer, a(1)); break;
-    case 18: result = writer.TrimCurrentGain(tag, address, reason, answer, a(1)); break;
-    case 19: result = writer.ResetDevice(tag, address, reason, answer); break;
-    case 21: result = writer.RestoreFactoryTrim(tag, address, reason, answer); break;
-    case 22: result = writer.WritePvUnit(tag, address, reason, answer, a(1)); break;
-    case 23: result = writer.WriteHartConfiguration(tag, address, reason, answer, a(1), a(2), a(3), a(4)); break;
-    default: ADD_FAILURE() << "no write request " << id; return;
-    }
-    EXPECT_EQ(result, 0);
-}
-
-/// A transmitter's HART side on a channel of its own; the device has the address of
-/// `options`, which the connects use.
-class CTransmitterRig
-{
-public:
-    explicit CTransmitterRig(CSimTransmitter::Model model, const CSimDeviceOptions& options = {})
-        : m_device(std::make_shared<CSimTransmitter>(model, options)), m_address(options.pollingAddress)
-    {
-        m_channel->Bus().Attach(m_device);
-        m_status.SetTag(kRigTag);
-        m_status.PlaceIn(DTMState::CommunicationSet);
-        m_status.SetCommunication(m_channel.Query<IFdtCommunication>());
-        m_provider.Initialize(&m_status, nullptr);
-        for (CHartAccessSynchron* access : {&m_connection, static_cast<CHartAccessSynchron*>(&m_reader),
-                                            static_cast<CHartAccessSynchron*>(&m_writer)})
-        {
-            access->SetProvider(&m_provider);
-            access->SetTimeouts(kConnectTimeout, kTransactionTimeout, kTransactionTimeout);
-        }
-    }
-    ~CTransmitterRig()
-    {
-        m_provider.Terminate();
-        m_channel->ReleaseCallback();
-        m_status.SetCommunication(nullptr);
-    }
-    CTransmitterRig(const CTransmitterRig&) = delete;
-    CTransmitterRig& operator=(const CTransmitterRig&) = delete;
-
-    CSimTransmitter& Device() { return *m_device; }
-    CTransmitterHartAccess& Reader() { return m_reader; }
-    CTransmitterHartAccess& Writer() { return m_writer; }
-    CParentHartChannel& Channel() { return *m_channel.Get(); }
-    BYTE Address() const { return m_address; }
-
-    /// Connects as the command worker does; true once the DTM is online.
-    bool GoOnline()
-    {
-        const Outcome outcome = OutcomeOf([&] { m_connection.Connect(kRigTag, m_address, u""); });
-        EXPECT_EQ(outcome.code, 0) << Narrow(outcome.details);
-        return outcome.code == 0 && m_connection.IsConnected();
-    }
-
-    /// Reads group `group` on the reader, with the caller's presets.
-    Answer Read(int group)
-    {
-        LONG reason = 0;
-        _bstr_t answer(u"");
-        RunReadGroup(m_reader, group, reason, answer);
-        return {reason, Text(answer)};
-    }
-
-    /// Runs write request `id` on the writer, with the caller's presets.
-    Answer Write(int id, const WriteAttributes& attributes)
-    {
-        LONG reason = 0;
-        _bstr_t answer(u"");
-        RunWriteRequest(m_writer, id, m_address, reason, answer, attributes);
-        return {reason, Text(answer)};
-    }
-
-    /// The data exchanges the channel received since the last ClearLog, in order.
-    std::vector<SentCommand> SentCommands() const
-    {
-        std::vector<SentCommand> sent;
-        for (const CChannelRequestRecord& record : m_channel->ChannelLog().Requests())
-            if (record.method == "IFdtCommunication::TransactionRequest")
-                sent.push_back({record.command ? int{*record.command} : -1, Narrow(record.byteArray.value_or(u""))});
-        return sent;
-    }
-    /// The connect requests the channel received since the last ClearLog.
-    std::vector<CChannelRequestRecord> Connects() const
-    {
-        std::vector<CChannelRequestRecord> connects;
-        for (const CChannelRequestRecord& record : m_channel->ChannelLog().Requests())
-            if (record.method == "IFdtCommunication::ConnectRequest")
-                connects.push_back(record);
-        return connects;
-    }
-    void ClearLog() { m_channel->ChannelLog().Clear(); }
-
-    /// Runs `call` on a thread of its own until the channel has received `requests`
-    /// requests since the last ClearLog and the call waits for the last one's answer,
-    /// which never comes; then moves the test clock by `milliseconds` and waits for the
-    /// call to end.
-    void RunPastSilence(const std::function<void()>& call, size_t requests, DWORD milliseconds)
-    {
-        TestThread thread(call);
-        const DWORD start = GetRealTickCountForTesting();
-        while (m_channel->ChannelLog().Requests().size() < requests &&
-               GetRealTickCountForTesting() - start < kKitHangGuard)
-            Sleep(1);
-        ASSERT_EQ(m_channel->ChannelLog().Requests().size(), requests) << "the call did not send its requests";
-        ASSERT_TRUE(WaitUntilThreadWaitsForTesting(thread.Id(), kKitHangGuard)) << "the call does not wait";
-        AdvanceTickCountForTesting(milliseconds);
-        EXPECT_TRUE(thread.Join());
-    }
-
-private:
-    StateMachineDTMStatus m_status;
-    CFrameObjectRef<CParentHartChannel> m_channel = CParentHartChannel::Create();
-    std::shared_ptr<CSimTransmitter> m_device;
-    BYTE m_address;
-    CCommunicationProvider m_provider;
-    CHartAccessSynchron m_connection; // the command worker's
-    CTransmitterHartAccess m_reader;
-    CTransmitterHartAccess m_writer;
-};
+using CTransmitterRig = CDeviceRig<TransmitterKind>;
 
 /// The three transmitter models with their names.
 inline const std::vector<std::pair<const char*, CSimTransmitter::Model>>& TransmitterModels()

@@ -25,16 +25,7 @@ TEST(TransmitterWriteRequests, EachRequestConnectsThenSendsItsCommands)
         {
             SCOPED_TRACE(std::string(name) + ": request " + std::to_string(expected.id));
             CTransmitterRig rig(model, {.pollingAddress = 2});
-            const Answer answer = rig.Write(expected.id, expected.attributes);
-            const std::vector<CChannelRequestRecord> connects = rig.Connects();
-            ASSERT_EQ(connects.size(), 1u);
-            EXPECT_EQ(connects[0].tag, kRigTag);
-            EXPECT_EQ(connects[0].shortAddress, BYTE{2});
-            EXPECT_EQ(rig.Channel().ChannelLog().Requests().front().method, "IFdtCommunication::ConnectRequest")
-                << "the connect comes first";
-            EXPECT_EQ(rig.SentCommands(), expected.commands);
-            EXPECT_EQ(answer.reason, 3000);
-            EXPECT_EQ(ValuesOf(answer), ResponseCode(expected.code));
+            catalogue::ExpectWriteConnectingFirst(rig, expected);
         }
 }
 
@@ -56,8 +47,7 @@ TEST(TransmitterWriteRequests, WrittenValuesComeBackThroughTheReadGroups)
             SCOPED_TRACE(std::string(name) + ": request " + std::to_string(trip.write) + ", then group " +
                          std::to_string(trip.group));
             CTransmitterRig rig(model);
-            ASSERT_EQ(ValuesOf(rig.Write(trip.write, trip.attributes)), ResponseCode("0"));
-            EXPECT_EQ(Pick(ValuesOf(rig.Read(trip.group)), trip.values), trip.values);
+            catalogue::ExpectRoundTrip(rig, trip);
         }
 }
 
@@ -72,12 +62,7 @@ TEST(TransmitterWriteRequests, TheAnswerIsTheFirstCodeThatIsNotZero)
         size_t commands; // all of them are sent
         std::string code;
     };
-    const auto force = [](BYTE command, BYTE code) {
-        return [command, code](CTransmitterRig& rig) {
-            rig.Channel().Faults().Queue(CFaultTarget::Command(command),
-                                         {.content = AnswerContent::ForcedCode, .value = code});
-        };
-    };
+    const auto force = &ForceCode<CTransmitterRig>;
     const Case cases[] = {
         {"all accepted", [](CTransmitterRig&) {}, 4, catalogue::written::WorkingRange(), 3, "0"},
         // Where only the last command's code was reported, this read "0".

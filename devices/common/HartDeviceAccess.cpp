@@ -1,5 +1,5 @@
 // CHartDeviceAccess: the writes both device kinds share, and their tables.
-#include "devices/transmitter/HartDeviceAccess.h"
+#include "devices/common/HartDeviceAccess.h"
 
 namespace {
 

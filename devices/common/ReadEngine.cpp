@@ -1,5 +1,5 @@
 // CReadEngine: a group's values taken from its responses, and its answer.
-#include "devices/transmitter/ReadEngine.h"
+#include "devices/common/ReadEngine.h"
 
 #include "framework/documents/ViewDataDocument.h"
 

@@ -1,5 +1,5 @@
 // CWriteEngine: a request's data assembled and checked, and its answer.
-#include "devices/transmitter/WriteEngine.h"
+#include "devices/common/WriteEngine.h"
 
 #include "framework/dtmbase/UIManager.h"
 #include "framework/documents/ViewDataDocument.h"

@@ -17,7 +17,7 @@
 //   writer.WriteInformation(tag, address, reason, answer, a1, a2, a3, a4, a5, a6);   // reason 3000
 #pragma once
 
-#include "devices/transmitter/WriteEngine.h"
+#include "devices/common/WriteEngine.h"
 
 #include "framework/communication/HART/HartAccessSynchron.h"
 

@@ -83,6 +83,11 @@ struct WriteRequest
     std::span<const WriteCommand> commands{};
 };
 
+/// The request of a constant table of commands, for the functions that answer a
+/// request by its id.
+template <const auto& commands>
+inline constexpr WriteRequest kRequestOf{commands};
+
 class CWriteEngine
 {
 public:
