@@ -47,7 +47,7 @@ bool CDTMBase::Initialize(HMODULE module, IDtm* ownDtm)
     }
     m_decoupler = decoupler;
     bool initialized = false;
-    static_cast<void>(StandardCatchSet::Log(DTM_HANDLER_LOCATION(u""), LogTag(), [&] { SetUp(module, initialized); }));
+    static_cast<void>(RunLogged([&] { SetUp(module, initialized); }));
     Trace(DTM_HANDLER_LOCATION(u"CDTMBase::Initialize"));
     if (!initialized)
     {
@@ -81,7 +81,7 @@ void CDTMBase::SetUp(HMODULE module, bool& initialized)
 void CDTMBase::Terminate()
 {
     Trace(DTM_HANDLER_LOCATION(u"CDTMBase::Terminate"));
-    static_cast<void>(StandardCatchSet::Log(DTM_HANDLER_LOCATION(u""), LogTag(), [&] {
+    static_cast<void>(RunLogged([&] {
         if (!m_impl)
             return;
         m_impl->Terminate();
@@ -122,14 +122,13 @@ void CDTMBase::OnDecoupledMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/
         return;
     // The message owns the text and frees it; a copy outlives the call.
     const _bstr_t invokeId = *reinterpret_cast<const _bstr_t*>(wParam);
-    static_cast<void>(StandardCatchSet::Log(DTM_HANDLER_LOCATION(u""), LogTag(), [&] {
-        static_cast<void>(Framework(u"CDTMBase::OnDecoupledMessage").CloseActiveXRequest(invokeId, false));
-    }));
+    static_cast<void>(RunLogged(
+        [&] { static_cast<void>(Framework(u"CDTMBase::OnDecoupledMessage").CloseActiveXRequest(invokeId, false)); }));
 }
 
 void CDTMBase::AsynchronousReleaseDTM()
 {
-    static_cast<void>(StandardCatchSet::Log(DTM_HANDLER_LOCATION(u""), LogTag(), [&] {
+    static_cast<void>(RunLogged([&] {
         Trace(DTM_HANDLER_LOCATION(u"CDTMBase::AsynchronousReleaseDTM"));
         SignalPreparedToRelease();
     }));
@@ -163,25 +162,31 @@ _bstr_t CDTMBase::LogTag()
     return CDTMBaseImpl::TagOf(this);
 }
 
+bool CDTMBase::RunLogged(const std::function<void()>& body)
+{
+    return StandardCatchSet::Log(DTM_HANDLER_LOCATION(u""), LogTag(), body);
+}
+
 HRESULT CDTMBase::RunGuarded(const CHandlerLocation& trace, const void* out, const std::function<void()>& body)
 {
     Trace(trace);
     if (!out)
         return E_POINTER;
-    static_cast<void>(StandardCatchSet::Log(DTM_HANDLER_LOCATION(u""), LogTag(), body));
+    static_cast<void>(RunLogged(body));
     return S_OK;
 }
 
 HRESULT CDTMBase::RunEntry(const CHandlerLocation& trace, VARIANT_BOOL* result, IncomingCondition condition,
-                           const std::function<void()>& work, std::optional<DTMState> state)
+                           const std::function<bool()>& work, std::optional<DTMState> state)
 {
     if (result)
         *result = VARIANT_FALSE;
     return RunGuarded(trace, result, [&] {
-        static_cast<void>(Framework(u"CDTMBase::VerifyCondition").VerifyCondition(condition));
-        work();
+        static_cast<void>(VerifyCondition(condition));
+        if (!work())
+            return;
         if (state)
-            Framework(u"CDTMBase::SetState").SetState(*state, false, _bstr_t(u""));
+            SetState(*state, false, _bstr_t(u""));
         *result = VARIANT_TRUE;
     });
 }

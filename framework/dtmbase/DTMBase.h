@@ -200,6 +200,44 @@ public:
     /// object; failures are logged and the reference is dropped all the same.
     void AsynchronousReleaseDTM() override;
 
+    // --- Entry points of IDtm (the business object's methods call them) --------
+    // Each traces, answers E_POINTER for a null out pointer, checks its condition
+    // and answers S_OK; a failure is logged and answered with VARIANT_FALSE.
+
+    HRESULT _Environment(BSTR systemTag, IFdtContainer* container, VARIANT_BOOL* result);
+    /// A device type the device part refuses is reported to the frame, not thrown.
+    HRESULT _InitNew(BSTR deviceTypeDocument, VARIANT_BOOL* result);
+    HRESULT _Config(BSTR userInformation, VARIANT_BOOL* result);
+    /// A device part that refuses or fails leaves the instance Configured without a parent.
+    HRESULT _SetCommunication(IFdtCommunication* communication, VARIANT_BOOL* result);
+    /// Zombie, and the asynchronous release once the thread dispatches again.
+    HRESULT _PrepareToRelease(VARIANT_BOOL* result);
+    HRESULT _PrepareToReleaseCommunication(VARIANT_BOOL* result);
+    HRESULT _ReleaseCommunication(VARIANT_BOOL* result);
+    HRESULT _PrepareToDelete(VARIANT_BOOL* result);
+    HRESULT _SetLanguage(LONG languageId, VARIANT_BOOL* result);
+    /// The functions document of the phase, filtered for the FDT version only when it
+    /// does not validate; null when none was reached.
+    HRESULT _GetFunctions(BSTR operationPhase, BSTR* functionsDocument);
+    HRESULT _InvokeFunctionRequest(BSTR invokeId, BSTR functionCall, VARIANT_BOOL* result);
+    HRESULT _PrivateDialogEnabled(VARIANT_BOOL enabled, VARIANT_BOOL* result);
+    /// The information document: the device's own text, else the document it fills.
+    /// Failures reach the caller.
+    _bstr_t BuildInformationXML();
+
+    // --- Entry points of IPersistStreamInit ------------------------------------
+    // Each traces and answers E_FAIL after a logged failure (IsDirty: S_OK, dirty).
+
+    /// The persistence overload.
+    HRESULT _InitNew();
+    HRESULT _Load(IStream* stream);
+    HRESULT _Save(IStream* stream, BOOL clearDirty);
+    /// E_POINTER for a null `classId`.
+    HRESULT _GetClassID(CLSID* classId);
+    /// E_POINTER for a null `size`; the high half is always 0.
+    HRESULT _GetSizeMax(ULARGE_INTEGER* size);
+    HRESULT _IsDirty();
+
     // --- Accessors (528 without the framework) --------------------------------
 
     CUIManager* GetUIManager();
@@ -224,15 +262,17 @@ protected:
     /// (the failure logged) when the hook throws.
     _bstr_t LogTag();
 
+    /// `body` inside the log-variant catch set with the tag as prefix; true when it
+    /// completed.
+    bool RunLogged(const std::function<void()>& body);
     /// The frame of every entry point: the trace of `trace`; E_POINTER for a null
-    /// `out` with nothing else done; otherwise `body` inside the log-variant catch
-    /// set with the tag as prefix, and S_OK.
+    /// `out` with nothing else done; otherwise `body` in RunLogged, and S_OK.
     HRESULT RunGuarded(const CHandlerLocation& trace, const void* out, const std::function<void()>& body);
     /// The Boolean entry point: `*result` preset to VARIANT_FALSE; in the catch set
-    /// the check of `condition`, `work`, the change to `state` when given, and
-    /// VARIANT_TRUE as the last step.
+    /// the check of `condition`, then `work`; when the work answers true, the change
+    /// to `state` (when given) and VARIANT_TRUE as the last step.
     HRESULT RunEntry(const CHandlerLocation& trace, VARIANT_BOOL* result, IncomingCondition condition,
-                     const std::function<void()>& work, std::optional<DTMState> state = std::nullopt);
+                     const std::function<bool()>& work, std::optional<DTMState> state = std::nullopt);
 
 private:
     /// The framework implementation, or null before Initialize and after Terminate.

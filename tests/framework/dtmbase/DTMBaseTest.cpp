@@ -92,16 +92,14 @@ protected:
             dtm->Framework(u"test").SetContainer(m_container.Query<IFdtContainer>());
         });
     }
-    /// The release as IDtm::PrepareToRelease starts it, the test's reference dropped
+    /// The release message posted as IDtm::PrepareToRelease does, the test's reference dropped
     /// in the same call; the object ends when the frame thread dispatches, which this
     /// waits for.
     void Release(CComObject<TestDtm>*& dtm)
     {
         const int destroyed = TestDtm::Destructions().Count();
         m_frame.Invoke([&] {
-            VARIANT_BOOL posted = VARIANT_FALSE;
-            EXPECT_EQ(dtm->PrepareToRelease(&posted), S_OK);
-            EXPECT_EQ(posted, VARIANT_TRUE);
+            EXPECT_TRUE(dtm->PostReleaseMessage());
             dtm->Release();
         });
         dtm = nullptr;
@@ -230,9 +228,7 @@ TEST_F(DTMBaseTest, TheReleaseRunsOnlyWhenTheFrameThreadDispatchesAndTheObjectEn
     ASSERT_TRUE(dtm);
     Connect(dtm);
     m_frame.Invoke([&] {
-        VARIANT_BOOL posted = VARIANT_FALSE;
-        ASSERT_EQ(dtm->PrepareToRelease(&posted), S_OK);
-        EXPECT_EQ(posted, VARIANT_TRUE);
+        ASSERT_TRUE(dtm->PostReleaseMessage());
         EXPECT_EQ(FrameCalls("IDtmEvents::OnPreparedToRelease"), 0u) << "not before the thread dispatches";
     });
     m_frame.Drain();
@@ -253,9 +249,9 @@ TEST_F(DTMBaseTest, TheReleaseRunsOnlyWhenTheFrameThreadDispatchesAndTheObjectEn
         dtm->SignalFunctionChanged();
         EXPECT_FALSE(dtm->SignalSaveRequest());
         VARIANT_BOOL result = VARIANT_TRUE;
-        EXPECT_EQ(
-            dtm->RunEntry(DTM_HANDLER_LOCATION(u"CDTMBase::_Test"), &result, IncomingCondition::IDtm_Config, [] {}),
-            S_OK);
+        EXPECT_EQ(dtm->RunEntry(DTM_HANDLER_LOCATION(u"CDTMBase::_Test"), &result, IncomingCondition::IDtm_Config,
+                                [] { return true; }),
+                  S_OK);
         EXPECT_EQ(result, VARIANT_FALSE);
     });
     EXPECT_EQ(FrameCalls("IDtmEvents::OnFunctionChanged"), 0u);
@@ -309,19 +305,22 @@ TEST_F(DTMBaseTest, TheEntryPatternTracesChecksWorksAndChangesTheState)
         const char* name;
         bool nullResult;
         DTMState start;
-        std::function<void()> work;
+        std::function<bool()> work;
         HRESULT hr;
         VARIANT_BOOL result;
         const char16_t* error; // the one level-1 entry holds it; null: no error entry
         DTMState end;
     };
     const Case cases[] = {
-        {"null out pointer", true, DTMState::Running, [] {}, E_POINTER, VARIANT_FALSE, nullptr, DTMState::Running},
-        {"refused in Configured", false, DTMState::Configured, [] {}, S_OK, VARIANT_FALSE,
+        {"null out pointer", true, DTMState::Running, [] { return true; }, E_POINTER, VARIANT_FALSE, nullptr,
+         DTMState::Running},
+        {"refused in Configured", false, DTMState::Configured, [] { return true; }, S_OK, VARIANT_FALSE,
          u"IDtm::Config [State:Configured]", DTMState::Configured},
-        {"work throws", false, DTMState::Running, [] { throw std::runtime_error("broken"); }, S_OK, VARIANT_FALSE,
-         u"C++ Exception", DTMState::Running},
-        {"success", false, DTMState::Running, [] {}, S_OK, VARIANT_TRUE, nullptr, DTMState::Configured},
+        {"work throws", false, DTMState::Running, []() -> bool { throw std::runtime_error("broken"); }, S_OK,
+         VARIANT_FALSE, u"C++ Exception", DTMState::Running},
+        {"work refuses", false, DTMState::Running, [] { return false; }, S_OK, VARIANT_FALSE, nullptr,
+         DTMState::Running},
+        {"success", false, DTMState::Running, [] { return true; }, S_OK, VARIANT_TRUE, nullptr, DTMState::Configured},
     };
     CComObject<TestDtm>* dtm = Create();
     ASSERT_TRUE(dtm);

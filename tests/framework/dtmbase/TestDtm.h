@@ -1,15 +1,15 @@
 // TestDtm: a business object built on the DTM base for the base's tests.
 //
-// It answers IDtm like the kit's objects and, in its final construction,
-// queries its own IDtm and initialises the base with the test program's
-// module, answering E_FAIL when that fails. The hooks that matter to the tests
-// are scriptable: ConfigureLogger can throw (set before the creation with
-// SetNextSetup), the tag can be set or made to throw, OnSetLanguage is
-// recorded and device types are accepted unless refused. Destructions
-// and terminations are counted for the whole program, so a test can wait for
-// the end of a release that pumps messages on its way. IDtm::PrepareToRelease is a test entry that
-// only posts the release message; the other IDtm methods answer E_NOTIMPL
-// until their entry points exist.
+// It answers IDtm and IPersistStreamInit like the kit's objects, each method
+// going to the base's entry point as a device part's COM class does. In its
+// final construction it queries its own IDtm and initialises the base with
+// the test program's module, answering E_FAIL when that fails. The hooks that
+// matter to the tests are scriptable: ConfigureLogger can throw (set before
+// the creation with SetNextSetup), the tag can be set or made to throw,
+// OnSetLanguage is recorded (and can refuse), device types are accepted
+// unless refused, and an accepted device type registers the persisted tag
+// object. Destructions and terminations are counted for the whole program,
+// so a test can wait for the end of a release that pumps messages on its way.
 //
 //   TestDtm::SetNextSetup({.configureLoggerThrows = true});
 //   CComObject<TestDtm>* dtm = nullptr;
@@ -17,6 +17,7 @@
 #pragma once
 
 #include "framework/dtmbase/DTMBase.h"
+#include "framework/dtmbase/StringObject.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ErrorCode.h"
 
@@ -25,6 +26,7 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/ComObjectRoot.h"
 #include "platform/com/DispatchImpl.h"
+#include "platform/com/Stream.h"
 #include "platform/fdt/FdtDtmInterfaces.h"
 #include "platform/win32/Module.h"
 
@@ -73,7 +75,13 @@ struct TestDtmSetup
     std::u16string tag;
 };
 
-class TestDtm : public CComObjectRootEx<CComSingleThreadModel>, public IDispatchImpl<IDtm>, public CDTMBase
+/// The class id TestDtm answers.
+inline constexpr CLSID kTestDtmClassId = {0x5e1f0a42, 0x7c3d, 0x4b11, {0x9a, 0x20, 0x61, 0x0d, 0x3e, 0x4f, 0x52, 0x17}};
+
+class TestDtm : public CComObjectRootEx<CComSingleThreadModel>,
+                public IDispatchImpl<IDtm>,
+                public IPersistStreamInit,
+                public CDTMBase
 {
 public:
     TestDtm() : m_setup(TakeNextSetup()) {}
@@ -82,6 +90,7 @@ public:
     BEGIN_COM_MAP(TestDtm)
     COM_INTERFACE_ENTRY2(IDispatch, IDtm)
     COM_INTERFACE_ENTRY(IDtm)
+    COM_INTERFACE_ENTRY(IPersistStreamInit)
     END_COM_MAP()
 
     /// The setup of the next object made (one object only).
@@ -119,6 +128,18 @@ public:
     /// Makes the tag hook throw (true) or answer again.
     void SetTagThrows(bool throws) { m_tagThrows = throws; }
     void SetDeviceTypeSupported(bool supported) { m_supported = supported; }
+    /// OnPrepareToReleaseCommunication sets its signals-later flag.
+    void SetSignalsLater(bool later) { m_signalsLater = later; }
+    /// OnSetCommunication answers `accepted`.
+    void SetCommunicationAccepted(bool accepted) { m_communicationAccepted = accepted; }
+    /// OnSetLanguage throws for `languageId` (after recording it).
+    void RefuseLanguage(std::u16string languageId)
+    {
+        std::lock_guard lock(m_languageLock);
+        m_refusedLanguage = std::move(languageId);
+    }
+    /// The persisted tag object, registered once a device type was accepted.
+    CStringObject& TagObject() { return m_tagObject; }
     /// The language ids OnSetLanguage received, in order.
     std::vector<std::u16string> Languages() const
     {
@@ -154,28 +175,68 @@ public:
     {
         std::lock_guard lock(m_languageLock);
         m_languages.emplace_back(languageId.view());
+        if (!m_refusedLanguage.empty() && languageId.view() == m_refusedLanguage)
+            throw CBaseException(DTM_LOCATION(u"TestDtm::OnSetLanguage"), ERR_NOT_SUPPORTED, u"language");
     }
     bool IsDeviceTypeSupported(const CDeviceType& /*deviceType*/) override { return m_supported; }
+    void OnDeviceTypeAccepted(const CDeviceType& /*deviceType*/) override
+    {
+        GetPersistenceManager()->AddPersistentObject(&m_tagObject);
+    }
+    CLSID GetClassID() override { return kTestDtmClassId; }
+    bool OnSetCommunication() override { return m_communicationAccepted; }
+    bool OnPrepareToReleaseCommunication(bool& signalsLater) override
+    {
+        if (m_signalsLater)
+            signalsLater = true;
+        return true;
+    }
 
     // --- IDtm -----------------------------------------------------------------
 
-    HRESULT Environment(BSTR, IFdtContainer*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT InitNew(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT Config(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT SetCommunication(IFdtCommunication*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    /// Test entry: posts the release message as a successful PrepareToRelease does.
-    HRESULT PrepareToRelease(VARIANT_BOOL* result) override
+    HRESULT Environment(BSTR systemTag, IFdtContainer* container, VARIANT_BOOL* result) override
     {
-        *result = PostRelease() ? VARIANT_TRUE : VARIANT_FALSE;
-        return S_OK;
+        return _Environment(systemTag, container, result);
     }
-    HRESULT PrepareToReleaseCommunication(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT ReleaseCommunication(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT PrepareToDelete(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT SetLanguage(LONG, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT GetFunctions(BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT InvokeFunctionRequest(BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT PrivateDialogEnabled(VARIANT_BOOL, VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT InitNew(BSTR deviceType, VARIANT_BOOL* result) override { return _InitNew(deviceType, result); }
+    HRESULT Config(BSTR userInformation, VARIANT_BOOL* result) override { return _Config(userInformation, result); }
+    HRESULT SetCommunication(IFdtCommunication* communication, VARIANT_BOOL* result) override
+    {
+        return _SetCommunication(communication, result);
+    }
+    HRESULT PrepareToRelease(VARIANT_BOOL* result) override { return _PrepareToRelease(result); }
+    HRESULT PrepareToReleaseCommunication(VARIANT_BOOL* result) override
+    {
+        return _PrepareToReleaseCommunication(result);
+    }
+    HRESULT ReleaseCommunication(VARIANT_BOOL* result) override { return _ReleaseCommunication(result); }
+    HRESULT PrepareToDelete(VARIANT_BOOL* result) override { return _PrepareToDelete(result); }
+    HRESULT SetLanguage(LONG languageId, VARIANT_BOOL* result) override { return _SetLanguage(languageId, result); }
+    HRESULT GetFunctions(BSTR operationPhase, BSTR* functions) override
+    {
+        return _GetFunctions(operationPhase, functions);
+    }
+    HRESULT InvokeFunctionRequest(BSTR invokeId, BSTR functionCall, VARIANT_BOOL* result) override
+    {
+        return _InvokeFunctionRequest(invokeId, functionCall, result);
+    }
+    HRESULT PrivateDialogEnabled(VARIANT_BOOL enabled, VARIANT_BOOL* result) override
+    {
+        return _PrivateDialogEnabled(enabled, result);
+    }
+
+    // --- IPersistStreamInit ----------------------------------------------------
+
+    HRESULT GetClassID(CLSID* classId) override { return _GetClassID(classId); }
+    HRESULT IsDirty() override { return _IsDirty(); }
+    HRESULT Load(IStream* stream) override { return _Load(stream); }
+    HRESULT Save(IStream* stream, BOOL clearDirty) override { return _Save(stream, clearDirty); }
+    HRESULT GetSizeMax(ULARGE_INTEGER* size) override { return _GetSizeMax(size); }
+    HRESULT InitNew() override { return _InitNew(); }
+
+    /// Test entry: posts the release message as a successful PrepareToRelease does, in
+    /// any state.
+    bool PostReleaseMessage() { return PostRelease(); }
 
 private:
     static std::mutex& SetupLock()
@@ -197,6 +258,10 @@ private:
     const TestDtmSetup m_setup;
     std::atomic<bool> m_tagThrows{false};
     std::atomic<bool> m_supported{true};
+    std::atomic<bool> m_signalsLater{false};
+    std::atomic<bool> m_communicationAccepted{true};
     mutable std::mutex m_languageLock;
     std::vector<std::u16string> m_languages; // guarded by m_languageLock
+    std::u16string m_refusedLanguage;        // guarded by m_languageLock
+    CStringObject m_tagObject;
 };
