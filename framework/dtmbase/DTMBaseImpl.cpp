@@ -459,7 +459,17 @@ void CDTMBaseImpl::SetBusy(bool busy)
 
 _bstr_t CDTMBaseImpl::GetTag()
 {
-    return m_owner ? m_owner->GetTag() : _bstr_t(kNoOwnerTag);
+    return TagOf(m_owner);
+}
+
+_bstr_t CDTMBaseImpl::TagOf(IDTMBaseCallback* owner)
+{
+    const _bstr_t fallback(kNoOwnerTag);
+    _bstr_t tag = fallback;
+    if (owner)
+        static_cast<void>(StandardCatchSet::Log(DTM_HANDLER_LOCATION(u"CDTMBaseImpl::GetTag"), fallback,
+                                                [&] { tag = owner->GetTag(); }));
+    return tag;
 }
 
 _bstr_t CDTMBaseImpl::GetSystemTag()

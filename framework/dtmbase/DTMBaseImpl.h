@@ -199,6 +199,10 @@ public:
     void SetBusy(bool busy) override;
     /// The owner's tag; "_tag_not_available" without an owner.
     _bstr_t GetTag() override;
+    /// `owner`'s tag hook as a log prefix: "_tag_not_available" without an owner or
+    /// when the hook throws (its failure logged under that prefix), so that a
+    /// failing hook never fails the entry it labels.
+    static _bstr_t TagOf(IDTMBaseCallback* owner);
     _bstr_t GetSystemTag() override;
     _bstr_t GetVersionInfo() override;
     bool IsPrivateDialogEnabled() override;

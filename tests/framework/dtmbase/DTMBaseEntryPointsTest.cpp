@@ -1,0 +1,587 @@
+// The FDT entry points of IDtm and IPersistStreamInit through a business
+// object built on the DTM base (TestDtm) with the kit's frame as container: the
+// roads of a new and of a stored instance, every entry point refused in every
+// state its condition does not admit, and the special answers of each.
+#include "framework/dtmbase/DTMBase.h"
+
+#include "tests/framework/documents/DeviceTypeTestSupport.h"
+#include "tests/framework/dtmbase/DTMBaseImplTestRig.h"
+#include "tests/framework/dtmbase/TestDtm.h"
+#include "tests/framework/foundation/LogCapture.h"
+#include "tests/framework/foundation/XMLTestSupport.h"
+
+#include "framework/dtmbase/DTMStateMachine.h"
+#include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/XMLLoader.h"
+
+#include "host/KitEvent.h"
+#include "host/StandInControl.h"
+#include "host/StandInFrame.h"
+#include "host/StandInParentChannel.h"
+
+#include "platform/com/Stream.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using xmltest::U8;
+
+const _bstr_t kSystemTag(u"SYS-2");
+const _bstr_t kUserInformation(u"<FDT xmlns='x-schema:FDTUserInformationSchema.xml' userLevel='maintenance'/>");
+
+_bstr_t DeviceTypeText()
+{
+    return devtest::DeviceType(u"deviceTypeId='TMX330' fdt:name='TMX330'", u"");
+}
+
+/// The states in their numeric order.
+std::vector<DTMState> AllStates()
+{
+    std::vector<DTMState> states;
+    for (int32_t state = 0; state <= static_cast<int32_t>(DTMState::Zombie); ++state)
+        states.push_back(static_cast<DTMState>(state));
+    return states;
+}
+
+/// A new memory stream.
+_com_ptr_t<IStream> NewStream()
+{
+    IStream* stream = nullptr;
+    EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+    return _com_ptr_t<IStream>(stream, false);
+}
+
+/// The position of `stream`, moved to `origin` first when given.
+ULONGLONG Seek(IStream* stream, DWORD origin)
+{
+    ULARGE_INTEGER position{};
+    EXPECT_EQ(stream->Seek(LARGE_INTEGER{}, origin, &position), S_OK);
+    return position.QuadPart;
+}
+
+class DTMBaseEntryPointsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UseSatelliteRegistry(true);
+        m_container = CStandInFrame::Create(m_frame);
+    }
+    void TearDown() override
+    {
+        for (CComObject<TestDtm>* dtm : m_made)
+            End(dtm);
+        m_container = {};
+        m_frame.Drain();
+        SetClassRegistryDirectory(u"");
+        GetXMLLoader()->ResetSchemaCache();
+        GetLanguageSupport()->Clear();
+    }
+
+    /// A new instance held by the test until the end of the test.
+    TestDtm& Make()
+    {
+        CComObject<TestDtm>* dtm = nullptr;
+        m_frame.Invoke([&] {
+            EXPECT_EQ(CComObject<TestDtm>::CreateInstance(&dtm), S_OK);
+            if (dtm)
+                dtm->AddRef();
+        });
+        if (!dtm)
+            throw std::runtime_error("no instance");
+        m_made.push_back(dtm);
+        return *dtm;
+    }
+    /// Runs `call` on the frame thread.
+    void OnFrame(const std::function<void()>& call) { EXPECT_TRUE(m_frame.Invoke(call)); }
+    /// An IDtm call's flag (S_OK required).
+    VARIANT_BOOL Flag(const std::function<HRESULT(VARIANT_BOOL*)>& call)
+    {
+        VARIANT_BOOL result = VARIANT_TRUE;
+        OnFrame([&] { EXPECT_EQ(call(&result), S_OK); });
+        return result;
+    }
+    DTMState State(TestDtm& dtm)
+    {
+        DTMState state = DTMState::Up;
+        OnFrame([&] { state = dtm.GetState(); });
+        return state;
+    }
+    /// A new instance brought to Configured on the new road.
+    TestDtm& Configured()
+    {
+        TestDtm& dtm = Make();
+        OnFrame([&] { EXPECT_EQ(dtm.InitNew(), S_OK); });
+        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.Environment(kSystemTag, Container(), r); }), VARIANT_TRUE);
+        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.InitNew(DeviceTypeText(), r); }), VARIANT_TRUE);
+        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.Config(kUserInformation, r); }), VARIANT_TRUE);
+        EXPECT_EQ(State(dtm), DTMState::Configured);
+        return dtm;
+    }
+    IFdtContainer* Container() { return m_container.Get(); }
+    size_t FrameCalls(const char* name) const { return m_container->Log().Calls(name).size(); }
+
+    CFrameThread m_frame;
+    CFrameObjectRef<CStandInFrame> m_container;
+
+private:
+    /// Posts the release, drops the test's reference and waits for the end.
+    void End(CComObject<TestDtm>* dtm)
+    {
+        const int destroyed = TestDtm::Destructions().Count();
+        m_frame.Invoke([&] {
+            static_cast<void>(dtm->PostReleaseMessage());
+            dtm->Release();
+        });
+        m_frame.Drain();
+        EXPECT_TRUE(TestDtm::Destructions().WaitFor(destroyed + 1)) << "an instance did not end";
+        m_frame.Drain();
+    }
+
+    std::vector<CComObject<TestDtm>*> m_made;
+};
+
+// ---------------------------------------------------------------------------
+// Roads
+
+TEST_F(DTMBaseEntryPointsTest, TheNewRoadPassesEveryStateAndEndsWithTheReleaseAfterTheDispatch)
+{
+    auto parent = CStandInParentChannel::Create(&m_frame);
+    CComObject<TestDtm>* dtm = nullptr;
+    OnFrame([&] {
+        ASSERT_EQ(CComObject<TestDtm>::CreateInstance(&dtm), S_OK);
+        dtm->AddRef();
+    });
+    const int destroyed = TestDtm::Destructions().Count();
+    const auto step = [&](const char* name, const std::function<HRESULT(VARIANT_BOOL*)>& call, DTMState expected) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Flag(call), VARIANT_TRUE);
+        EXPECT_EQ(State(*dtm), expected);
+    };
+    OnFrame([&] { EXPECT_EQ(dtm->InitNew(), S_OK); });
+    EXPECT_EQ(State(*dtm), DTMState::NewCreated);
+    step(
+        "Environment", [&](VARIANT_BOOL* r) { return dtm->Environment(kSystemTag, Container(), r); },
+        DTMState::NewEnabled);
+    step(
+        "InitNew", [&](VARIANT_BOOL* r) { return dtm->InitNew(DeviceTypeText(), r); }, DTMState::Running);
+    step(
+        "Config", [&](VARIANT_BOOL* r) { return dtm->Config(kUserInformation, r); }, DTMState::Configured);
+    IFdtCommunicationPtr channel = parent.Query<IFdtCommunication>();
+    step(
+        "SetCommunication", [&](VARIANT_BOOL* r) { return dtm->SetCommunication(channel, r); },
+        DTMState::CommunicationSet);
+    step(
+        "PrepareToReleaseCommunication", [&](VARIANT_BOOL* r) { return dtm->PrepareToReleaseCommunication(r); },
+        DTMState::CommunicationSet);
+    step(
+        "ReleaseCommunication", [&](VARIANT_BOOL* r) { return dtm->ReleaseCommunication(r); }, DTMState::Configured);
+    step(
+        "PrepareToDelete", [&](VARIANT_BOOL* r) { return dtm->PrepareToDelete(r); }, DTMState::Destroyed);
+    OnFrame([&] {
+        VARIANT_BOOL result = VARIANT_FALSE;
+        EXPECT_EQ(dtm->PrepareToRelease(&result), S_OK);
+        EXPECT_EQ(result, VARIANT_TRUE);
+        EXPECT_EQ(dtm->GetState(), DTMState::Zombie);
+        EXPECT_EQ(FrameCalls("IDtmEvents::OnPreparedToRelease"), 0u) << "not before the dispatch";
+        dtm->Release();
+    });
+    m_frame.Drain();
+    ASSERT_TRUE(TestDtm::Destructions().WaitFor(destroyed + 1));
+    EXPECT_EQ(FrameCalls("IDtmEvents::OnPreparedToRelease"), 1u);
+    channel = nullptr;
+}
+
+TEST_F(DTMBaseEntryPointsTest, AStoredInstanceLoadsWhatWasSavedAndTakesTheStoredRoad)
+{
+    TestDtm& first = Configured();
+    _com_ptr_t<IStream> stream = NewStream();
+    ULARGE_INTEGER size{};
+    OnFrame([&] {
+        first.TagObject().SetValue(u"TT-101");
+        first.SetDataSetState(1);
+        ASSERT_EQ(first.GetSizeMax(&size), S_OK);
+        ASSERT_EQ(first.Save(stream, TRUE), S_OK);
+    });
+    EXPECT_EQ(size.u.HighPart, 0u);
+    EXPECT_EQ(size.QuadPart, Seek(stream, STREAM_SEEK_CUR)) << "the size of what Save wrote";
+    Seek(stream, STREAM_SEEK_SET);
+
+    TestDtm& second = Make();
+    OnFrame([&] { EXPECT_EQ(second.Load(stream), S_OK); });
+    EXPECT_EQ(State(second), DTMState::ExistingCreated);
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return second.Environment(kSystemTag, Container(), r); }), VARIANT_TRUE);
+    EXPECT_EQ(State(second), DTMState::Running);
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return second.Config(kUserInformation, r); }), VARIANT_TRUE);
+    OnFrame([&] {
+        EXPECT_EQ(U8(second.GetDeviceType()->WriteToXML()), U8(first.GetDeviceType()->WriteToXML()));
+        EXPECT_EQ(second.GetDataSetState(), 1);
+        EXPECT_EQ(U8(second.TagObject().GetString()), "TT-101");
+        EXPECT_EQ(second.IsDirty(), S_FALSE) << "just loaded";
+    });
+}
+
+TEST_F(DTMBaseEntryPointsTest, PersistenceRefusalsAndFailures)
+{
+    TestDtm& running = Make();
+    OnFrame([&] { EXPECT_EQ(running.InitNew(), S_OK); });
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return running.Environment(kSystemTag, Container(), r); }), VARIANT_TRUE);
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return running.InitNew(DeviceTypeText(), r); }), VARIANT_TRUE);
+    _com_ptr_t<IStream> stream = NewStream();
+    LogCapture log;
+    OnFrame([&] {
+        EXPECT_EQ(running.Save(stream, TRUE), E_FAIL) << "Save in Running";
+        EXPECT_EQ(Seek(stream, STREAM_SEEK_END), 0u) << "the stream untouched";
+        EXPECT_EQ(running.GetClassID(nullptr), E_POINTER);
+        EXPECT_EQ(running.GetSizeMax(nullptr), E_POINTER);
+        CLSID classId{};
+        EXPECT_EQ(running.GetClassID(&classId), S_OK);
+        EXPECT_EQ(classId, kTestDtmClassId);
+    });
+    EXPECT_EQ(log.CountContaining(u"IPersistXXX::Save [State:Running]"), 1u);
+
+    TestDtm& created = Make();
+    OnFrame([&] {
+        EXPECT_EQ(created.InitNew(), S_OK);
+        EXPECT_EQ(created.InitNew(), E_FAIL);
+    });
+    EXPECT_EQ(log.CountContaining(u"IPersistXXX::InitNew [State:NewCreated]"), 1u);
+
+    // A stored device type the device part refuses.
+    TestDtm& source = Configured();
+    _com_ptr_t<IStream> saved = NewStream();
+    OnFrame([&] { ASSERT_EQ(source.Save(saved, FALSE), S_OK); });
+    Seek(saved, STREAM_SEEK_SET);
+    TestDtm& refusing = Make();
+    OnFrame([&] {
+        refusing.SetDeviceTypeSupported(false);
+        EXPECT_EQ(refusing.Load(saved), E_FAIL);
+        EXPECT_EQ(refusing.GetState(), DTMState::Up);
+    });
+
+    // A failure while asking counts as dirty.
+    OnFrame([&] {
+        source.Terminate();
+        EXPECT_EQ(source.IsDirty(), S_OK);
+    });
+}
+
+TEST_F(DTMBaseEntryPointsTest, AfterTheReleaseACallStillHeldByTheFrameIsAnsweredAsAFailure)
+{
+    TestDtm& dtm = Make();
+    const int terminated = TestDtm::Terminations().Count();
+    OnFrame([&] { EXPECT_EQ(dtm.InitNew(), S_OK); });
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.Environment(kSystemTag, Container(), r); }), VARIANT_TRUE);
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.PrepareToRelease(r); }), VARIANT_TRUE);
+    m_frame.Drain();
+    ASSERT_TRUE(TestDtm::Terminations().WaitFor(terminated + 1));
+    m_frame.Drain();
+
+    _com_ptr_t<IStream> stream = NewStream();
+    LogCapture log;
+    OnFrame([&] { EXPECT_EQ(dtm.Load(stream), E_FAIL) << "a reload in Zombie"; });
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.Environment(kSystemTag, Container(), r); }), VARIANT_FALSE);
+    EXPECT_EQ(log.CountContaining(u"Class is not initialized"), 2u);
+}
+
+// ---------------------------------------------------------------------------
+// Every entry point in every state its condition refuses
+
+TEST_F(DTMBaseEntryPointsTest, EveryEntryPointIsRefusedInTheStatesItsConditionDoesNotAdmit)
+{
+    auto parent = CStandInParentChannel::Create(&m_frame);
+    IFdtCommunicationPtr channel = parent.Query<IFdtCommunication>();
+    _com_ptr_t<IStream> stream = NewStream();
+    struct Wrapper
+    {
+        const char* name;
+        IncomingCondition condition;
+        /// The call's HRESULT; `flag` is its result (TRUE when it has none).
+        std::function<HRESULT(TestDtm&, VARIANT_BOOL& flag)> call;
+        HRESULT refused;
+    };
+    const _bstr_t call(u"<FDT/>");
+    const Wrapper wrappers[] = {
+        {"Environment", IncomingCondition::IDtm_Environment,
+         [&](TestDtm& d, VARIANT_BOOL& f) { return d.Environment(kSystemTag, Container(), &f); }, S_OK},
+        {"InitNew", IncomingCondition::IDtm_InitNew,
+         [&](TestDtm& d, VARIANT_BOOL& f) { return d.InitNew(DeviceTypeText(), &f); }, S_OK},
+        {"Config", IncomingCondition::IDtm_Config,
+         [&](TestDtm& d, VARIANT_BOOL& f) { return d.Config(kUserInformation, &f); }, S_OK},
+        {"SetCommunication", IncomingCondition::IDtm_SetCommunication,
+         [&](TestDtm& d, VARIANT_BOOL& f) { return d.SetCommunication(channel, &f); }, S_OK},
+        {"PrepareToRelease", IncomingCondition::IDtm_PrepareToRelease,
+         [&](TestDtm& d, VARIANT_BOOL& f) { return d.PrepareToRelease(&f); }, S_OK},
+        {"PrepareToReleaseCommunication", IncomingCondition::IDtm_PrepareToReleaseCommunication,
+         [&](TestDtm& d, VARIANT_BOOL& f) { return d.PrepareToReleaseCommunication(&f); }, S_OK},
+        {"ReleaseCommunication", IncomingCondition::IDtm_ReleaseCommunication,
+         [&](TestDtm& d, VARIANT_BOOL& f) { return d.ReleaseCommunication(&f); }, S_OK},
+        {"PrepareToDelete", IncomingCondition::IDtm_PrepareToDelete,
+         [&](TestDtm& d, VARIANT_BOOL& f) { return d.PrepareToDelete(&f); }, S_OK},
+        {"SetLanguage", IncomingCondition::IDtm_SetLanguage,
+         [&](TestDtm& d, VARIANT_BOOL& f) { return d.SetLanguage(1031, &f); }, S_OK},
+        {"GetFunctions", IncomingCondition::IDtm_GetFunctions,
+         [&](TestDtm& d, VARIANT_BOOL& f) {
+             BSTR functions = nullptr;
+             const HRESULT hr = d.GetFunctions(nullptr, &functions);
+             f = functions ? VARIANT_TRUE : VARIANT_FALSE;
+             SysFreeString(functions);
+             return hr;
+         },
+         S_OK},
+        {"InvokeFunctionRequest", IncomingCondition::IDtm_InvokeFunctionRequest,
+         [&](TestDtm& d, VARIANT_BOOL& f) { return d.InvokeFunctionRequest(_bstr_t(u"7"), call, &f); }, S_OK},
+        {"PrivateDialogEnabled", IncomingCondition::IDtm_PrivateDialogEnabled,
+         [&](TestDtm& d, VARIANT_BOOL& f) { return d.PrivateDialogEnabled(VARIANT_TRUE, &f); }, S_OK},
+        {"IPersistStreamInit::InitNew", IncomingCondition::IPersistXXX_InitNew,
+         [&](TestDtm& d, VARIANT_BOOL& f) { return f = VARIANT_FALSE, d.InitNew(); }, E_FAIL},
+        {"IPersistStreamInit::Load", IncomingCondition::IPersistXXX_Load,
+         [&](TestDtm& d, VARIANT_BOOL& f) { return f = VARIANT_FALSE, d.Load(stream); }, E_FAIL},
+        {"IPersistStreamInit::Save", IncomingCondition::IPersistXXX_Save,
+         [&](TestDtm& d, VARIANT_BOOL& f) { return f = VARIANT_FALSE, d.Save(stream, FALSE); }, E_FAIL},
+    };
+    TestDtm& dtm = Make();
+    CDTMStateMachine table;
+    for (const Wrapper& wrapper : wrappers)
+        for (const DTMState state : AllStates())
+        {
+            table.SetState(state, true, u"");
+            if (table.IsConditionAllowed(wrapper.condition))
+                continue;
+            SCOPED_TRACE(std::string(wrapper.name) + " in " + U8(CDTMStateMachine::GetStateText(state)));
+            LogCapture log;
+            OnFrame([&] {
+                dtm.Framework(u"test").SetState(state, true, u"");
+                VARIANT_BOOL flag = VARIANT_TRUE;
+                EXPECT_EQ(wrapper.call(dtm, flag), wrapper.refused);
+                EXPECT_EQ(flag, VARIANT_FALSE);
+                EXPECT_EQ(dtm.GetState(), state);
+            });
+            const std::u16string details =
+                std::u16string(CDTMStateMachine::GetConditionText(wrapper.condition).view()) + u" [State:" +
+                std::u16string(CDTMStateMachine::GetStateText(state).view()) + u"]";
+            EXPECT_EQ(log.Entries().size(), 1u);
+            EXPECT_EQ(log.CountContaining(details), 1u) << Utf16ToUtf8(details);
+        }
+    channel = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Special answers
+
+TEST_F(DTMBaseEntryPointsTest, ARefusedDeviceTypeIsReportedToTheFrameNotKept)
+{
+    TestDtm& dtm = Make();
+    OnFrame([&] { EXPECT_EQ(dtm.InitNew(), S_OK); });
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.Environment(kSystemTag, Container(), r); }), VARIANT_TRUE);
+    LogCapture log;
+    OnFrame([&] { dtm.SetDeviceTypeSupported(false); });
+    const _bstr_t document = devtest::DeviceType(u"deviceTypeId='CNV40-P'", u"");
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.InitNew(document, r); }), VARIANT_FALSE);
+    EXPECT_EQ(State(dtm), DTMState::NewEnabled);
+    const std::vector<CCall> errors = m_container->Log().Calls("IDtmEvents::OnErrorMessage");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(DescribeCall(errors[0]), "IDtmEvents::OnErrorMessage(SYS-2,Device type not supported)");
+    const std::vector<std::u16string> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_NE(entries[0].find(u"Device type was not accepted!"), std::u16string::npos);
+    EXPECT_NE(entries[0].find(document.view()), std::u16string::npos) << "the document as details";
+    OnFrame([&] { EXPECT_TRUE(xmltest::Raised([&] { dtm.GetDeviceType()->WriteToXML(); })) << "no device type kept"; });
+}
+
+TEST_F(DTMBaseEntryPointsTest, ACommunicationTheDeviceRefusesIsUndone)
+{
+    auto parent = CStandInParentChannel::Create(&m_frame);
+    IFdtCommunicationPtr channel = parent.Query<IFdtCommunication>();
+    TestDtm& dtm = Configured();
+    OnFrame([&] { dtm.SetCommunicationAccepted(false); });
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.SetCommunication(channel, r); }), VARIANT_FALSE);
+    EXPECT_EQ(State(dtm), DTMState::Configured);
+    OnFrame([&] { EXPECT_FALSE(dtm.GetFdtCommunication()); });
+    channel = nullptr;
+}
+
+TEST_F(DTMBaseEntryPointsTest, PrepareToReleaseOffersASaveOnlyWhenConfiguredAndRefusesWhileBusy)
+{
+    TestDtm& configured = Configured();
+    DTMState stateAtSave = DTMState::Up;
+    m_container->Script().SetAction("IFdtContainer::SaveRequest",
+                                    [&](const CCall&) { stateAtSave = configured.GetState(); });
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return configured.PrepareToRelease(r); }), VARIANT_TRUE);
+    const size_t saves = FrameCalls("IFdtContainer::SaveRequest");
+    EXPECT_GE(saves, 1u);
+    EXPECT_EQ(stateAtSave, DTMState::Configured) << "the save request comes before Zombie";
+    m_container->Script().ClearAction("IFdtContainer::SaveRequest");
+
+    TestDtm& enabled = Make();
+    OnFrame([&] { EXPECT_EQ(enabled.InitNew(), S_OK); });
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return enabled.Environment(kSystemTag, Container(), r); }), VARIANT_TRUE);
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return enabled.PrepareToRelease(r); }), VARIANT_TRUE);
+    EXPECT_EQ(FrameCalls("IFdtContainer::SaveRequest"), saves) << "none from NewEnabled";
+
+    TestDtm& busy = Configured();
+    auto control = CStandInControl::Create(m_frame);
+    LogCapture log;
+    OnFrame([&] {
+        busy.GetUIManager()->RegisterControl(u"Prj.Control", u"ui-1", control.Query<IDtmActiveXControl>());
+        busy.SetBusy(true);
+    });
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return busy.PrepareToRelease(r); }), VARIANT_FALSE);
+    EXPECT_EQ(log.CountContaining(u"DTM is busy"), 1u);
+    OnFrame([&] {
+        EXPECT_TRUE(busy.GetUIManager()->HasOpenControls()) << "the user interfaces stay";
+        EXPECT_EQ(busy.GetState(), DTMState::Configured);
+        busy.SetBusy(false);
+        busy.GetUIManager()->UnregisterControl(u"ui-1");
+    });
+    control = {};
+}
+
+TEST_F(DTMBaseEntryPointsTest, PrepareToReleaseReturnsWhileANoticeToAControlOnTheFrameThreadIsUnderWay)
+{
+    // The worker's delivery to a control of the frame thread needs that thread, which
+    // is in PrepareToRelease: the stop dispatches it (the manager's own tests hold the
+    // delivery in flight).
+    TestDtm& dtm = Configured();
+    auto control = CStandInControl::Create(m_frame);
+    OnFrame([&] { dtm.GetUIManager()->RegisterControl(u"Prj.Control", u"ui-1", control.Query<IDtmActiveXControl>()); });
+    m_container->Script().SetAction("IFdtActiveX::CloseActiveXControlRequest", [&](const CCall& call) {
+        dtm.GetUIManager()->UnregisterControl(_bstr_t(call.Text(0)));
+    });
+    CKitEvent done;
+    VARIANT_BOOL released = VARIANT_FALSE;
+    m_frame.Post([&] {
+        dtm.SetIsCommunicating(true);
+        EXPECT_EQ(dtm.PrepareToRelease(&released), S_OK);
+        done.Set();
+    });
+    ASSERT_TRUE(done.Wait(kKitHangGuard)) << "PrepareToRelease did not return";
+    EXPECT_EQ(released, VARIANT_TRUE);
+    EXPECT_EQ(FrameCalls("IFdtActiveX::CloseActiveXControlRequest"), 1u) << "the control was closed";
+    m_frame.Drain();
+    m_container->Script().ClearAction("IFdtActiveX::CloseActiveXControlRequest");
+    control = {};
+}
+
+TEST_F(DTMBaseEntryPointsTest, PrepareToDeleteRefusesWhileAControlIsOpen)
+{
+    TestDtm& dtm = Configured();
+    auto control = CStandInControl::Create(m_frame);
+    OnFrame([&] { dtm.GetUIManager()->RegisterControl(u"Prj.Control", u"ui-1", control.Query<IDtmActiveXControl>()); });
+    LogCapture log;
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.PrepareToDelete(r); }), VARIANT_FALSE);
+    EXPECT_EQ(log.CountContaining(u"DTM has open view(s)"), 1u);
+    EXPECT_EQ(State(dtm), DTMState::Configured);
+    OnFrame([&] { dtm.GetUIManager()->UnregisterControl(u"ui-1"); });
+    control = {};
+}
+
+TEST_F(DTMBaseEntryPointsTest, ReleasingTheCommunicationIsSignalledAtOnceUnlessTheDeviceSignalsLater)
+{
+    auto parent = CStandInParentChannel::Create(&m_frame);
+    IFdtCommunicationPtr channel = parent.Query<IFdtCommunication>();
+    for (const bool later : {false, true})
+    {
+        SCOPED_TRACE(later ? "signals later" : "default hook");
+        TestDtm& dtm = Configured();
+        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.SetCommunication(channel, r); }), VARIANT_TRUE);
+        const size_t before = FrameCalls("IDtmEvents::OnPreparedToReleaseCommunication");
+        OnFrame([&] {
+            dtm.SetSignalsLater(later);
+            VARIANT_BOOL result = VARIANT_FALSE;
+            EXPECT_EQ(dtm.PrepareToReleaseCommunication(&result), S_OK);
+            EXPECT_EQ(result, VARIANT_TRUE);
+            EXPECT_EQ(FrameCalls("IDtmEvents::OnPreparedToReleaseCommunication"), before + (later ? 0 : 1))
+                << "before the call returns";
+        });
+        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.ReleaseCommunication(r); }), VARIANT_TRUE);
+    }
+    channel = nullptr;
+}
+
+TEST_F(DTMBaseEntryPointsTest, LanguagePrivateDialogsAndFunctions)
+{
+    TestDtm& dtm = Configured();
+    const size_t hooks = dtm.Languages().size();
+    const size_t changes = FrameCalls("IDtmEvents::OnFunctionChanged");
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.SetLanguage(1033, r); }), VARIANT_TRUE);
+    EXPECT_EQ(dtm.Languages().size(), hooks) << "already current";
+    EXPECT_EQ(FrameCalls("IDtmEvents::OnFunctionChanged"), changes);
+
+    OnFrame([&] { dtm.RefuseLanguage(u"1036"); });
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.SetLanguage(1036, r); }), VARIANT_FALSE);
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.SetLanguage(1031, r); }), VARIANT_TRUE);
+    OnFrame([&] { EXPECT_EQ(U8(dtm.GetLanguage()), "1031") << "the refused one left no trace"; });
+    EXPECT_EQ(FrameCalls("IDtmEvents::OnFunctionChanged"), changes + 1);
+
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.PrivateDialogEnabled(1, r); }), VARIANT_TRUE);
+    OnFrame([&] { EXPECT_FALSE(dtm.IsPrivateDialogEnabled()) << "only VARIANT_TRUE enables"; });
+
+    // The frame asks for the functions (which updates their status), then invokes one.
+    OnFrame([&] {
+        static_cast<void>(dtm.GetFunctionManager()->AddResizableFunction(2, u"UI", u"Prj.Control",
+                                                                         FunctionAvailability::Always, false));
+    });
+    const _bstr_t phase(
+        u"<FDT xmlns='x-schema:FDTOperationPhaseSchema.xml'><OperationPhase operationPhase='engineering'/></FDT>");
+    BSTR functions = nullptr;
+    OnFrame([&] { EXPECT_EQ(dtm.GetFunctions(phase, &functions), S_OK); });
+    ASSERT_TRUE(functions);
+    EXPECT_NE(std::u16string_view(functions).find(u"functionId="), std::u16string_view::npos);
+    SysFreeString(functions);
+
+    LogCapture log;
+    OnFrame([&] {
+        const _bstr_t call =
+            dtm.GetFunctionManager()->CreateFunctionCall(2, false, FdtOperationPhase::Engineering, kNoStandardFunction);
+        VARIANT_BOOL result = VARIANT_TRUE;
+        EXPECT_EQ(dtm.InvokeFunctionRequest(_bstr_t(u"inv-1"), call, &result), S_OK);
+        EXPECT_EQ(result, VARIANT_FALSE);
+    });
+    EXPECT_EQ(log.CountContaining(u"2 (is user interface!)"), 1u);
+}
+
+TEST_F(DTMBaseEntryPointsTest, AFunctionsDocumentThatDoesNotValidateIsFilteredForTheFdtVersion)
+{
+    struct Case
+    {
+        const char* name;
+        const char* schemas;
+        size_t errors;
+    };
+    const Case cases[] = {
+        {"valid once filtered", "functions", 0},
+        {"invalid even filtered", "functions-strict", 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestDtm& dtm = Configured();
+        OnFrame([&] {
+            static_cast<void>(dtm.GetFunctionManager()->AddStandardFunction(
+                4, FdtStandardFunction::Identify, u"Prj.Identify", FunctionAvailability::Always, false));
+        });
+        const std::string directory = std::string(DTM_DTMBASE_FIXTURE_DIR) + "/" + c.schemas;
+        ASSERT_TRUE(GetXMLLoader()->AddSchemas(_bstr_t(directory.c_str()),
+                                               {u"FDTDataTypesSchema.xml", u"DTMFunctionsSchema.xml"}));
+        const _bstr_t phase(
+            u"<FDT xmlns='x-schema:FDTOperationPhaseSchema.xml'><OperationPhase operationPhase='engineering'/></FDT>");
+        LogCapture log;
+        BSTR functions = nullptr;
+        OnFrame([&] { EXPECT_EQ(dtm.GetFunctions(phase, &functions), S_OK); });
+        ASSERT_TRUE(functions) << "handed out in both cases";
+        const std::u16string text(functions);
+        SysFreeString(functions);
+        EXPECT_EQ(text.find(u"StandardFunction"), std::u16string::npos) << "filtered: " << Utf16ToUtf8(text);
+        EXPECT_NE(text.find(u"<Function "), std::u16string::npos) << Utf16ToUtf8(text);
+        EXPECT_EQ(log.CountContaining(u"Level: 1,"), c.errors);
+        GetXMLLoader()->ResetSchemaCache();
+    }
+}
+
+} // namespace

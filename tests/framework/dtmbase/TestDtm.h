@@ -1,0 +1,267 @@
+// TestDtm: a business object built on the DTM base for the base's tests.
+//
+// It answers IDtm and IPersistStreamInit like the kit's objects, each method
+// going to the base's entry point as a device part's COM class does. In its
+// final construction it queries its own IDtm and initialises the base with
+// the test program's module, answering E_FAIL when that fails. The hooks that
+// matter to the tests are scriptable: ConfigureLogger can throw (set before
+// the creation with SetNextSetup), the tag can be set or made to throw,
+// OnSetLanguage is recorded (and can refuse), device types are accepted
+// unless refused, and an accepted device type registers the persisted tag
+// object. Destructions and terminations are counted for the whole program,
+// so a test can wait for the end of a release that pumps messages on its way.
+//
+//   TestDtm::SetNextSetup({.configureLoggerThrows = true});
+//   CComObject<TestDtm>* dtm = nullptr;
+//   EXPECT_EQ(CComObject<TestDtm>::CreateInstance(&dtm), E_FAIL);   // on the frame thread
+#pragma once
+
+#include "framework/dtmbase/DTMBase.h"
+#include "framework/dtmbase/StringObject.h"
+#include "framework/foundation/BaseException.h"
+#include "framework/foundation/ErrorCode.h"
+
+#include "host/FrameThread.h"
+
+#include "platform/com/ComObject.h"
+#include "platform/com/ComObjectRoot.h"
+#include "platform/com/DispatchImpl.h"
+#include "platform/com/Stream.h"
+#include "platform/fdt/FdtDtmInterfaces.h"
+#include "platform/win32/Module.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+/// A program-wide count that tests can wait on.
+class TestDtmCounter
+{
+public:
+    void Add()
+    {
+        std::lock_guard lock(m_lock);
+        ++m_count;
+        m_changed.notify_all();
+    }
+    int Count() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_count;
+    }
+    /// True once the count reached `count` (false after the hang guard).
+    bool WaitFor(int count) const
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_count >= count; });
+    }
+
+private:
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_changed;
+    int m_count = 0; // guarded by m_lock
+};
+
+/// What the next TestDtm takes over at its construction.
+struct TestDtmSetup
+{
+    bool configureLoggerThrows = false;
+    /// The tag hook's answer; empty leaves the base's default.
+    std::u16string tag;
+};
+
+/// The class id TestDtm answers.
+inline constexpr CLSID kTestDtmClassId = {0x5e1f0a42, 0x7c3d, 0x4b11, {0x9a, 0x20, 0x61, 0x0d, 0x3e, 0x4f, 0x52, 0x17}};
+
+class TestDtm : public CComObjectRootEx<CComSingleThreadModel>,
+                public IDispatchImpl<IDtm>,
+                public IPersistStreamInit,
+                public CDTMBase
+{
+public:
+    TestDtm() : m_setup(TakeNextSetup()) {}
+    ~TestDtm() override { Destructions().Add(); }
+
+    BEGIN_COM_MAP(TestDtm)
+    COM_INTERFACE_ENTRY2(IDispatch, IDtm)
+    COM_INTERFACE_ENTRY(IDtm)
+    COM_INTERFACE_ENTRY(IPersistStreamInit)
+    END_COM_MAP()
+
+    /// The setup of the next object made (one object only).
+    static void SetNextSetup(TestDtmSetup setup)
+    {
+        std::lock_guard lock(SetupLock());
+        NextSetup() = std::move(setup);
+    }
+    /// TestDtm objects destroyed in this program so far.
+    static TestDtmCounter& Destructions()
+    {
+        static TestDtmCounter count;
+        return count;
+    }
+    /// Terminate calls that returned, in this program so far.
+    static TestDtmCounter& Terminations()
+    {
+        static TestDtmCounter count;
+        return count;
+    }
+
+    HRESULT FinalConstruct()
+    {
+        IDtm* self = nullptr;
+        const HRESULT hr = _InternalQueryInterface(uuidof<IDtm>(), reinterpret_cast<void**>(&self));
+        if (FAILED(hr))
+            return hr;
+        const bool initialized = Initialize(GetModuleHandleW(nullptr), self);
+        self->Release();
+        return initialized ? S_OK : E_FAIL;
+    }
+    /// For CFrameObjectRef.
+    void Bind(CFrameThread& /*home*/) {}
+
+    /// Makes the tag hook throw (true) or answer again.
+    void SetTagThrows(bool throws) { m_tagThrows = throws; }
+    void SetDeviceTypeSupported(bool supported) { m_supported = supported; }
+    /// OnPrepareToReleaseCommunication sets its signals-later flag.
+    void SetSignalsLater(bool later) { m_signalsLater = later; }
+    /// OnSetCommunication answers `accepted`.
+    void SetCommunicationAccepted(bool accepted) { m_communicationAccepted = accepted; }
+    /// OnSetLanguage throws for `languageId` (after recording it).
+    void RefuseLanguage(std::u16string languageId)
+    {
+        std::lock_guard lock(m_languageLock);
+        m_refusedLanguage = std::move(languageId);
+    }
+    /// The persisted tag object, registered once a device type was accepted.
+    CStringObject& TagObject() { return m_tagObject; }
+    /// The language ids OnSetLanguage received, in order.
+    std::vector<std::u16string> Languages() const
+    {
+        std::lock_guard lock(m_languageLock);
+        return m_languages;
+    }
+
+    // The base's protected members for the tests.
+    using CDTMBase::Framework;
+    using CDTMBase::GetDecouplerWindow;
+    using CDTMBase::RunEntry;
+
+    void Terminate() override
+    {
+        CDTMBase::Terminate();
+        Terminations().Add();
+    }
+
+    // --- Hooks ----------------------------------------------------------------
+
+    void ConfigureLogger() override
+    {
+        if (m_setup.configureLoggerThrows)
+            throw CBaseException(DTM_LOCATION(u"TestDtm::ConfigureLogger"), ERR_NOT_SUPPORTED, u"no logger");
+    }
+    _bstr_t GetTag() override
+    {
+        if (m_tagThrows)
+            throw std::runtime_error("tag hook failed");
+        return m_setup.tag.empty() ? CDTMBase::GetTag() : _bstr_t(std::u16string_view(m_setup.tag));
+    }
+    void OnSetLanguage(const _bstr_t& languageId) override
+    {
+        std::lock_guard lock(m_languageLock);
+        m_languages.emplace_back(languageId.view());
+        if (!m_refusedLanguage.empty() && languageId.view() == m_refusedLanguage)
+            throw CBaseException(DTM_LOCATION(u"TestDtm::OnSetLanguage"), ERR_NOT_SUPPORTED, u"language");
+    }
+    bool IsDeviceTypeSupported(const CDeviceType& /*deviceType*/) override { return m_supported; }
+    void OnDeviceTypeAccepted(const CDeviceType& /*deviceType*/) override
+    {
+        GetPersistenceManager()->AddPersistentObject(&m_tagObject);
+    }
+    CLSID GetClassID() override { return kTestDtmClassId; }
+    bool OnSetCommunication() override { return m_communicationAccepted; }
+    bool OnPrepareToReleaseCommunication(bool& signalsLater) override
+    {
+        if (m_signalsLater)
+            signalsLater = true;
+        return true;
+    }
+
+    // --- IDtm -----------------------------------------------------------------
+
+    HRESULT Environment(BSTR systemTag, IFdtContainer* container, VARIANT_BOOL* result) override
+    {
+        return _Environment(systemTag, container, result);
+    }
+    HRESULT InitNew(BSTR deviceType, VARIANT_BOOL* result) override { return _InitNew(deviceType, result); }
+    HRESULT Config(BSTR userInformation, VARIANT_BOOL* result) override { return _Config(userInformation, result); }
+    HRESULT SetCommunication(IFdtCommunication* communication, VARIANT_BOOL* result) override
+    {
+        return _SetCommunication(communication, result);
+    }
+    HRESULT PrepareToRelease(VARIANT_BOOL* result) override { return _PrepareToRelease(result); }
+    HRESULT PrepareToReleaseCommunication(VARIANT_BOOL* result) override
+    {
+        return _PrepareToReleaseCommunication(result);
+    }
+    HRESULT ReleaseCommunication(VARIANT_BOOL* result) override { return _ReleaseCommunication(result); }
+    HRESULT PrepareToDelete(VARIANT_BOOL* result) override { return _PrepareToDelete(result); }
+    HRESULT SetLanguage(LONG languageId, VARIANT_BOOL* result) override { return _SetLanguage(languageId, result); }
+    HRESULT GetFunctions(BSTR operationPhase, BSTR* functions) override
+    {
+        return _GetFunctions(operationPhase, functions);
+    }
+    HRESULT InvokeFunctionRequest(BSTR invokeId, BSTR functionCall, VARIANT_BOOL* result) override
+    {
+        return _InvokeFunctionRequest(invokeId, functionCall, result);
+    }
+    HRESULT PrivateDialogEnabled(VARIANT_BOOL enabled, VARIANT_BOOL* result) override
+    {
+        return _PrivateDialogEnabled(enabled, result);
+    }
+
+    // --- IPersistStreamInit ----------------------------------------------------
+
+    HRESULT GetClassID(CLSID* classId) override { return _GetClassID(classId); }
+    HRESULT IsDirty() override { return _IsDirty(); }
+    HRESULT Load(IStream* stream) override { return _Load(stream); }
+    HRESULT Save(IStream* stream, BOOL clearDirty) override { return _Save(stream, clearDirty); }
+    HRESULT GetSizeMax(ULARGE_INTEGER* size) override { return _GetSizeMax(size); }
+    HRESULT InitNew() override { return _InitNew(); }
+
+    /// Test entry: posts the release message as a successful PrepareToRelease does, in
+    /// any state.
+    bool PostReleaseMessage() { return PostRelease(); }
+
+private:
+    static std::mutex& SetupLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static TestDtmSetup& NextSetup()
+    {
+        static TestDtmSetup setup;
+        return setup;
+    }
+    static TestDtmSetup TakeNextSetup()
+    {
+        std::lock_guard lock(SetupLock());
+        return std::exchange(NextSetup(), TestDtmSetup{});
+    }
+
+    const TestDtmSetup m_setup;
+    std::atomic<bool> m_tagThrows{false};
+    std::atomic<bool> m_supported{true};
+    std::atomic<bool> m_signalsLater{false};
+    std::atomic<bool> m_communicationAccepted{true};
+    mutable std::mutex m_languageLock;
+    std::vector<std::u16string> m_languages; // guarded by m_languageLock
+    std::u16string m_refusedLanguage;        // guarded by m_languageLock
+    CStringObject m_tagObject;
+};
