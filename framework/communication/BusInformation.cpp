@@ -68,7 +68,19 @@ CBusInformation::CElementText& CBusInformation::CElementText::Always(const OLECH
 {
     m_text += name;
     m_text += u"='";
-    m_text += CStringUtilities::EscapeAttributeValue(value).view();
+    // Besides the markup characters, white space other than blanks goes as
+    // character references: a parser reads it back as blanks otherwise.
+    const _bstr_t escaped = CStringUtilities::EscapeAttributeValue(value);
+    for (const char16_t c : escaped.view())
+    {
+        switch (c)
+        {
+        case u'\t': m_text += u"&#9;"; break;
+        case u'\n': m_text += u"&#10;"; break;
+        case u'\r': m_text += u"&#13;"; break;
+        default: m_text += c;
+        }
+    }
     m_text += u"' ";
     return *this;
 }

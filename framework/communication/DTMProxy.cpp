@@ -48,8 +48,7 @@ IDtmParameterPtr CDTMProxy::ParameterInterface(const OLECHAR* location, int line
     const IUnknownPtr dtm = LoadDTM();
     IDtmParameterPtr parameter;
     if (FAILED(dtm.QueryInterface(IID_IDtmParameter, &parameter)) || !parameter)
-        throw CBaseException(FormatLocation(location, __FILE__, line), ERR_INTERFACE_NOT_SUPPORTED,
-                             u"IDtmParameter");
+        throw CBaseException(FormatLocation(location, __FILE__, line), ERR_INTERFACE_NOT_SUPPORTED, u"IDtmParameter");
     return parameter;
 }
 
@@ -86,7 +85,7 @@ void CDTMProxy::SetBusInformation(CBusInformation* busInformation)
         const std::unique_ptr<CBusInformation> answered = busInformation->Clone();
         document->GetBusInformation(answered.get());
         if (!answered->IsEqual(*busInformation))
-            throw CBaseException(DTM_LOCATION(u"CDTMProxy::SetBusInformation"),
-                                 ERR_PARAMETER_DOCUMENT_NOT_ACCEPTED, _bstr_t());
+            throw CBaseException(DTM_LOCATION(u"CDTMProxy::SetBusInformation"), ERR_PARAMETER_DOCUMENT_NOT_ACCEPTED,
+                                 _bstr_t());
     });
 }

@@ -14,8 +14,8 @@ void CDtmDeviceList::Load(const _bstr_t& xml)
     namespaces.AddNamespace(u"devList", u"x-schema:DTMDeviceListSchema.xml");
     IXMLDOMDocument2Ptr document;
     GetXMLLoader()->LoadFromString(document, xml, true, namespaces);
-    const std::vector<IXMLDOMNodePtr> devices = XMLDomCalls::SelectAll(
-        document, u"/FDT/DeviceList/Device|/devList:FDT/devList:DeviceList/devList:Device");
+    const std::vector<IXMLDOMNodePtr> devices =
+        XMLDomCalls::SelectAll(document, u"/FDT/DeviceList/Device|/devList:FDT/devList:DeviceList/devList:Device");
     m_document = document;
     for (const IXMLDOMNodePtr& device : devices)
         AddDtmDevice(std::make_unique<CDtmDevice>(device));

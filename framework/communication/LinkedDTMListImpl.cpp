@@ -44,8 +44,7 @@ bool CLinkedDTMImpl::Reload()
 void CLinkedDTMImpl::SetBusInformation(const _bstr_t& xml)
 {
     if (!m_busInformation)
-        throw CBaseException(DTM_LOCATION(u"CLinkedDTMImpl::SetBusInformation"), ERR_CLASS_NOT_INITIALIZED,
-                             _bstr_t());
+        throw CBaseException(DTM_LOCATION(u"CLinkedDTMImpl::SetBusInformation"), ERR_CLASS_NOT_INITIALIZED, _bstr_t());
     CDTMProxy proxy(m_services, m_systemTag, m_newDocument);
     const std::unique_ptr<CBusInformation> copy = m_busInformation->Clone();
     copy->Parse(xml);
@@ -58,8 +57,7 @@ _bstr_t CLinkedDTMImpl::GetBusInformationXML() const
     return m_busInformation ? m_busInformation->GetXML() : _bstr_t();
 }
 
-CLinkedDTMListImpl::CLinkedDTMListImpl(ParameterDocumentFactory newDocument) : m_newDocument(std::move(newDocument))
-{}
+CLinkedDTMListImpl::CLinkedDTMListImpl(ParameterDocumentFactory newDocument) : m_newDocument(std::move(newDocument)) {}
 
 CLinkedDTMListImpl::~CLinkedDTMListImpl()
 {
@@ -85,8 +83,7 @@ void CLinkedDTMListImpl::Clear()
     m_entries.clear();
 }
 
-void CLinkedDTMListImpl::Refresh(const _bstr_t& parentSystemTag, const _bstr_t& channelPath,
-                                 const _bstr_t& protocolId)
+void CLinkedDTMListImpl::Refresh(const _bstr_t& parentSystemTag, const _bstr_t& channelPath, const _bstr_t& protocolId)
 {
     if (!m_services)
         throw CBaseException(DTM_LOCATION(u"CLinkedDTMListImpl::Refresh"), ERR_CLASS_NOT_INITIALIZED, _bstr_t());
@@ -98,8 +95,7 @@ void CLinkedDTMListImpl::Refresh(const _bstr_t& parentSystemTag, const _bstr_t& 
         auto entry = std::make_unique<CLinkedDTMImpl>(m_newDocument);
         std::unique_ptr<CBusInformation> busInformation = CreateBusInformation(protocolId);
         if (!busInformation)
-            throw CBaseException(DTM_LOCATION(u"CLinkedDTMListImpl::Refresh"), ERR_PROTOCOL_NOT_SUPPORTED,
-                                 protocolId);
+            throw CBaseException(DTM_LOCATION(u"CLinkedDTMListImpl::Refresh"), ERR_PROTOCOL_NOT_SUPPORTED, protocolId);
         if (entry->Init(systemTag, std::move(busInformation), m_services))
             m_entries.push_back(std::move(entry));
     }

@@ -38,9 +38,9 @@ TEST(BusInformation, AddressTextsGiveTheParseAndNumberOutcomes)
     struct Row
     {
         const char16_t* address;
-        int parseCode;            // 0: accepted
-        int numberCode;           // of GetSlaveAddress after an accepted parse
-        const char* details;      // of the failure
+        int parseCode;       // 0: accepted
+        int numberCode;      // of GetSlaveAddress after an accepted parse
+        const char* details; // of the failure
         int number;
     };
     const Row rows[] = {
@@ -85,10 +85,9 @@ TEST(BusInformation, AMissingRequiredAttributeIsAnInvalidXPath)
     EXPECT_EQ(xmltest::RaisedCode([&] { address.Parse(Text(SlaveAddressElement(u"fdt:readAccess='r'"))); }),
               ERR_INVALID_XPATH);
     CMasterSlaveBusInfo bus;
-    EXPECT_EQ(xmltest::RaisedCode([&] {
-                  bus.Parse(u"<BusInformation><MasterSlaveBus busAddress='3'/></BusInformation>");
-              }),
-              ERR_INVALID_XPATH);
+    EXPECT_EQ(
+        xmltest::RaisedCode([&] { bus.Parse(u"<BusInformation><MasterSlaveBus busAddress='3'/></BusInformation>"); }),
+        ERR_INVALID_XPATH);
     EXPECT_EQ(xmltest::RaisedCode([&] { bus.Parse(u"<BusInformation/>"); }), ERR_INVALID_XPATH);
     EXPECT_EQ(xmltest::RaisedCode([&] { bus.Parse(u"<BusInformation"); }), ERR_INVALID_XML_FORMAT);
 }
@@ -136,7 +135,7 @@ TEST(BusInformation, TheDirtyFlagFollowsChangesLoadsAndFailedParses)
     // A failure changes neither the values nor the flag.
     address.LoadFromXML(Text(SlaveAddressElement(u"slaveAddress='5' fdt:readAccess='r' fdt:writeAccess='w'")));
     const char16_t* failing[] = {
-        u"<FDT",                                          // does not load
+        u"<FDT",                                             // does not load
         u"<BusInformation><SlaveAddress/></BusInformation>", // no address
         u"<BusInformation><SlaveAddress slaveAddress='x' fdt:readAccess='other'/></BusInformation>",
     };
@@ -157,11 +156,11 @@ TEST(BusInformation, TheDirtyFlagFollowsChangesLoadsAndFailedParses)
 
 TEST(BusInformation, ValuesWithMarkupCharactersRoundTripEscaped)
 {
-    const std::u16string read = u"a'b\"c&d<e>f";
+    const std::u16string read = u"a'b\"c&d<e>f\t\n\r.";
     const std::u16string write = u"<x/>&amp;'";
     CSlaveAddressInfo address;
     std::u16string attributes = u"slaveAddress='9' fdt:readAccess='";
-    attributes += u"a&apos;b&quot;c&amp;d&lt;e&gt;f' fdt:writeAccess=\"&lt;x/&gt;&amp;amp;'\"";
+    attributes += u"a&apos;b&quot;c&amp;d&lt;e&gt;f&#9;&#10;&#13;.' fdt:writeAccess=\"&lt;x/&gt;&amp;amp;'\"";
     address.Parse(Text(SlaveAddressElement(attributes)));
     ASSERT_EQ(address.GetReadAccess().view(), read);
     ASSERT_EQ(address.GetWriteAccess().view(), write);
@@ -237,8 +236,7 @@ TEST(BusInformation, EqualityComparesTheAddressTextsOfOneClassOnly)
         {"05 and 5", slave(u"slaveAddress='05'"), slave(u"slaveAddress='5'"), false},
         {"only the write access differs", slave(u"slaveAddress='5' fdt:writeAccess='a'"),
          slave(u"slaveAddress='5' fdt:writeAccess='b'"), true},
-        {"different classes", slave(u"slaveAddress='5'"),
-         bus(u"busAddress='5' busMasterConfigurationPart=''"), false},
+        {"different classes", slave(u"slaveAddress='5'"), bus(u"busAddress='5' busMasterConfigurationPart=''"), false},
         {"bus address and part equal", bus(u"busAddress='5' busMasterConfigurationPart='p'"),
          bus(u"busAddress='5' busMasterConfigurationPart='p' fdt:readAccess='x'"), true},
         {"configuration parts differ", bus(u"busAddress='5' busMasterConfigurationPart='p'"),

@@ -144,10 +144,9 @@ TEST_F(DTMProxy, ABusInformationIsWrittenOnlyWhenTheChildKeepsIt)
         EXPECT_EQ(m_rig.Releases() - releasesBefore, 1u);
         CSlaveAddressInfo kept;
         kept.Parse(_bstr_t(std::u16string_view(child.Document().value_or(u""))));
-        EXPECT_EQ(U8(kept.GetSlaveAddressText()),
-                  row.mode == ParameterWrite::Accept    ? "5"
-                  : row.mode == ParameterWrite::Rewrite ? "05"
-                                                        : "3");
+        EXPECT_EQ(U8(kept.GetSlaveAddressText()), row.mode == ParameterWrite::Accept    ? "5"
+                                                  : row.mode == ParameterWrite::Rewrite ? "05"
+                                                                                        : "3");
     }
 }
 

@@ -24,8 +24,7 @@
 
 /// A parameter document of a child DTM: tag, device-type name and, unless
 /// null, the slave address.
-inline std::u16string ChildDocument(std::u16string_view tag, std::u16string_view typeName,
-                                    const char16_t* slaveAddress)
+inline std::u16string ChildDocument(std::u16string_view tag, std::u16string_view typeName, const char16_t* slaveAddress)
 {
     std::u16string text = u"<FDT xmlns='x-schema:DTMParameterSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
                           u"<fdt:DtmDeviceType><fdt:VersionInformation name='";
@@ -62,8 +61,7 @@ public:
     bool ReleaseDTMForSystemTag(const _bstr_t& systemTag) override
     {
         VARIANT_BOOL released = VARIANT_FALSE;
-        return SUCCEEDED(m_frame.ReleaseDtmForSystemTag(systemTag.GetBSTR(), &released)) &&
-               released == VARIANT_TRUE;
+        return SUCCEEDED(m_frame.ReleaseDtmForSystemTag(systemTag.GetBSTR(), &released)) && released == VARIANT_TRUE;
     }
     void GetLinkedDTMs(const _bstr_t& parentSystemTag, const _bstr_t& channelPath,
                        std::vector<_bstr_t>& systemTags) override
