@@ -465,11 +465,10 @@ HRESULT CChannel::SetChannelParameters(BSTR /*reserved*/, BSTR protocolId, BSTR 
             throw CBaseException(DTM_LOCATION(u"CChannel::ValidateChannelParameters"), ERR_INVALID_XML_FORMAT, text);
         // The protocol is checked before the handler takes the parameters.
         if (!IsProtocolSupported(protocol))
-            throw CBaseException(DTM_LOCATION(u"CChannel::SetChannelParameters"), ERR_PROTOCOL_NOT_SUPPORTED,
-                                 protocol);
+            throw CBaseException(DTM_LOCATION(u"CChannel::SetChannelParameters"), ERR_PROTOCOL_NOT_SUPPORTED, protocol);
         if (m_subTopology && !m_subTopology->SetChannelParameters(m_id, protocol, text))
-            throw CBaseException(DTM_LOCATION(u"CChannel::SetChannelParameters"),
-                                 ERR_CHANNEL_PARAMETERS_NOT_ACCEPTED, m_id);
+            throw CBaseException(DTM_LOCATION(u"CChannel::SetChannelParameters"), ERR_CHANNEL_PARAMETERS_NOT_ACCEPTED,
+                                 m_id);
         StoreParameterDocument(parameters);
         if (m_owner.notification)
             static_cast<void>(m_owner.notification->SignalSaveRequest());
@@ -480,10 +479,9 @@ HRESULT CChannel::SetChannelParameters(BSTR /*reserved*/, BSTR protocolId, BSTR 
     if (locked)
         static_cast<void>(m_owner.persistence->UnlockDataSet());
     if (*accepted != VARIANT_TRUE && m_owner.notification)
-        m_owner.notification->SignalError(
-            CBaseException(DTM_LOCATION(u"CChannel::SetChannelParameters"), ERR_CHANNEL_PARAMETERS_NOT_ACCEPTED,
-                           _bstr_t())
-                .GetErrorText());
+        m_owner.notification->SignalError(CBaseException(DTM_LOCATION(u"CChannel::SetChannelParameters"),
+                                                         ERR_CHANNEL_PARAMETERS_NOT_ACCEPTED, _bstr_t())
+                                              .GetErrorText());
     return S_OK;
 }
 

@@ -35,11 +35,11 @@ class IDTMStatus;
 /// for as long as the channel can be called.
 struct ChannelOwner
 {
-    IDTMStatus* status = nullptr;             ///< conditions and the tag of log entries
-    IDTMNotification* notification = nullptr; ///< save requests and errors
-    IContainerServices* services = nullptr;   ///< the child DTMs
+    IDTMStatus* status = nullptr;               ///< conditions and the tag of log entries
+    IDTMNotification* notification = nullptr;   ///< save requests and errors
+    IContainerServices* services = nullptr;     ///< the child DTMs
     CPersistenceManager* persistence = nullptr; ///< the data-set lock and the repository
-    ParameterDocumentFactory newDocument;     ///< documents a child's parameters are read into
+    ParameterDocumentFactory newDocument;       ///< documents a child's parameters are read into
 };
 
 class CChannel : public CComObjectRootEx<CComSingleThreadModel>,
@@ -127,7 +127,7 @@ private:
     struct Properties
     {
         _bstr_t tag;
-        _bstr_t protection; ///< "1", "0" or empty: not written
+        _bstr_t protection;          ///< "1", "0" or empty: not written
         _bstr_t frameApplicationTag; ///< empty: not written
     };
 

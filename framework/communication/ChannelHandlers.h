@@ -55,8 +55,7 @@ public:
     /// "" leaves them to the channel.
     virtual _bstr_t GetChannelParameters(const _bstr_t& channelId, const _bstr_t& protocolId) = 0;
     /// True when the handler took the parameters.
-    virtual bool SetChannelParameters(const _bstr_t& channelId, const _bstr_t& protocolId,
-                                      const _bstr_t& document) = 0;
+    virtual bool SetChannelParameters(const _bstr_t& channelId, const _bstr_t& protocolId, const _bstr_t& document) = 0;
     /// A child DTM was added (true) or removed below the channel. The proxy
     /// holds no DTM yet and lives for the call.
     virtual void OnAddRemoveChild(const _bstr_t& channelId, CDTMProxy& child, bool added) = 0;

@@ -99,6 +99,7 @@ void CDTMBaseImpl::InitializeMembers(IDTMBaseCallback* owner, HMODULE module, HW
 {
     m_decouplerWindow = decouplerWindow;
     m_owner = owner;
+    m_linkedDTMs.SetContainerServices(this);
     SelfRegistration(module);
     m_channelDictionary = nullptr;
     m_channelDictionary = CreateChannelDictionary();

@@ -18,6 +18,7 @@
 //   impl->Terminate();
 #pragma once
 
+#include "framework/communication/LinkedDTMListImpl.h"
 #include "framework/documents/DeviceType.h"
 #include "framework/documents/FdtVersionExtender.h"
 #include "framework/dtmbase/DTMStateMachine.h"
@@ -126,6 +127,8 @@ public:
     CDTMStateMachine* GetStateMachine() { return &m_stateMachine; }
     CPersistenceManager* GetPersistenceManager() { return &m_persistenceManager; }
     CDeviceType* GetDeviceType() { return &m_deviceType; }
+    /// The DTMs linked below one of the DTM's channels; empty until refreshed.
+    CLinkedDTMList& GetLinkedDTMList() { return m_linkedDTMs; }
     CUserInfo* GetUserInfo() { return &m_userInfo; }
     /// The extender in use; valid until the next SetFdtVersion (frame's thread).
     CFdtVersionExtenderBase* GetFdtVersionExtender();
@@ -266,7 +269,9 @@ private:
     std::atomic<bool> m_busy{false};
     IDTMBaseCallback* m_owner = nullptr; // not owned; set by Initialize
     std::array<std::atomic<bool>, 7> m_libraryNotifications{};
-    _bstr_t m_schemaPath = _bstr_t(u""); // guarded by m_textLock
+    // The parameter documents its entries read come with the parameter-document work.
+    CLinkedDTMListImpl m_linkedDTMs{ParameterDocumentFactory()}; // the frame's thread only
+    _bstr_t m_schemaPath = _bstr_t(u"");                         // guarded by m_textLock
     std::atomic<LONG> m_dataSetState{0};
     std::atomic<bool> m_communicating{false};
     std::shared_ptr<CFdtVersionExtenderBase> m_extender; // guarded by m_textLock

@@ -79,8 +79,8 @@ TEST(ChannelConfiguration, AParameterDocumentIsTakenWholeOrNotAtAll)
         const char16_t* storedProtection; // stored before the call; null: none
         std::u16string text;
         HRESULT hr;
-        const char* tagAfter;              // the "tag" property afterwards
-        const char16_t* protectionAfter;   // null: none stored
+        const char* tagAfter;            // the "tag" property afterwards
+        const char16_t* protectionAfter; // null: none stored
         bool documentTaken;
     };
     const Row rows[] = {
@@ -93,14 +93,13 @@ TEST(ChannelConfiguration, AParameterDocumentIsTakenWholeOrNotAtAll)
         {"not well-formed", ChannelMode::Communication, true, nullptr, u"<FDT", kInvalidXml, "CHANNEL_TAG", nullptr,
          false},
         {"protected process value", ChannelMode::ProcessValue, true, u"1",
-         ChannelParameters(u"NEW", u"A1", u"protectedByChannelAssignment='0'"), kProtected, "CHANNEL_TAG", u"1",
-         false},
+         ChannelParameters(u"NEW", u"A1", u"protectedByChannelAssignment='0'"), kProtected, "CHANNEL_TAG", u"1", false},
         {"protection yes", ChannelMode::ProcessValue, true, u"0",
          ChannelParameters(u"NEW", u"A1", u"protectedByChannelAssignment='yes' frameApplicationTag='F'"), kInvalidXml,
          "CHANNEL_TAG", u"0", false},
         {"protection true", ChannelMode::ProcessValue, true, u"0",
-         ChannelParameters(u"NEW", u"A1", u"protectedByChannelAssignment='true' frameApplicationTag='F'"), S_OK,
-         "NEW", u"1", true},
+         ChannelParameters(u"NEW", u"A1", u"protectedByChannelAssignment='true' frameApplicationTag='F'"), S_OK, "NEW",
+         u"1", true},
         {"protection ignored without the mode", ChannelMode::Communication, true, nullptr,
          ChannelParameters(u"NEW", u"A1", u"protectedByChannelAssignment='true'"), S_OK, "NEW", nullptr, true},
     };
@@ -178,13 +177,13 @@ TEST(ChannelConfiguration, ProtocolsAreListedAndMatchedIgnoringCase)
     rig.Config()->AddSupportedProtocol(B(kHartId), B(u"HART"));
     rig.Config()->AddSupportedProtocol(B(kHartId), B(u"HART"));
     EXPECT_EQ(rig.Config()->GetSupportedProtocolsXML(&text), S_OK);
-    const IXMLDOMDocument2Ptr document = xmltest::Parse(_bstr_t(std::u16string_view(
-        Utf8ToUtf16(TakeText(text)))).view());
+    const IXMLDOMDocument2Ptr document =
+        xmltest::Parse(_bstr_t(std::u16string_view(Utf8ToUtf16(TakeText(text)))).view());
     const auto categories = XMLDomCalls::SelectAll(document, u"//fdt:BusCategory");
     ASSERT_EQ(categories.size(), 2u) << "the same id twice gives two entries";
-    EXPECT_EQ(U8(CXMLUtilities::GetAttributeValue(categories[0], u"fdt:CommunicationTypeEntry", u"communicationType",
-                                                  true)),
-              "supported");
+    EXPECT_EQ(
+        U8(CXMLUtilities::GetAttributeValue(categories[0], u"fdt:CommunicationTypeEntry", u"communicationType", true)),
+        "supported");
     EXPECT_EQ(U8(CXMLUtilities::GetAttributeValue(categories[0], _bstr_t(), u"busCategoryName", true)), "HART");
     EXPECT_TRUE(rig.channel->IsProtocolSupported(u"036d1498-387b-11d4-86e1-00e0987270b9"));
     EXPECT_FALSE(rig.channel->IsProtocolSupported(u"036D1499-387B-11D4-86E1-00E0987270B9"));
@@ -253,8 +252,7 @@ TEST(ChannelConfiguration, SetChannelParametersChecksEverythingBeforeTheHandlerT
     };
     const Row rows[] = {
         {"success", ChannelParameters(u"NEW", u"A1"), kHartId, true, true, VARIANT_TRUE, true, ""},
-        {"other id", ChannelParameters(u"NEW", u"B2"), kHartId, true, true, VARIANT_FALSE, false,
-         "Invalid XML format"},
+        {"other id", ChannelParameters(u"NEW", u"B2"), kHartId, true, true, VARIANT_FALSE, false, "Invalid XML format"},
         {"unsupported protocol", ChannelParameters(u"NEW", u"A1"), u"036D1499-387B-11D4-86E1-00E0987270B9", true, true,
          VARIANT_FALSE, false, "Protocol is not supported"},
         {"handler refuses", ChannelParameters(u"NEW", u"A1"), kHartId, true, false, VARIANT_FALSE, true,
@@ -275,8 +273,8 @@ TEST(ChannelConfiguration, SetChannelParametersChecksEverythingBeforeTheHandlerT
         LogCapture log;
         IFdtChannelPtr channel(rig.Config());
         VARIANT_BOOL accepted = VARIANT_TRUE;
-        EXPECT_EQ(channel->SetChannelParameters(nullptr, B(row.protocol),
-                                                B(_bstr_t(std::u16string_view(row.document))), &accepted),
+        EXPECT_EQ(channel->SetChannelParameters(nullptr, B(row.protocol), B(_bstr_t(std::u16string_view(row.document))),
+                                                &accepted),
                   S_OK);
         EXPECT_EQ(accepted, row.answer);
         EXPECT_EQ(!rig.subTopology.calls.empty(), row.handlerCalled);
@@ -325,13 +323,15 @@ TEST(ChannelConfiguration, AChildIsValidatedByItsRequiredBusCategories)
         bool logged;
     };
     const Row rows[] = {
-        {"required", childWith(u"<fdt:BusCategory busCategory='" + hart +
-                               u"'><fdt:CommunicationTypeEntry communicationType='required'/></fdt:BusCategory>"),
+        {"required",
+         childWith(u"<fdt:BusCategory busCategory='" + hart +
+                   u"'><fdt:CommunicationTypeEntry communicationType='required'/></fdt:BusCategory>"),
          true, "child", VARIANT_TRUE, true, false},
         {"without a communication type", childWith(u"<fdt:BusCategory busCategory='" + hart + u"'/>"), true, "child",
          VARIANT_TRUE, true, false},
-        {"supported only", childWith(u"<fdt:BusCategory busCategory='" + hart +
-                                     u"'><fdt:CommunicationTypeEntry communicationType='supported'/></fdt:BusCategory>"),
+        {"supported only",
+         childWith(u"<fdt:BusCategory busCategory='" + hart +
+                   u"'><fdt:CommunicationTypeEntry communicationType='supported'/></fdt:BusCategory>"),
          true, "child", VARIANT_FALSE, false, true},
         {"no handler", childWith(u"<fdt:BusCategory busCategory='" + hart + u"'/>"), false, "child", VARIANT_FALSE,
          false, false},
@@ -346,9 +346,7 @@ TEST(ChannelConfiguration, AChildIsValidatedByItsRequiredBusCategories)
         rig.topology.AddChild(u"child", row.document);
         LogCapture log;
         VARIANT_BOOL allowed = VARIANT_TRUE;
-        rig.topology.Run([&] {
-            EXPECT_EQ(rig.channel->ValidateAddChild(B(_bstr_t(row.systemTag)), &allowed), S_OK);
-        });
+        rig.topology.Run([&] { EXPECT_EQ(rig.channel->ValidateAddChild(B(_bstr_t(row.systemTag)), &allowed), S_OK); });
         EXPECT_EQ(allowed, row.answer);
         EXPECT_EQ(!rig.subTopology.calls.empty(), row.handlerAsked);
         EXPECT_EQ(log.Entries().empty(), !row.logged);

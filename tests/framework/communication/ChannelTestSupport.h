@@ -36,8 +36,7 @@ inline constexpr const char16_t* kHartId = u"036D1498-387B-11D4-86E1-00E0987270B
 class CRecordingCommunicationHandler final : public IChannelCommunicationHandler
 {
 public:
-    void ConnectRequest(IFdtCommunicationEvents*, BSTR invokeId, BSTR, BSTR, VARIANT_BOOL* result,
-                        LONG cookie) override
+    void ConnectRequest(IFdtCommunicationEvents*, BSTR invokeId, BSTR, BSTR, VARIANT_BOOL* result, LONG cookie) override
     {
         Called("ConnectRequest", invokeId, result, cookie);
     }
@@ -139,9 +138,9 @@ class CChannelRig
 public:
     explicit CChannelRig(LONG modes = ChannelMode::Communication, bool withHandlers = true)
     {
-        GetXMLLoader()->AddSchemas(DTM_COMMUNICATION_FIXTURE_DIR "/channel",
-                                   {u"FDTDataTypesSchema.xml", u"DTMProtocolsSchema.xml",
-                                    u"FDTBasicChannelParameterSchema.xml"});
+        GetXMLLoader()->AddSchemas(
+            DTM_COMMUNICATION_FIXTURE_DIR "/channel",
+            {u"FDTDataTypesSchema.xml", u"DTMProtocolsSchema.xml", u"FDTBasicChannelParameterSchema.xml"});
         status.SetTag(u"DTM-TAG");
         status.SetSystemTag(u"S7");
         status.PlaceIn(DTMState::Online);

@@ -277,6 +277,21 @@ TEST_F(DTMBaseImplTest, AChannelIsFoundByTheNameItWasAddedUnder)
     }));
 }
 
+TEST_F(DTMBaseImplTest, TheLinkedDtmListAsksTheFrameThroughTheInstance)
+{
+    CDTMBaseImpl fresh;
+    EXPECT_EQ(xmltest::RaisedCode([&] { fresh.GetLinkedDTMList().Refresh(u"S", u"S/ch", u"p"); }),
+              ERR_CLASS_NOT_INITIALIZED)
+        << "no container services before Initialize";
+    EXPECT_TRUE(m_rig.frame.Invoke([&] {
+        Impl().GetLinkedDTMList().Refresh(kRigSystemTag, u"SYS-7/ch", u"036D1498-387B-11D4-86E1-00E0987270B9");
+        EXPECT_EQ(Impl().GetLinkedDTMList().GetCount(), 0);
+    }));
+    const std::vector<CCall> asked = m_rig.container->Log().Calls("IFdtTopology::GetChildNodes");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Text(1), u"SYS-7/ch");
+}
+
 // ---------------------------------------------------------------------------
 // Status
 
