@@ -4,6 +4,7 @@
 #include "framework/communication/Channel.h"
 
 #include "framework/communication/DTMProxy.h"
+#include "framework/communication/DtmDeviceList.h"
 #include "framework/dtmbase/IContainerServices.h"
 #include "framework/dtmbase/IDTMNotification.h"
 #include "framework/dtmbase/IDTMStatus.h"
@@ -14,6 +15,7 @@
 #include "framework/foundation/FdtEnums.h"
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/NamespaceManager.h"
+#include "framework/foundation/PathUtilities.h"
 #include "framework/foundation/Repository.h"
 #include "framework/foundation/StandardCatchSet.h"
 #include "framework/foundation/StringUtilities.h"
@@ -37,6 +39,8 @@ constexpr const OLECHAR* kProtocolsTemplate =
     u"<?xml version='1.0'?><FDT xmlns='x-schema:DTMProtocolsSchema.xml' "
     u"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><fdt:BusCategories></fdt:BusCategories></FDT>";
 constexpr const OLECHAR* kFdtNamespace = u"x-schema:FDTDataTypesSchema.xml";
+constexpr const OLECHAR* kFailSafeDocument = u"<?xml version='1.0'?><FDT xmlns='x-schema:FDTFailSafeDataSchema.xml' "
+                                             u"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'/>";
 
 constexpr const OLECHAR* kIdQuery = u"/FDT/*/@fdt:id";
 constexpr const OLECHAR* kTagQuery = u"/FDT/*/@fdt:tag";
@@ -487,132 +491,314 @@ HRESULT CChannel::SetChannelParameters(BSTR /*reserved*/, BSTR protocolId, BSTR 
 
 HRESULT CChannel::ValidateAddChild(BSTR childSystemTag, VARIANT_BOOL* allowed)
 {
-    if (!allowed)
-        return E_POINTER;
-    *allowed = VARIANT_FALSE;
-    const bool done = StandardCatchSet::Log(DTM_HANDLER_LOCATION(u"CChannel::ValidateAddChild"), LogPrefix(), [&] {
-        Verify(IncomingCondition::IFdtChannelSubTopology_ValidateAddChild);
-        CDTMProxy child(m_owner.services, _bstr_t(childSystemTag));
-        static_cast<void>(child.LoadDTM());
-        if (!m_owner.newDocument)
-            throw CBaseException(DTM_LOCATION(u"CChannel::ValidateAddChild"), ERR_CLASS_NOT_INITIALIZED, _bstr_t());
-        const std::unique_ptr<CDTMParameterDocument> parameters = m_owner.newDocument();
-        child.GetBusInformation(*parameters);
-        bool found = false;
-        if (const IXMLDOMDocument2Ptr document = parameters->GetDocument())
-        {
-            const _bstr_t required = FdtEnums::CommunicationTypeToString(FdtCommunicationType::Required);
-            for (const IXMLDOMNodePtr& category :
-                 XMLDomCalls::SelectAll(document, u"//fdt:DtmDeviceType/fdt:BusCategories/fdt:BusCategory"))
+    return RunFlagOperation(
+        DTM_HANDLER_LOCATION(u"CChannel::ValidateAddChild"), allowed,
+        IncomingCondition::IFdtChannelSubTopology_ValidateAddChild, [&] {
+            CDTMProxy child(m_owner.services, _bstr_t(childSystemTag));
+            static_cast<void>(child.LoadDTM());
+            if (!m_owner.newDocument)
+                throw CBaseException(DTM_LOCATION(u"CChannel::ValidateAddChild"), ERR_CLASS_NOT_INITIALIZED, _bstr_t());
+            const std::unique_ptr<CDTMParameterDocument> parameters = m_owner.newDocument();
+            child.GetBusInformation(*parameters);
+            bool found = false;
+            if (const IXMLDOMDocument2Ptr document = parameters->GetDocument())
             {
-                const _bstr_t type = CXMLUtilities::GetAttributeValue(category, u"./fdt:CommunicationTypeEntry",
-                                                                      u"communicationType", false);
-                if (type.length() && type.view() != required.view())
-                    continue;
-                if (IsProtocolSupported(CXMLUtilities::GetAttributeValue(category, _bstr_t(), u"busCategory", false)))
+                const _bstr_t required = FdtEnums::CommunicationTypeToString(FdtCommunicationType::Required);
+                for (const IXMLDOMNodePtr& category :
+                     XMLDomCalls::SelectAll(document, u"//fdt:DtmDeviceType/fdt:BusCategories/fdt:BusCategory"))
                 {
-                    found = true;
-                    break;
+                    const _bstr_t type = CXMLUtilities::GetAttributeValue(category, u"./fdt:CommunicationTypeEntry",
+                                                                          u"communicationType", false);
+                    if (type.length() && type.view() != required.view())
+                        continue;
+                    if (IsProtocolSupported(
+                            CXMLUtilities::GetAttributeValue(category, _bstr_t(), u"busCategory", false)))
+                    {
+                        found = true;
+                        break;
+                    }
                 }
             }
-        }
-        if (!found)
-            throw CBaseException(DTM_LOCATION(u"CChannel::ValidateAddChild"), ERR_PROTOCOL_NOT_SUPPORTED, _bstr_t());
-        if (m_subTopology && m_subTopology->ValidateChild(m_id, child, true))
-            *allowed = VARIANT_TRUE;
-    });
-    if (!done)
-        *allowed = VARIANT_FALSE;
-    return S_OK;
+            if (!found)
+                throw CBaseException(DTM_LOCATION(u"CChannel::ValidateAddChild"), ERR_PROTOCOL_NOT_SUPPORTED,
+                                     _bstr_t());
+            if (m_subTopology && m_subTopology->ValidateChild(m_id, child, true))
+                *allowed = VARIANT_TRUE;
+        });
 }
 
 HRESULT CChannel::ConnectRequest(IFdtCommunicationEvents* callback, BSTR invokeId, BSTR protocolId, BSTR document,
                                  VARIANT_BOOL* accepted)
 {
-    if (!accepted)
-        return E_POINTER;
-    *accepted = VARIANT_FALSE;
-    const bool done = StandardCatchSet::Log(DTM_HANDLER_LOCATION(u"CChannel::ConnectRequest"), LogPrefix(), [&] {
-        Verify(IncomingCondition::IFdtCommunication_ConnectRequest);
-        if (!m_communication)
-            throw CBaseException(DTM_LOCATION(u"CChannel::ConnectRequest"), ERR_CLASS_NOT_INITIALIZED, _bstr_t());
-        if (!IsProtocolSupported(_bstr_t(protocolId)))
-            throw CBaseException(DTM_LOCATION(u"CChannel::ConnectRequest"), ERR_PROTOCOL_NOT_SUPPORTED,
-                                 _bstr_t(protocolId));
-        m_communication->ConnectRequest(callback, invokeId, protocolId, document, accepted, m_cookie);
-    });
-    if (!done)
-        *accepted = VARIANT_FALSE;
+    return RunFlagOperation(DTM_HANDLER_LOCATION(u"CChannel::ConnectRequest"), accepted,
+                            IncomingCondition::IFdtCommunication_ConnectRequest, [&] {
+                                IChannelCommunicationHandler& handler =
+                                    CommunicationHandler(DTM_LOCATION(u"CChannel::ConnectRequest"));
+                                if (!IsProtocolSupported(_bstr_t(protocolId)))
+                                    throw CBaseException(DTM_LOCATION(u"CChannel::ConnectRequest"),
+                                                         ERR_PROTOCOL_NOT_SUPPORTED, _bstr_t(protocolId));
+                                handler.ConnectRequest(callback, invokeId, protocolId, document, accepted, m_cookie);
+                            });
+}
+
+// --- the interface gate -------------------------------------------------------
+
+HRESULT CChannel::QueryGatedInterface(void* self, REFIID riid, void** object, DWORD_PTR /*data*/)
+{
+    *object = nullptr;
+    auto* channel = static_cast<CChannel*>(self);
+    LONG modes = 0;
+    static_cast<void>(static_cast<IChannelConfiguration*>(channel)->GetChannelModes(&modes));
+    IUnknown* granted = nullptr;
+    if ((modes & (ChannelMode::Communication | ChannelMode::ModuleSlot)) != 0)
+    {
+        if (riid == uuidof<IFdtCommunication>())
+            granted = static_cast<IFdtCommunication*>(channel);
+        else if (riid == uuidof<IFdtFunctionBlockData>())
+            granted = static_cast<IFdtFunctionBlockData*>(channel);
+    }
+    if ((modes & ChannelMode::Communication) != 0)
+    {
+        if (riid == uuidof<IFdtChannelSubTopology>())
+            granted = static_cast<IFdtChannelSubTopology*>(channel);
+        else if (riid == uuidof<IFdtChannelSubTopology2>())
+            granted = static_cast<IFdtChannelSubTopology2*>(channel);
+        else if (riid == uuidof<IFdtChannelScan>())
+            granted = static_cast<IFdtChannelScan*>(channel);
+    }
+    if (!granted)
+        return E_NOINTERFACE;
+    granted->AddRef();
+    *object = granted;
     return S_OK;
 }
 
-// --- the operations of the interface gate's work, not offered yet -------------
+// --- the common course of the FDT operations ---------------------------------
 
-HRESULT CChannel::GetChannelPath(BSTR*)
+HRESULT CChannel::RunFlagOperation(const CHandlerLocation& location, VARIANT_BOOL* result, IncomingCondition condition,
+                                   const std::function<void()>& work)
 {
-    return E_NOTIMPL;
+    if (!result)
+        return E_POINTER;
+    *result = VARIANT_FALSE;
+    // After a caught failure the answer is the preset again, whatever a handler
+    // wrote before it failed.
+    if (!StandardCatchSet::Log(location, LogPrefix(), [&] {
+            Verify(condition);
+            work();
+        }))
+        *result = VARIANT_FALSE;
+    return S_OK;
 }
-HRESULT CChannel::ScanRequest(BSTR, VARIANT_BOOL*)
+
+void CChannel::RunNotice(const CHandlerLocation& location, IncomingCondition condition,
+                         const std::function<void()>& work)
 {
-    return E_NOTIMPL;
+    static_cast<void>(StandardCatchSet::Log(location, LogPrefix(), [&] {
+        Verify(condition);
+        work();
+    }));
 }
-HRESULT CChannel::ValidateRemoveChild(BSTR, VARIANT_BOOL*)
+
+IChannelCommunicationHandler& CChannel::CommunicationHandler(const _bstr_t& location) const
 {
-    return E_NOTIMPL;
+    if (!m_communication)
+        throw CBaseException(location, ERR_CLASS_NOT_INITIALIZED, _bstr_t());
+    return *m_communication;
 }
-HRESULT CChannel::OnAddChild(BSTR)
+
+// --- IFdtChannel --------------------------------------------------------------
+
+HRESULT CChannel::GetChannelPath(BSTR* path)
 {
-    return E_NOTIMPL;
+    if (!path)
+        return E_POINTER;
+    *path = nullptr;
+    _bstr_t text;
+    if (!StandardCatchSet::Log(DTM_HANDLER_LOCATION(u"CChannel::GetChannelPath"), LogPrefix(), [&] {
+            Verify(IncomingCondition::IFdtChannel);
+            text = AppendPathSegment(m_owner.status->GetSystemTag(), m_id);
+        }))
+        text = _bstr_t();
+    *path = Copy(text);
+    return S_OK;
 }
-HRESULT CChannel::OnRemoveChild(BSTR)
+
+// --- IFdtChannelSubTopology ---------------------------------------------------
+
+HRESULT CChannel::ScanRequest(BSTR scanDocument, VARIANT_BOOL* accepted)
 {
-    return E_NOTIMPL;
+    return RunFlagOperation(DTM_HANDLER_LOCATION(u"CChannel::ScanRequest"), accepted,
+                            IncomingCondition::IFdtChannelSubTopology_ScanRequest, [&] {
+                                CommunicationHandler(DTM_LOCATION(u"CChannel::ScanRequest"))
+                                    .SubTopologyScanRequest(scanDocument, accepted, m_cookie);
+                            });
 }
-HRESULT CChannel::SetChildrenAddresses(BSTR, BSTR*)
+
+HRESULT CChannel::ValidateRemoveChild(BSTR childSystemTag, VARIANT_BOOL* allowed)
 {
-    return E_NOTIMPL;
+    return RunFlagOperation(DTM_HANDLER_LOCATION(u"CChannel::ValidateRemoveChild"), allowed,
+                            IncomingCondition::IFdtChannelSubTopology_ValidateRemoveChild, [&] {
+                                CDTMProxy child(m_owner.services, _bstr_t(childSystemTag));
+                                if (m_subTopology && m_subTopology->ValidateChild(m_id, child, false))
+                                    *allowed = VARIANT_TRUE;
+                            });
 }
-HRESULT CChannel::Abort(BSTR)
+
+HRESULT CChannel::OnAddChild(BSTR childSystemTag)
 {
-    return E_NOTIMPL;
+    RunNotice(DTM_HANDLER_LOCATION(u"CChannel::OnAddChild"), IncomingCondition::IFdtChannelSubTopology_OnAddChild, [&] {
+        CDTMProxy child(m_owner.services, _bstr_t(childSystemTag));
+        if (m_subTopology)
+            m_subTopology->OnAddRemoveChild(m_id, child, true);
+    });
+    return S_OK;
 }
-HRESULT CChannel::DisconnectRequest(BSTR, BSTR, VARIANT_BOOL*)
+
+HRESULT CChannel::OnRemoveChild(BSTR childSystemTag)
 {
-    return E_NOTIMPL;
+    RunNotice(DTM_HANDLER_LOCATION(u"CChannel::OnRemoveChild"), IncomingCondition::IFdtChannelSubTopology_OnRemoveChild,
+              [&] {
+                  CDTMProxy child(m_owner.services, _bstr_t(childSystemTag));
+                  if (m_subTopology)
+                      m_subTopology->OnAddRemoveChild(m_id, child, false);
+              });
+    return S_OK;
 }
-HRESULT CChannel::TransactionRequest(BSTR, BSTR, VARIANT_BOOL*)
+
+// --- IFdtChannelSubTopology2 --------------------------------------------------
+
+HRESULT CChannel::SetChildrenAddresses(BSTR deviceList, BSTR* changedDeviceList)
 {
-    return E_NOTIMPL;
+    if (!changedDeviceList)
+        return E_POINTER;
+    *changedDeviceList = nullptr;
+    *changedDeviceList = Copy(SetChildrenAdresses(_bstr_t(deviceList)));
+    return S_OK;
 }
-HRESULT CChannel::GetSupportedProtocols(BSTR*)
+
+_bstr_t CChannel::SetChildrenAdresses(const _bstr_t& deviceList)
 {
-    return E_NOTIMPL;
+    _bstr_t answer;
+    if (!StandardCatchSet::Log(DTM_HANDLER_LOCATION(u"CChannel::SetChildrenAdresses"), LogPrefix(), [&] {
+            Verify(IncomingCondition::IFdtChannelSubTopology2_SetChildrenAddresses);
+            if (!m_subTopology)
+                throw CBaseException(DTM_LOCATION(u"CChannel::SetChildrenAdresses"), ERR_CLASS_NOT_INITIALIZED,
+                                     _bstr_t());
+            CDtmDeviceList list;
+            list.Load(deviceList);
+            m_subTopology->SetChildrenAddresses(m_id, list);
+            const _bstr_t changed = list.GetXML();
+            GetXMLLoader()->Validate(u"CChannel::SetChildrenAdresses", changed, true);
+            answer = changed;
+        }))
+        answer = _bstr_t();
+    return answer;
 }
-HRESULT CChannel::SequenceBegin(BSTR, VARIANT_BOOL*)
+
+// --- IFdtCommunication --------------------------------------------------------
+
+HRESULT CChannel::Abort(BSTR document)
 {
-    return E_NOTIMPL;
+    RunNotice(DTM_HANDLER_LOCATION(u"CChannel::Abort"), IncomingCondition::IFdtCommunication_Abort,
+              [&] { CommunicationHandler(DTM_LOCATION(u"CChannel::Abort")).Abort(document, m_cookie); });
+    return S_OK;
 }
-HRESULT CChannel::SequenceStart(BSTR, VARIANT_BOOL*)
+
+HRESULT CChannel::DisconnectRequest(BSTR invokeId, BSTR document, VARIANT_BOOL* accepted)
 {
-    return E_NOTIMPL;
+    return RunFlagOperation(DTM_HANDLER_LOCATION(u"CChannel::DisconnectRequest"), accepted,
+                            IncomingCondition::IFdtCommunication_DisconnectRequest, [&] {
+                                CommunicationHandler(DTM_LOCATION(u"CChannel::DisconnectRequest"))
+                                    .DisconnectRequest(invokeId, document, accepted, m_cookie);
+                            });
 }
-HRESULT CChannel::SequenceEnd(BSTR, VARIANT_BOOL*)
+
+HRESULT CChannel::TransactionRequest(BSTR invokeId, BSTR document, VARIANT_BOOL* accepted)
 {
-    return E_NOTIMPL;
+    return RunFlagOperation(DTM_HANDLER_LOCATION(u"CChannel::TransactionRequest"), accepted,
+                            IncomingCondition::IFdtCommunication_TransactionRequest, [&] {
+                                CommunicationHandler(DTM_LOCATION(u"CChannel::TransactionRequest"))
+                                    .TransactionRequest(invokeId, document, accepted, m_cookie);
+                            });
 }
-HRESULT CChannel::FirstOperation(BSTR, VARIANT_BOOL*)
+
+HRESULT CChannel::GetSupportedProtocols(BSTR* protocols)
 {
-    return E_NOTIMPL;
+    if (!protocols)
+        return E_POINTER;
+    *protocols = nullptr;
+    if (!StandardCatchSet::Log(DTM_HANDLER_LOCATION(u"CChannel::GetSupportedProtocols"), LogPrefix(), [&] {
+            Verify(IncomingCondition::IFdtCommunication_GetSupportedProtocols);
+            static_cast<void>(GetSupportedProtocolsXML(protocols));
+        }))
+    {
+        SysFreeString(*protocols);
+        *protocols = nullptr;
+    }
+    if (!*protocols)
+        *protocols = SysAllocString(u"");
+    return S_OK;
 }
-HRESULT CChannel::SecondOperation(BSTR, BSTR*)
+
+HRESULT CChannel::Sequence(VARIANT_BOOL* accepted)
 {
-    return E_NOTIMPL;
+    if (!accepted)
+        return E_POINTER;
+    *accepted = VARIANT_FALSE;
+    return S_OK;
 }
-HRESULT CChannel::ScanRequest(BSTR, BSTR, VARIANT_BOOL*)
+
+HRESULT CChannel::SequenceBegin(BSTR, VARIANT_BOOL* accepted)
 {
-    return E_NOTIMPL;
+    return Sequence(accepted);
 }
-HRESULT CChannel::CancelAction(BSTR, VARIANT_BOOL*)
+HRESULT CChannel::SequenceStart(BSTR, VARIANT_BOOL* accepted)
 {
-    return E_NOTIMPL;
+    return Sequence(accepted);
+}
+HRESULT CChannel::SequenceEnd(BSTR, VARIANT_BOOL* accepted)
+{
+    return Sequence(accepted);
+}
+
+// --- IFdtFunctionBlockData ----------------------------------------------------
+
+HRESULT CChannel::FirstOperation(BSTR, VARIANT_BOOL* result)
+{
+    return RunFlagOperation(DTM_HANDLER_LOCATION(u""), result, IncomingCondition::IFdtFunctionBlockData, [] {});
+}
+
+HRESULT CChannel::SecondOperation(BSTR, BSTR* document)
+{
+    if (!document)
+        return E_POINTER;
+    *document = nullptr;
+    if (!StandardCatchSet::Log(DTM_HANDLER_LOCATION(u""), LogPrefix(), [&] {
+            Verify(IncomingCondition::IFdtFunctionBlockData);
+            *document = SysAllocString(kFailSafeDocument);
+        }))
+    {
+        SysFreeString(*document);
+        *document = nullptr;
+    }
+    return S_OK;
+}
+
+// --- IFdtChannelScan ----------------------------------------------------------
+
+HRESULT CChannel::ScanRequest(BSTR first, BSTR second, VARIANT_BOOL* accepted)
+{
+    return RunFlagOperation(DTM_HANDLER_LOCATION(u"CChannel::ScanRequest"), accepted,
+                            IncomingCondition::IFdtChannelScan_ScanRequest, [&] {
+                                CommunicationHandler(DTM_LOCATION(u"CChannel::ScanRequest"))
+                                    .ChannelScanRequest(first, second, accepted, m_cookie);
+                            });
+}
+
+HRESULT CChannel::CancelAction(BSTR text, VARIANT_BOOL* accepted)
+{
+    return RunFlagOperation(
+        DTM_HANDLER_LOCATION(u"CChannel::CancelAction"), accepted, IncomingCondition::IFdtChannelScan_CancelAction,
+        [&] { CommunicationHandler(DTM_LOCATION(u"CChannel::CancelAction")).CancelAction(text, accepted, m_cookie); });
 }

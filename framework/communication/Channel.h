@@ -5,8 +5,10 @@
 // The channel keeps a parameter document (the basic-channel template until a
 // caller's replaces it) and a protocols document, and stores its properties
 // in the DTM's persisted repository under "ChannelProperty::<id>::<name>".
-// Each FDT operation checks one state-machine condition of the owning DTM and
-// hands its work to the handlers the creator gave. It is a single-threaded
+// Its modes decide which of the FDT channel interfaces a caller obtains (the
+// gate); each FDT operation checks one state-machine condition of the owning
+// DTM and hands its work to the handlers the creator gave, and after any
+// failure it answers its preset. It is a single-threaded
 // COM object made only as CComObject<CChannel> (which holds the module lock
 // while it lives), called on the frame's apartment thread; it takes no lock.
 //
@@ -18,6 +20,7 @@
 #include "framework/communication/ChannelHandlers.h"
 #include "framework/documents/DTMParameterDocument.h"
 #include "framework/dtmbase/DTMStateTypes.h"
+#include "framework/foundation/StandardCatchSet.h"
 
 #include "platform/com/Bstr.h"
 #include "platform/com/ComObjectRoot.h"
@@ -25,6 +28,8 @@
 #include "platform/fdt/FdtChannelInterfaces.h"
 #include "platform/fdt/FdtCommunicationInterfaces.h"
 #include "platform/xml/MsXml.h"
+
+#include <functional>
 
 class CPersistenceManager;
 class IContainerServices;
@@ -56,6 +61,11 @@ public:
     COM_INTERFACE_ENTRY2(IDispatch, IChannelConfiguration)
     COM_INTERFACE_ENTRY(IChannelConfiguration)
     COM_INTERFACE_ENTRY(IFdtChannel)
+    COM_INTERFACE_ENTRY_FUNC(uuidof<IFdtChannelSubTopology>(), 0, &CChannel::QueryGatedInterface)
+    COM_INTERFACE_ENTRY_FUNC(uuidof<IFdtChannelSubTopology2>(), 0, &CChannel::QueryGatedInterface)
+    COM_INTERFACE_ENTRY_FUNC(uuidof<IFdtCommunication>(), 0, &CChannel::QueryGatedInterface)
+    COM_INTERFACE_ENTRY_FUNC(uuidof<IFdtFunctionBlockData>(), 0, &CChannel::QueryGatedInterface)
+    COM_INTERFACE_ENTRY_FUNC(uuidof<IFdtChannelScan>(), 0, &CChannel::QueryGatedInterface)
     END_COM_MAP()
 
     CChannel();
@@ -122,6 +132,26 @@ public:
     bool IsProtocolSupported(const _bstr_t& protocolId);
 
 private:
+    /// The gate of the five interfaces the modes decide on: communication and
+    /// function-block data with modes AND 3, the sub-topologies and the scan
+    /// with modes AND 1; E_NOINTERFACE and a null result otherwise.
+    static HRESULT QueryGatedInterface(void* self, REFIID riid, void** object, DWORD_PTR data);
+
+    /// The common course of an operation with a truth-value result: E_POINTER,
+    /// VARIANT_FALSE, the condition, the work, all in the logging catch set;
+    /// VARIANT_FALSE again after a caught failure.
+    HRESULT RunFlagOperation(const CHandlerLocation& location, VARIANT_BOOL* result, IncomingCondition condition,
+                             const std::function<void()>& work);
+    /// The same for an operation without a result.
+    void RunNotice(const CHandlerLocation& location, IncomingCondition condition, const std::function<void()>& work);
+    /// The communication handler; 528 at `location` without one.
+    IChannelCommunicationHandler& CommunicationHandler(const _bstr_t& location) const;
+    /// The three sequence operations: no check, VARIANT_FALSE.
+    static HRESULT Sequence(VARIANT_BOOL* accepted);
+    /// The device list with the children's addresses as the sub-topology
+    /// handler set them; "" after any failure.
+    _bstr_t SetChildrenAdresses(const _bstr_t& deviceList);
+
     /// The channel properties a parameter document gives; read in full before
     /// any is written.
     struct Properties

@@ -10,6 +10,7 @@
 
 #include "framework/communication/Channel.h"
 #include "framework/communication/DTMProxy.h"
+#include "framework/communication/DtmDeviceList.h"
 #include "framework/documents/DeviceType.h"
 #include "framework/dtmbase/PersistenceManager.h"
 #include "framework/foundation/XMLLoader.h"
