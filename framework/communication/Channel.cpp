@@ -23,6 +23,7 @@
 #include "framework/foundation/XMLLoader.h"
 #include "framework/foundation/XMLUtilities.h"
 
+#include "platform/com/ComObject.h"
 #include "platform/com/Variant.h"
 #include "platform/fdt/FdtInterfaceIds.h"
 
@@ -88,6 +89,22 @@ HRESULT CChannel::FinalConstruct()
     {
         return e.ReportErrorInfo(GUID_NULL, IID_IChannelConfiguration);
     }
+}
+
+IFdtChannelPtr CChannel::Create(LONG modes, ChannelOwner owner, IChannelCommunicationHandler* communication,
+                                IChannelSubTopologyHandler* subTopology, LONG cookie)
+{
+    CComObject<CChannel>* created = nullptr;
+    if (FAILED(CComObject<CChannel>::CreateInstance(&created)) || !created)
+        return nullptr;
+    // The first reference; the channel goes when the caller lets the result go.
+    IUnknownPtr identity(created->GetUnknown());
+    IFdtChannelPtr channel;
+    const HRESULT hr = identity.QueryInterface(IID_IFdtChannel, &channel);
+    if (FAILED(hr) && hr != E_NOINTERFACE)
+        _com_issue_error(hr);
+    created->Init(modes, std::move(owner), communication, subTopology, cookie);
+    return channel;
 }
 
 void CChannel::Init(LONG modes, ChannelOwner owner, IChannelCommunicationHandler* communication,

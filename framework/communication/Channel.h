@@ -12,9 +12,8 @@
 // COM object made only as CComObject<CChannel> (which holds the module lock
 // while it lives), called on the frame's apartment thread; it takes no lock.
 //
-//   CComObject<CChannel>* channel = nullptr;
-//   if (SUCCEEDED(CComObject<CChannel>::CreateInstance(&channel)))
-//       channel->Init(ChannelMode::Communication, owner, &handler, &subTopology, cookie);
+//   IFdtChannelPtr channel = CChannel::Create(ChannelMode::Communication, owner, &handler, &subTopology, cookie);
+//   if (channel) channels->AddChannel(u"Channel1", channel);
 #pragma once
 
 #include "framework/communication/ChannelHandlers.h"
@@ -74,6 +73,12 @@ public:
     /// Loads the two templates; a failure is the creation's failed HRESULT
     /// (0x8004020E for a template that does not load, 0x80040216 without a document).
     HRESULT FinalConstruct();
+
+    /// A new channel initialised with the five values, as its IFdtChannel; null
+    /// when the object cannot be made. A failed query other than E_NOINTERFACE
+    /// raises its COM error.
+    static IFdtChannelPtr Create(LONG modes, ChannelOwner owner, IChannelCommunicationHandler* communication,
+                                 IChannelSubTopologyHandler* subTopology, LONG cookie);
 
     /// Stores the five values, unchecked.
     void Init(LONG modes, ChannelOwner owner, IChannelCommunicationHandler* communication,

@@ -404,6 +404,31 @@ TEST(ChannelConfiguration, AFailedConstructionGivesAFailureAndNoObject)
     EXPECT_TRUE(FAILED(CComObject<CChannel>::CreateInstance(&created)));
     EXPECT_EQ(created, nullptr);
     EXPECT_EQ(GetThisModule().GetLockCount(), locks);
+
+    FailNextDOMDocumentCreation();
+    EXPECT_FALSE(CChannel::Create(ChannelMode::Communication, ChannelOwner{}, nullptr, nullptr, 0));
+    EXPECT_EQ(GetThisModule().GetLockCount(), locks);
+}
+
+TEST(ChannelConfiguration, ACreatedChannelIsInitialisedAndAnswersAsIFdtChannel)
+{
+    CRecordingCommunicationHandler communication;
+    StateMachineDTMStatus status;
+    status.PlaceIn(DTMState::Online);
+    ChannelOwner owner;
+    owner.status = &status;
+    const IFdtChannelPtr channel = CChannel::Create(ChannelMode::ModuleSlot, owner, &communication, nullptr, 5);
+    ASSERT_TRUE(channel);
+    const IChannelConfigurationPtr configuration(channel);
+    LONG modes = 0;
+    ASSERT_TRUE(configuration);
+    EXPECT_EQ(configuration->GetChannelModes(&modes), S_OK);
+    EXPECT_EQ(modes, ChannelMode::ModuleSlot);
+    const IFdtCommunicationPtr communicationFace(channel);
+    ASSERT_TRUE(communicationFace);
+    VARIANT_BOOL accepted = VARIANT_FALSE;
+    EXPECT_EQ(communicationFace->TransactionRequest(B(u"i"), B(u"d"), &accepted), S_OK);
+    EXPECT_EQ(communication.cookies, std::vector<LONG>{5});
 }
 
 } // namespace

@@ -70,18 +70,28 @@ struct Operation
 std::vector<Operation> Operations()
 {
     return {
-        {"SubTopology::ScanRequest", [](CChannel& c, VARIANT_BOOL* r) { return c.ScanRequest(B(u"s"), r); },
-    },
-        {"Scan::ScanRequest", [](CChannel& c, VARIANT_BOOL* r) { return c.ScanRequest(B(u"a"), B(u"b"), r); },
-    },
+        {
+            "SubTopology::ScanRequest",
+            [](CChannel& c, VARIANT_BOOL* r) { return c.ScanRequest(B(u"s"), r); },
+        },
+        {
+            "Scan::ScanRequest",
+            [](CChannel& c, VARIANT_BOOL* r) { return c.ScanRequest(B(u"a"), B(u"b"), r); },
+        },
         {"CancelAction", [](CChannel& c, VARIANT_BOOL* r) { return c.CancelAction(B(u"x"), r); }},
         {"Abort", [](CChannel& c, VARIANT_BOOL*) { return c.Abort(B(u"d")); }, false},
-        {"DisconnectRequest", [](CChannel& c, VARIANT_BOOL* r) { return c.DisconnectRequest(B(u"i"), B(u"d"), r); },
-},
-        {"TransactionRequest", [](CChannel& c, VARIANT_BOOL* r) { return c.TransactionRequest(B(u"i"), B(u"d"), r); },
-},
-        {"ValidateRemoveChild", [](CChannel& c, VARIANT_BOOL* r) { return c.ValidateRemoveChild(B(u"child"), r); },
-},
+        {
+            "DisconnectRequest",
+            [](CChannel& c, VARIANT_BOOL* r) { return c.DisconnectRequest(B(u"i"), B(u"d"), r); },
+        },
+        {
+            "TransactionRequest",
+            [](CChannel& c, VARIANT_BOOL* r) { return c.TransactionRequest(B(u"i"), B(u"d"), r); },
+        },
+        {
+            "ValidateRemoveChild",
+            [](CChannel& c, VARIANT_BOOL* r) { return c.ValidateRemoveChild(B(u"child"), r); },
+        },
         {"OnAddChild", [](CChannel& c, VARIANT_BOOL*) { return c.OnAddChild(B(u"child")); }, false},
         {"OnRemoveChild", [](CChannel& c, VARIANT_BOOL*) { return c.OnRemoveChild(B(u"child")); }, false},
         {"FirstOperation", [](CChannel& c, VARIANT_BOOL* r) { return c.FirstOperation(B(u"x"), r); }},
@@ -157,8 +167,9 @@ TEST(ChannelOperations, EveryOperationIsCheckedAndReachesItsHandler)
 
 TEST(ChannelOperations, NothingButTheSequencesRunsBeforeRunningOrAfterTheEnd)
 {
-    const DTMState states[] = {DTMState::Up,         DTMState::NewCreated, DTMState::NewEnabled,
-                               DTMState::ExistingCreated, DTMState::Destroyed, DTMState::Zombie};
+    const DTMState states[] = {DTMState::Up,         DTMState::NewCreated,
+                               DTMState::NewEnabled, DTMState::ExistingCreated,
+                               DTMState::Destroyed,  DTMState::Zombie};
     for (const DTMState state : states)
     {
         for (const Operation& operation : Operations())
@@ -210,8 +221,7 @@ TEST(ChannelOperations, AHandlerThatAnswersAndThenFailsLeavesThePreset)
 
     rig.subTopology.onList = [](CDtmDeviceList&) { throw std::runtime_error("handler failed"); };
     BSTR changed = nullptr;
-    EXPECT_EQ(rig.channel->SetChildrenAddresses(B(u"<FDT><DeviceList><Device/></DeviceList></FDT>"), &changed),
-              S_OK);
+    EXPECT_EQ(rig.channel->SetChildrenAddresses(B(u"<FDT><DeviceList><Device/></DeviceList></FDT>"), &changed), S_OK);
     EXPECT_EQ(TakeText(changed), "");
 }
 
@@ -243,9 +253,9 @@ TEST(ChannelOperations, TheDeviceListComesBackWithTheHandlersChanges)
         CXMLUtilities::SetAttributeValue(list.GetAt(0).GetNode(), _bstr_t(), u"address", u"7");
     };
     BSTR changed = nullptr;
-    EXPECT_EQ(rig.channel->SetChildrenAddresses(B(u"<FDT><DeviceList><Device address='1'/></DeviceList></FDT>"),
-                                                &changed),
-              S_OK);
+    EXPECT_EQ(
+        rig.channel->SetChildrenAddresses(B(u"<FDT><DeviceList><Device address='1'/></DeviceList></FDT>"), &changed),
+        S_OK);
     EXPECT_NE(TakeText(changed).find("address=\"7\""), std::string::npos);
     EXPECT_EQ(rig.subTopology.channelIds, std::vector<std::u16string>{u"A1"});
 
@@ -256,8 +266,8 @@ TEST(ChannelOperations, TheDeviceListComesBackWithTheHandlersChanges)
         DTMState state;
     };
     const Row rows[] = {
-        {"invalid list",
-         u"<FDT xmlns='x-schema:DTMDeviceListSchema.xml'><DeviceList><Other/></DeviceList></FDT>", DTMState::Running},
+        {"invalid list", u"<FDT xmlns='x-schema:DTMDeviceListSchema.xml'><DeviceList><Other/></DeviceList></FDT>",
+         DTMState::Running},
         {"in Up", u"<FDT><DeviceList><Device/></DeviceList></FDT>", DTMState::Up},
     };
     for (const Row& row : rows)
