@@ -178,18 +178,22 @@ _bstr_t CChannel::BuildPropertyKey(const _bstr_t& name) const
     return _bstr_t(std::u16string_view(key));
 }
 
+CPersistenceManager& CChannel::Persistence(const OLECHAR* location) const
+{
+    CPersistenceManager* manager = m_owner.persistence ? m_owner.persistence() : nullptr;
+    if (!manager)
+        throw CBaseException(FormatLocation(location, __FILE__, __LINE__), ERR_CLASS_NOT_INITIALIZED, _bstr_t());
+    return *manager;
+}
+
 _bstr_t CChannel::GetProperty(const OLECHAR* name) const
 {
-    if (!m_owner.persistence)
-        throw CBaseException(DTM_LOCATION(u"CChannel::GetProperty"), ERR_CLASS_NOT_INITIALIZED, _bstr_t());
-    return _bstr_t(m_owner.persistence->GetRepository().GetItem(BuildPropertyKey(name)));
+    return _bstr_t(Persistence(u"CChannel::GetProperty").GetRepository().GetItem(BuildPropertyKey(name)));
 }
 
 void CChannel::SetProperty(const OLECHAR* name, const _bstr_t& value)
 {
-    if (!m_owner.persistence)
-        throw CBaseException(DTM_LOCATION(u"CChannel::SetProperty"), ERR_CLASS_NOT_INITIALIZED, _bstr_t());
-    m_owner.persistence->GetRepository().SetItem(BuildPropertyKey(name), _variant_t(value));
+    Persistence(u"CChannel::SetProperty").GetRepository().SetItem(BuildPropertyKey(name), _variant_t(value));
 }
 
 CChannel::Properties CChannel::ReadProperties(IXMLDOMDocument2* document) const
@@ -472,13 +476,14 @@ HRESULT CChannel::SetChannelParameters(BSTR /*reserved*/, BSTR protocolId, BSTR 
     if (!accepted)
         return E_POINTER;
     *accepted = VARIANT_FALSE;
-    bool locked = false;
+    CPersistenceManager* locked = nullptr;
     const bool done = StandardCatchSet::Log(DTM_HANDLER_LOCATION(u"CChannel::SetChannelParameters"), LogPrefix(), [&] {
         Verify(IncomingCondition::IFdtChannel);
-        if (!m_owner.persistence || !m_owner.persistence->LockDataSet())
+        CPersistenceManager& persistence = Persistence(u"CChannel::SetChannelParameters");
+        if (!persistence.LockDataSet())
             throw CBaseException(DTM_LOCATION(u"CChannel::SetChannelParameters"), ERR_DATASET_CANNOT_BE_LOCKED,
                                  _bstr_t());
-        locked = true;
+        locked = &persistence;
         const _bstr_t text(document);
         const _bstr_t protocol(protocolId);
         const IXMLDOMDocument2Ptr parameters = ValidateChannelParameters(text, true);
@@ -498,7 +503,7 @@ HRESULT CChannel::SetChannelParameters(BSTR /*reserved*/, BSTR protocolId, BSTR 
     if (!done)
         *accepted = VARIANT_FALSE;
     if (locked)
-        static_cast<void>(m_owner.persistence->UnlockDataSet());
+        static_cast<void>(locked->UnlockDataSet());
     if (*accepted != VARIANT_TRUE && m_owner.notification)
         m_owner.notification->SignalError(CBaseException(DTM_LOCATION(u"CChannel::SetChannelParameters"),
                                                          ERR_CHANNEL_PARAMETERS_NOT_ACCEPTED, _bstr_t())

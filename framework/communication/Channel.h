@@ -39,11 +39,13 @@ class IDTMStatus;
 /// for as long as the channel can be called.
 struct ChannelOwner
 {
-    IDTMStatus* status = nullptr;               ///< conditions and the tag of log entries
-    IDTMNotification* notification = nullptr;   ///< save requests and errors
-    IContainerServices* services = nullptr;     ///< the child DTMs
-    CPersistenceManager* persistence = nullptr; ///< the data-set lock and the repository
-    ParameterDocumentFactory newDocument;       ///< documents a child's parameters are read into
+    IDTMStatus* status = nullptr;             ///< conditions and the tag of log entries
+    IDTMNotification* notification = nullptr; ///< save requests and errors
+    IContainerServices* services = nullptr;   ///< the child DTMs
+    /// The persistence manager (the data-set lock and the repository), asked
+    /// for at the time of use; empty or null: none.
+    std::function<CPersistenceManager*()> persistence;
+    ParameterDocumentFactory newDocument; ///< documents a child's parameters are read into
 };
 
 class CChannel : public CComObjectRootEx<CComSingleThreadModel>,
@@ -191,6 +193,8 @@ private:
     /// False without a protocol; else `text` becomes the protocols document's
     /// text, then validated (a failure throws with `text` already set).
     bool ReadSupportedProtocols(_bstr_t& text);
+    /// The owner's persistence manager; 528 at `location` without one.
+    CPersistenceManager& Persistence(const OLECHAR* location) const;
     _bstr_t GetProperty(const OLECHAR* name) const;
     void SetProperty(const OLECHAR* name, const _bstr_t& value);
 

@@ -2,6 +2,7 @@
 // the entry pattern.
 #include "framework/dtmbase/DTMBase.h"
 
+#include "framework/communication/Channel.h"
 #include "framework/dtmbase/MessageDecoupler.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ErrorCode.h"
@@ -636,11 +637,22 @@ void CDTMBase::AddChannel(const _bstr_t& name, IFdtChannel* channel)
     Framework(u"CDTMBase::AddChannel").AddChannel(name, channel);
 }
 
-IFdtChannelPtr CDTMBase::CreateChannel(LONG /*interfaceFlags*/, IUnknown* /*owner*/, IUnknown* /*communication*/,
-                                       IUnknown* /*subTopology*/, LONG /*cookie*/)
+IFdtChannelPtr CDTMBase::CreateChannel(LONG interfaceFlags, CDTMBase* owner,
+                                       IChannelCommunicationHandler* communication,
+                                       IChannelSubTopologyHandler* subTopology, LONG cookie)
 {
-    // The answer of a failed creation until a channel class is part of the framework.
-    return nullptr;
+    ChannelOwner channelOwner;
+    if (owner)
+    {
+        channelOwner.status = owner;
+        channelOwner.notification = owner;
+        channelOwner.services = owner;
+        // Asked for when the channel uses it: the owner may not be initialised yet.
+        channelOwner.persistence = [owner] { return owner->GetPersistenceManager(); };
+        // The documents a child's parameters are read into come with the
+        // parameter-document work; until then ValidateAddChild answers 528.
+    }
+    return CChannel::Create(interfaceFlags, std::move(channelOwner), communication, subTopology, cookie);
 }
 
 IChannelDictionaryPtr CDTMBase::GetChannelDictionary()

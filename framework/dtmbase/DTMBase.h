@@ -185,9 +185,10 @@ public:
     // --- IChannelAdministration ----------------------------------------------
 
     void AddChannel(const _bstr_t& name, IFdtChannel* channel) override;
-    /// Null: no channel class is built into the framework yet.
-    IFdtChannelPtr CreateChannel(LONG interfaceFlags, IUnknown* owner, IUnknown* communication, IUnknown* subTopology,
-                                 LONG cookie) override;
+    /// A new CChannel whose owner is `owner` (its status, notifications, container
+    /// services and persistence manager); null when it cannot be made.
+    IFdtChannelPtr CreateChannel(LONG interfaceFlags, CDTMBase* owner, IChannelCommunicationHandler* communication,
+                                 IChannelSubTopologyHandler* subTopology, LONG cookie) override;
     IChannelDictionaryPtr GetChannelDictionary() override;
     void RemoveAllChannels() override;
 

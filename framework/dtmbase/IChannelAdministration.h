@@ -14,6 +14,10 @@
 #include "platform/fdt/FdtChannel.h"
 #include "platform/fdt/SatelliteInterfaces.h"
 
+class CDTMBase;
+class IChannelCommunicationHandler;
+class IChannelSubTopologyHandler;
+
 /// Abstract; the slot order below is part of the contract. Callers borrow the
 /// pointer for as long as the instance lives.
 class IChannelAdministration
@@ -24,9 +28,11 @@ public:
     /// Keeps `channel` in the dictionary under `name` and gives it that id.
     virtual void AddChannel(const _bstr_t& name, IFdtChannel* channel) = 0;
     /// A new channel initialised with the five arguments; null when none could be made.
-    /// `owner` and the two handlers are handed to the channel unchanged.
-    virtual IFdtChannelPtr CreateChannel(LONG interfaceFlags, IUnknown* owner, IUnknown* communication,
-                                         IUnknown* subTopology, LONG cookie) = 0;
+    /// `owner` and the two handlers are handed to the channel unchanged; the
+    /// creator keeps them alive while the channel can be called.
+    virtual IFdtChannelPtr CreateChannel(LONG interfaceFlags, CDTMBase* owner,
+                                         IChannelCommunicationHandler* communication,
+                                         IChannelSubTopologyHandler* subTopology, LONG cookie) = 0;
     /// The instance's channel dictionary.
     virtual IChannelDictionaryPtr GetChannelDictionary() = 0;
     virtual void RemoveAllChannels() = 0;

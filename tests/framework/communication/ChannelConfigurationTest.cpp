@@ -157,7 +157,7 @@ TEST(ChannelConfiguration, AMissingTagPropertyGivesNoParameterText)
     // The same channel over a data set that never stored its tag.
     CPersistenceManager empty;
     ChannelOwner owner = rig.Owner();
-    owner.persistence = &empty;
+    owner.persistence = [&empty] { return &empty; };
     rig.channel->Init(ChannelMode::Communication, owner, nullptr, nullptr, 0);
     LogCapture log;
     HRESULT hr = E_FAIL;

@@ -167,7 +167,7 @@ public:
     }
     ChannelOwner Owner()
     {
-        return ChannelOwner{&status, &notification, &topology.Services(), &manager,
+        return ChannelOwner{&status, &notification, &topology.Services(), [this] { return &manager; },
                             CParameterDocumentDouble::Factory()};
     }
 

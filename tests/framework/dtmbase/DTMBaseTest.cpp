@@ -9,6 +9,7 @@
 #include "tests/framework/dtmbase/TraceCapture.h"
 #include "tests/framework/foundation/XMLTestSupport.h"
 
+#include "framework/communication/Channel.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ErrorCode.h"
 #include "framework/foundation/LanguageSupport.h"
@@ -383,6 +384,27 @@ TEST_F(DTMBaseTest, TheServicesOfTheFrameworkAreReachedThroughTheObject)
         << "the notice of the status reached the control";
     m_frame.Invoke([&] { dtm->GetUIManager()->UnregisterControl(u"ui-1"); });
     control = {};
+    Release(dtm);
+}
+
+TEST_F(DTMBaseTest, AChannelMadeByTheBaseKeepsItsPropertiesInTheInstancesDataSet)
+{
+    CComObject<TestDtm>* dtm = Create();
+    ASSERT_TRUE(dtm);
+    Connect(dtm);
+    m_frame.Invoke([&] {
+        IFdtChannelPtr channel = dtm->CreateChannel(ChannelMode::ModuleSlot, dtm, nullptr, nullptr, 3);
+        ASSERT_TRUE(channel);
+        const IChannelConfigurationPtr configuration(channel);
+        ASSERT_TRUE(configuration);
+        LONG modes = 0;
+        EXPECT_EQ(configuration->GetChannelModes(&modes), S_OK);
+        EXPECT_EQ(modes, ChannelMode::ModuleSlot);
+        dtm->AddChannel(u"A1", channel);
+        const _variant_t tag = dtm->GetPersistenceManager()->GetRepository().GetItem(u"ChannelProperty::A1::tag");
+        EXPECT_EQ(xmltest::U8(_bstr_t(tag)), "CHANNEL_TAG");
+        dtm->RemoveAllChannels();
+    });
     Release(dtm);
 }
 
