@@ -46,6 +46,7 @@
 #include <vector>
 
 class CMessageDecoupler;
+class CXMLTagFilterBase;
 
 /// The business object's apartment thread runs construction, Initialize, the
 /// entry points and the release. The forwarders of IDTMStatus, IDTMNotification,
@@ -225,6 +226,26 @@ public:
     /// Failures reach the caller.
     _bstr_t BuildInformationXML();
 
+    // --- Entry points of IDtmActiveXInformation, IDtmInformation, IFdtEvents ----
+
+    /// The class id of the called function's control, 36 characters; empty after a
+    /// logged failure.
+    HRESULT _GetActiveXGuid(BSTR functionCall, BSTR* classId);
+    /// The ProgID of the called function's control; empty after a logged failure.
+    HRESULT _GetActiveXProgId(BSTR functionCall, BSTR* progId);
+    /// The information document, filtered for the FDT version only when it does not
+    /// validate; empty when none was reached.
+    HRESULT _GetInformation(BSTR* informationDocument);
+    /// The device part hears of a child's change; in every state.
+    HRESULT _OnChildParameterChanged(BSTR systemTag);
+    /// Traced only.
+    HRESULT _OnParameterChanged(BSTR systemTag, BSTR parameterText);
+    /// The frame locked the data set elsewhere: the DTM's own locks are refused until
+    /// the unlock notice.
+    HRESULT _OnLockDataSet(BSTR systemTag, BSTR lockText);
+    /// Ends the blocking; always answers VARIANT_FALSE.
+    HRESULT _OnUnlockDataSet(BSTR systemTag, BSTR unlockText, VARIANT_BOOL* result);
+
     // --- Entry points of IPersistStreamInit ------------------------------------
     // Each traces and answers E_FAIL after a logged failure (IsDirty: S_OK, dirty).
 
@@ -262,6 +283,10 @@ protected:
     /// (the failure logged) when the hook throws.
     _bstr_t LogTag();
 
+    /// Validates `document` against the schemas the loader holds; a document that
+    /// fails is rewritten by `filter` of the FDT version's tag filter and validated
+    /// again under `label`, whose failure is thrown.
+    void ValidateForFrame(_bstr_t& document, void (CXMLTagFilterBase::*filter)(_bstr_t&) const, const _bstr_t& label);
     /// `body` inside the log-variant catch set with the tag as prefix; true when it
     /// completed.
     bool RunLogged(const std::function<void()>& body);

@@ -7,6 +7,7 @@
 #include "tests/framework/documents/DeviceTypeTestSupport.h"
 #include "tests/framework/dtmbase/DTMBaseImplTestRig.h"
 #include "tests/framework/dtmbase/TestDtm.h"
+#include "tests/framework/dtmbase/TraceCapture.h"
 #include "tests/framework/foundation/LogCapture.h"
 #include "tests/framework/foundation/XMLTestSupport.h"
 
@@ -19,7 +20,9 @@
 #include "host/StandInFrame.h"
 #include "host/StandInParentChannel.h"
 
+#include "platform/com/ClassRegistry.h"
 #include "platform/com/Stream.h"
+#include "platform/com/Uuid.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +65,18 @@ ULONGLONG Seek(IStream* stream, DWORD origin)
     ULARGE_INTEGER position{};
     EXPECT_EQ(stream->Seek(LARGE_INTEGER{}, origin, &position), S_OK);
     return position.QuadPart;
+}
+
+/// The HRESULT of an entry point with an out text; `flag` is VARIANT_TRUE when the
+/// text is not empty (an empty one must still be a text, not null).
+HRESULT TextAnswer(VARIANT_BOOL& flag, const std::function<HRESULT(BSTR*)>& call)
+{
+    BSTR text = nullptr;
+    const HRESULT hr = call(&text);
+    EXPECT_TRUE(text) << "never a null text";
+    flag = text && SysStringLen(text) ? VARIANT_TRUE : VARIANT_FALSE;
+    SysFreeString(text);
+    return hr;
 }
 
 class DTMBaseEntryPointsTest : public ::testing::Test
@@ -338,6 +353,17 @@ TEST_F(DTMBaseEntryPointsTest, EveryEntryPointIsRefusedInTheStatesItsConditionDo
          [&](TestDtm& d, VARIANT_BOOL& f) { return d.InvokeFunctionRequest(_bstr_t(u"7"), call, &f); }, S_OK},
         {"PrivateDialogEnabled", IncomingCondition::IDtm_PrivateDialogEnabled,
          [&](TestDtm& d, VARIANT_BOOL& f) { return d.PrivateDialogEnabled(VARIANT_TRUE, &f); }, S_OK},
+        {"GetActiveXGuid", IncomingCondition::IDtmActiveXInformation,
+         [&](TestDtm& d, VARIANT_BOOL& f) { return TextAnswer(f, [&](BSTR* t) { return d.GetActiveXGuid(call, t); }); },
+         S_OK},
+        {"GetActiveXProgId", IncomingCondition::IDtmActiveXInformation,
+         [&](TestDtm& d, VARIANT_BOOL& f) {
+             return TextAnswer(f, [&](BSTR* t) { return d.GetActiveXProgId(call, t); });
+         },
+         S_OK},
+        {"GetInformation", IncomingCondition::IDtmInformation,
+         [&](TestDtm& d, VARIANT_BOOL& f) { return TextAnswer(f, [&](BSTR* t) { return d.GetInformation(t); }); },
+         S_OK},
         {"IPersistStreamInit::InitNew", IncomingCondition::IPersistXXX_InitNew,
          [&](TestDtm& d, VARIANT_BOOL& f) { return f = VARIANT_FALSE, d.InitNew(); }, E_FAIL},
         {"IPersistStreamInit::Load", IncomingCondition::IPersistXXX_Load,
@@ -582,6 +608,105 @@ TEST_F(DTMBaseEntryPointsTest, AFunctionsDocumentThatDoesNotValidateIsFilteredFo
         EXPECT_EQ(log.CountContaining(u"Level: 1,"), c.errors);
         GetXMLLoader()->ResetSchemaCache();
     }
+}
+
+// ---------------------------------------------------------------------------
+// ActiveX information, information document and frame events
+
+TEST_F(DTMBaseEntryPointsTest, TheControlOfAFunctionAndItsClassId)
+{
+    TestDtm& dtm = Configured();
+    _bstr_t call;
+    OnFrame([&] {
+        static_cast<void>(dtm.GetFunctionManager()->AddResizableFunction(2, u"UI", u"Prj.Unregistered",
+                                                                         FunctionAvailability::Always, false));
+        static_cast<void>(dtm.GetFunctionManager()->AddResizableFunction(3, u"UI", u"Prj.Registered",
+                                                                         FunctionAvailability::Always, false));
+        call =
+            dtm.GetFunctionManager()->CreateFunctionCall(2, false, FdtOperationPhase::Engineering, kNoStandardFunction);
+    });
+    RegistrationData data;
+    data.moduleName = u"PrjTest";
+    data.modulePath = u"/opt/dtm/lib/libPrjTest.so";
+    ClassRegistration registration;
+    registration.clsid = MakeGuid("0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3");
+    registration.name = u"UserCntrl Class";
+    registration.progId = u"Prj.Registered.1";
+    registration.versionIndependentProgId = u"Prj.Registered";
+    registration.threadingModel = u"Apartment";
+    data.classes.push_back(registration);
+    ASSERT_EQ(WriteClassRegistration(data), S_OK);
+
+    const auto ask = [&](const _bstr_t& document, bool guid) {
+        BSTR text = nullptr;
+        OnFrame([&] {
+            EXPECT_EQ(guid ? dtm.GetActiveXGuid(document, &text) : dtm.GetActiveXProgId(document, &text), S_OK);
+        });
+        EXPECT_TRUE(text) << "never a null text";
+        const std::u16string answer = text ? std::u16string(text) : std::u16string();
+        SysFreeString(text);
+        return answer;
+    };
+    LogCapture log;
+    EXPECT_EQ(ask(call, true), u"") << "an unregistered control";
+    EXPECT_EQ(log.CountContaining(u"Prj.Unregistered"), 1u) << "535 with the ProgID";
+    EXPECT_EQ(ask(call, false), u"Prj.Unregistered");
+    OnFrame([&] {
+        call =
+            dtm.GetFunctionManager()->CreateFunctionCall(3, false, FdtOperationPhase::Engineering, kNoStandardFunction);
+    });
+    EXPECT_EQ(ask(call, true), u"0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2F3");
+    OnFrame([&] {
+        BSTR* none = nullptr;
+        EXPECT_EQ(dtm.GetActiveXGuid(call, none), E_POINTER);
+        EXPECT_EQ(dtm.GetActiveXProgId(call, none), E_POINTER);
+    });
+}
+
+TEST_F(DTMBaseEntryPointsTest, TheInformationDocumentIsHandedOutOnlyWhereItsConditionAllows)
+{
+    TestDtm& dtm = Make();
+    const auto information = [&] {
+        BSTR text = nullptr;
+        OnFrame([&] { EXPECT_EQ(dtm.GetInformation(&text), S_OK); });
+        EXPECT_TRUE(text) << "never a null text";
+        const std::u16string answer = text ? std::u16string(text) : std::u16string();
+        SysFreeString(text);
+        return answer;
+    };
+    TraceCapture log;
+    OnFrame([&] { EXPECT_EQ(dtm.InitNew(), S_OK); });
+    EXPECT_EQ(information(), u"") << "refused in NewCreated";
+    EXPECT_EQ(log.CountContaining(u"IDtmInformation [State:NewCreated]"), 1u);
+    EXPECT_EQ(log.CountContaining(u"Returned information XML"), 1u);
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.Environment(kSystemTag, Container(), r); }), VARIANT_TRUE);
+    const std::u16string document = information();
+    EXPECT_NE(document.find(u"<DtmInfo name=\"TestDtm\"/>"), std::u16string::npos) << Utf16ToUtf8(document);
+    OnFrame([&] { EXPECT_EQ(dtm.GetInformation(nullptr), E_POINTER); });
+}
+
+TEST_F(DTMBaseEntryPointsTest, FrameEventsAreAnsweredInEveryStateAndBlockTheDataSetLock)
+{
+    TestDtm& dtm = Configured();
+    const _bstr_t tag(u"SYS-9");
+    OnFrame([&] {
+        EXPECT_EQ(dtm.OnLockDataSet(tag, nullptr), S_OK);
+        CPersistenceManager& persistence = *dtm.GetPersistenceManager();
+        EXPECT_FALSE(persistence.LockDataSet()) << "blocked";
+        EXPECT_EQ(dtm.OnUnlockDataSet(tag, nullptr, nullptr), E_POINTER);
+        EXPECT_FALSE(persistence.LockDataSet()) << "still blocked";
+        VARIANT_BOOL result = VARIANT_TRUE;
+        EXPECT_EQ(dtm.OnUnlockDataSet(tag, nullptr, &result), S_OK);
+        EXPECT_EQ(result, VARIANT_FALSE) << "always";
+        EXPECT_TRUE(persistence.LockDataSet()) << "unblocked";
+        EXPECT_TRUE(persistence.UnlockDataSet());
+        for (const DTMState state : {DTMState::Up, DTMState::Zombie})
+        {
+            dtm.Framework(u"test").SetState(state, true, u"");
+            EXPECT_EQ(dtm.OnParameterChanged(tag, nullptr), S_OK);
+            EXPECT_EQ(dtm.OnChildParameterChanged(tag), S_OK);
+        }
+    });
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // TestDtm: a business object built on the DTM base for the base's tests.
 //
-// It answers IDtm and IPersistStreamInit like the kit's objects, each method
+// It answers IDtm, IPersistStreamInit, IDtmActiveXInformation, IDtmInformation
+// and IFdtEvents like the kit's objects, each method
 // going to the base's entry point as a device part's COM class does. In its
 // final construction it queries its own IDtm and initialises the base with
 // the test program's module, answering E_FAIL when that fails. The hooks that
@@ -8,7 +9,8 @@
 // the creation with SetNextSetup), the tag can be set or made to throw,
 // OnSetLanguage is recorded (and can refuse), device types are accepted
 // unless refused, and an accepted device type registers the persisted tag
-// object. Destructions and terminations are counted for the whole program,
+// object; the information document is one small template. Destructions and
+// terminations are counted for the whole program,
 // so a test can wait for the end of a release that pumps messages on its way.
 //
 //   TestDtm::SetNextSetup({.configureLoggerThrows = true});
@@ -18,6 +20,7 @@
 
 #include "framework/dtmbase/DTMBase.h"
 #include "framework/dtmbase/StringObject.h"
+#include "framework/documents/DTMInformationDocument.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ErrorCode.h"
 
@@ -81,6 +84,9 @@ inline constexpr CLSID kTestDtmClassId = {0x5e1f0a42, 0x7c3d, 0x4b11, {0x9a, 0x2
 class TestDtm : public CComObjectRootEx<CComSingleThreadModel>,
                 public IDispatchImpl<IDtm>,
                 public IPersistStreamInit,
+                public IDispatchImpl<IDtmActiveXInformation>,
+                public IDispatchImpl<IDtmInformation>,
+                public IDispatchImpl<IFdtEvents>,
                 public CDTMBase
 {
 public:
@@ -91,6 +97,9 @@ public:
     COM_INTERFACE_ENTRY2(IDispatch, IDtm)
     COM_INTERFACE_ENTRY(IDtm)
     COM_INTERFACE_ENTRY(IPersistStreamInit)
+    COM_INTERFACE_ENTRY(IDtmActiveXInformation)
+    COM_INTERFACE_ENTRY(IDtmInformation)
+    COM_INTERFACE_ENTRY(IFdtEvents)
     END_COM_MAP()
 
     /// The setup of the next object made (one object only).
@@ -184,6 +193,10 @@ public:
         GetPersistenceManager()->AddPersistentObject(&m_tagObject);
     }
     CLSID GetClassID() override { return kTestDtmClassId; }
+    void FillInformationDocument(CDTMInformationDocument* document) override
+    {
+        document->LoadTemplate(u"<FDT xmlns='x-schema:DTMInformationSchema.xml'><DtmInfo name='TestDtm'/></FDT>");
+    }
     bool OnSetCommunication() override { return m_communicationAccepted; }
     bool OnPrepareToReleaseCommunication(bool& signalsLater) override
     {
@@ -233,6 +246,22 @@ public:
     HRESULT Save(IStream* stream, BOOL clearDirty) override { return _Save(stream, clearDirty); }
     HRESULT GetSizeMax(ULARGE_INTEGER* size) override { return _GetSizeMax(size); }
     HRESULT InitNew() override { return _InitNew(); }
+
+    // --- IDtmActiveXInformation, IDtmInformation, IFdtEvents --------------------
+
+    HRESULT GetActiveXGuid(BSTR functionCall, BSTR* classId) override { return _GetActiveXGuid(functionCall, classId); }
+    HRESULT GetActiveXProgId(BSTR functionCall, BSTR* progId) override
+    {
+        return _GetActiveXProgId(functionCall, progId);
+    }
+    HRESULT GetInformation(BSTR* information) override { return _GetInformation(information); }
+    HRESULT OnChildParameterChanged(BSTR systemTag) override { return _OnChildParameterChanged(systemTag); }
+    HRESULT OnParameterChanged(BSTR systemTag, BSTR text) override { return _OnParameterChanged(systemTag, text); }
+    HRESULT OnLockDataSet(BSTR systemTag, BSTR text) override { return _OnLockDataSet(systemTag, text); }
+    HRESULT OnUnlockDataSet(BSTR systemTag, BSTR text, VARIANT_BOOL* result) override
+    {
+        return _OnUnlockDataSet(systemTag, text, result);
+    }
 
     /// Test entry: posts the release message as a successful PrepareToRelease does, in
     /// any state.
