@@ -246,6 +246,30 @@ public:
     /// Ends the blocking; always answers VARIANT_FALSE.
     HRESULT _OnUnlockDataSet(BSTR systemTag, BSTR unlockText, VARIANT_BOOL* result);
 
+    // --- Entry points of IDTMBaseServices (the user-interface controls) ----------
+    // None checks a state; a flag counts only when it is VARIANT_TRUE. Failures
+    // are logged: the log-variant ones answer S_OK with FALSE, the others the
+    // HRESULT of the error they raise (0x80040000 + code).
+
+    /// Asks the frame, from a thread of its own, to close the control of the id.
+    HRESULT _CloseRequest(BSTR invokeId);
+    /// The language's text of `key` ("##" + key when it has none).
+    HRESULT _GetText(BSTR key, BSTR* text);
+    HRESULT _LockDataSet(VARIANT_BOOL* granted);
+    HRESULT _UnlockDataSet(VARIANT_BOOL* done);
+    /// The version hook's text; null when it is empty.
+    HRESULT _GetVersionInfo(BSTR* versionText);
+    /// One DTMInfo element with state, data-set state, tag, device name, user level
+    /// and the two flags; "<DTMInfo/>" after a failure.
+    HRESULT _GetDTMInfo(BSTR* dtmInfoDocument);
+    HRESULT _GetItem(BSTR name, VARIANT* value);
+    HRESULT _SetItem(BSTR name, VARIANT value, VARIANT_BOOL* accepted);
+    /// Registers the control; with `lockDataSet` the answer is the lock's.
+    HRESULT _RegisterActiveXControl(BSTR progIdText, BSTR invokeId, IDtmActiveXControl* control,
+                                    VARIANT_BOOL lockDataSet, VARIANT_BOOL* result);
+    /// Unregisters the control; with `unlockDataSet` the answer is the unlock's.
+    HRESULT _UnregisterActiveXControl(BSTR invokeId, VARIANT_BOOL unlockDataSet, VARIANT_BOOL* result);
+
     // --- Entry points of IPersistStreamInit ------------------------------------
     // Each traces and answers E_FAIL after a logged failure (IsDirty: S_OK, dirty).
 
@@ -277,6 +301,8 @@ protected:
     /// The decoupler window; null before Initialize and once the release began.
     HWND GetDecouplerWindow() const;
 
+    /// A new BSTR of `text` for an out text, zero-length (not null) when it is empty.
+    static BSTR NewText(const _bstr_t& text);
     /// The level-5 trace of `location` with the tag as prefix.
     void Trace(const CHandlerLocation& location);
     /// The tag for a log prefix: the tag hook's answer, or "_tag_not_available"
@@ -287,6 +313,12 @@ protected:
     /// fails is rewritten by `filter` of the FDT version's tag filter and validated
     /// again under `label`, whose failure is thrown.
     void ValidateForFrame(_bstr_t& document, void (CXMLTagFilterBase::*filter)(_bstr_t&) const, const _bstr_t& label);
+    /// The ActiveX entry points: `find` of the function manager for the call, after
+    /// the condition; the text (empty after a failure) handed out after the catch set.
+    HRESULT AnswerControl(const CHandlerLocation& trace, BSTR functionCall, BSTR* answer,
+                          _bstr_t (CFunctionManager::*find)(const _bstr_t&));
+    /// One level-1 entry of a collected failure with the tag as prefix.
+    void LogCollected(const CBaseException& error);
     /// `body` inside the log-variant catch set with the tag as prefix; true when it
     /// completed.
     bool RunLogged(const std::function<void()>& body);

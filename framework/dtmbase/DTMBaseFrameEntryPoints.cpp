@@ -5,42 +5,32 @@
 #include "framework/documents/XMLTagFilter.h"
 #include "framework/foundation/Logger.h"
 
-namespace {
-
-/// A new BSTR of `text`, zero-length (not null) when it is empty.
-BSTR NewText(const _bstr_t& text)
-{
-    return SysAllocStringLen(text.view().data(), static_cast<UINT>(text.view().size()));
-}
-
-} // namespace
-
 // ---------------------------------------------------------------------------
 // IDtmActiveXInformation
 
 HRESULT CDTMBase::_GetActiveXGuid(BSTR functionCall, BSTR* classId)
 {
-    _bstr_t text(u"");
-    const _bstr_t call(functionCall, true);
-    const HRESULT hr = RunGuarded(DTM_HANDLER_LOCATION(u"CDTMBase::_GetActiveXGuid"), classId, [&] {
-        static_cast<void>(VerifyCondition(IncomingCondition::IDtmActiveXInformation));
-        text = GetFunctionManager()->FindActiveXClassId(call);
-    });
-    if (hr == S_OK)
-        *classId = NewText(text);
-    return hr;
+    return AnswerControl(DTM_HANDLER_LOCATION(u"CDTMBase::_GetActiveXGuid"), functionCall, classId,
+                         &CFunctionManager::FindActiveXClassId);
 }
 
 HRESULT CDTMBase::_GetActiveXProgId(BSTR functionCall, BSTR* progId)
 {
+    return AnswerControl(DTM_HANDLER_LOCATION(u"CDTMBase::_GetActiveXProgId"), functionCall, progId,
+                         &CFunctionManager::FindActiveXProgId);
+}
+
+HRESULT CDTMBase::AnswerControl(const CHandlerLocation& trace, BSTR functionCall, BSTR* answer,
+                                _bstr_t (CFunctionManager::*find)(const _bstr_t&))
+{
     _bstr_t text(u"");
     const _bstr_t call(functionCall, true);
-    const HRESULT hr = RunGuarded(DTM_HANDLER_LOCATION(u"CDTMBase::_GetActiveXProgId"), progId, [&] {
+    const HRESULT hr = RunGuarded(trace, answer, [&] {
         static_cast<void>(VerifyCondition(IncomingCondition::IDtmActiveXInformation));
-        text = GetFunctionManager()->FindActiveXProgId(call);
+        text = (GetFunctionManager()->*find)(call);
     });
     if (hr == S_OK)
-        *progId = NewText(text);
+        *answer = NewText(text);
     return hr;
 }
 

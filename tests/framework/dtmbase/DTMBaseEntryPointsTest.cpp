@@ -21,7 +21,9 @@
 #include "host/StandInParentChannel.h"
 
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/Stream.h"
+#include "platform/com/Variant.h"
 #include "platform/com/Uuid.h"
 
 #include <gtest/gtest.h>
@@ -99,10 +101,11 @@ protected:
     }
 
     /// A new instance held by the test until the end of the test.
-    TestDtm& Make()
+    TestDtm& Make(TestDtmSetup setup = {})
     {
         CComObject<TestDtm>* dtm = nullptr;
         m_frame.Invoke([&] {
+            TestDtm::SetNextSetup(std::move(setup));
             EXPECT_EQ(CComObject<TestDtm>::CreateInstance(&dtm), S_OK);
             if (dtm)
                 dtm->AddRef();
@@ -301,7 +304,18 @@ TEST_F(DTMBaseEntryPointsTest, AfterTheReleaseACallStillHeldByTheFrameIsAnswered
     LogCapture log;
     OnFrame([&] { EXPECT_EQ(dtm.Load(stream), E_FAIL) << "a reload in Zombie"; });
     EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.Environment(kSystemTag, Container(), r); }), VARIANT_FALSE);
-    EXPECT_EQ(log.CountContaining(u"Class is not initialized"), 2u);
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.LockDataSet(r); }), VARIANT_FALSE);
+    OnFrame([&] {
+        EXPECT_EQ(dtm.CloseRequest(_bstr_t(u"ui-1")), S_OK);
+        BSTR info = nullptr;
+        EXPECT_EQ(dtm.GetDTMInfo(&info), static_cast<HRESULT>(0x80040210));
+        EXPECT_EQ(std::u16string(info), u"<DTMInfo/>");
+        SysFreeString(info);
+        BSTR text = nullptr;
+        EXPECT_EQ(dtm.GetText(_bstr_t(u"IDS_NONE"), &text), S_OK) << "needs no framework";
+        SysFreeString(text);
+    });
+    EXPECT_EQ(log.CountContaining(u"Class is not initialized"), 5u);
 }
 
 // ---------------------------------------------------------------------------
@@ -707,6 +721,162 @@ TEST_F(DTMBaseEntryPointsTest, FrameEventsAreAnsweredInEveryStateAndBlockTheData
             EXPECT_EQ(dtm.OnChildParameterChanged(tag), S_OK);
         }
     });
+}
+
+// ---------------------------------------------------------------------------
+// The user-interface services
+
+TEST_F(DTMBaseEntryPointsTest, AControlLocksRegistersAndUnregistersAsItsFlagsSay)
+{
+    TestDtm& dtm = Configured();
+    auto control = CStandInControl::Create(m_frame);
+    IDtmActiveXControlPtr held = control.Query<IDtmActiveXControl>();
+    struct Row
+    {
+        const char* name;
+        std::function<HRESULT(VARIANT_BOOL*)> call;
+        VARIANT_BOOL result;
+        const char* frameCall; // the one lock or unlock the frame saw; null: none
+    };
+    const Row rows[] = {
+        {"register, lock 0",
+         [&](VARIANT_BOOL* r) {
+             return dtm.RegisterActiveXControl(_bstr_t(u"Prj.Control"), _bstr_t(u"ui-1"), held, 0, r);
+         },
+         VARIANT_TRUE, nullptr},
+        {"register, lock 1 counts as 0",
+         [&](VARIANT_BOOL* r) {
+             return dtm.RegisterActiveXControl(_bstr_t(u"Prj.Control"), _bstr_t(u"ui-2"), held, 1, r);
+         },
+         VARIANT_TRUE, nullptr},
+        {"register, lock VARIANT_TRUE",
+         [&](VARIANT_BOOL* r) {
+             return dtm.RegisterActiveXControl(_bstr_t(u"Prj.Control"), _bstr_t(u"ui-3"), held, VARIANT_TRUE, r);
+         },
+         VARIANT_TRUE, "IFdtContainer::LockDataSet"},
+        {"unregister in another letter case",
+         [&](VARIANT_BOOL* r) { return dtm.UnregisterActiveXControl(_bstr_t(u"UI-1"), 0, r); }, VARIANT_TRUE, nullptr},
+        {"unregister an unknown id, unlock VARIANT_TRUE",
+         [&](VARIANT_BOOL* r) { return dtm.UnregisterActiveXControl(_bstr_t(u"ui-9"), VARIANT_TRUE, r); }, VARIANT_TRUE,
+         "IFdtContainer::UnlockDataSet"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const size_t locks = FrameCalls("IFdtContainer::LockDataSet") + FrameCalls("IFdtContainer::UnlockDataSet");
+        const size_t row0 = row.frameCall ? FrameCalls(row.frameCall) : 0;
+        EXPECT_EQ(Flag(row.call), row.result);
+        const size_t after = FrameCalls("IFdtContainer::LockDataSet") + FrameCalls("IFdtContainer::UnlockDataSet");
+        EXPECT_EQ(after - locks, row.frameCall ? 1u : 0u);
+        if (row.frameCall)
+        {
+            EXPECT_EQ(FrameCalls(row.frameCall), row0 + 1);
+        }
+    }
+    const std::vector<CCall> calls = m_container->Log().Calls();
+    std::vector<std::string> closes;
+    for (const CCall& call : calls)
+        if (call.Name() == "IDtmEvents::OnApplicationClosed")
+            closes.push_back(DescribeCall(call));
+    EXPECT_EQ(closes, std::vector<std::string>{"IDtmEvents::OnApplicationClosed(ui-1)"}) << "ui-1 went";
+
+    // A lock the frame refuses.
+    m_container->Script().Queue("IFdtContainer::LockDataSet", {.flag = VARIANT_FALSE});
+    OnFrame([&] { dtm.GetPersistenceManager()->UnlockDataSet(); });
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.LockDataSet(r); }), VARIANT_FALSE);
+    OnFrame([&] {
+        dtm.GetUIManager()->UnregisterControl(u"ui-2");
+        dtm.GetUIManager()->UnregisterControl(u"ui-3");
+    });
+    held = nullptr;
+    control = {};
+}
+
+TEST_F(DTMBaseEntryPointsTest, TheDTMInfoTextsAndItemsOfTheServices)
+{
+    TestDtm& dtm = Make({.configureLoggerThrows = false, .tag = u"TT-1"});
+    OnFrame([&] {
+        EXPECT_EQ(dtm.InitNew(), S_OK);
+        BSTR info = nullptr;
+        EXPECT_EQ(dtm.GetDTMInfo(&info), static_cast<HRESULT>(0x80040210)) << "no device type yet";
+        EXPECT_EQ(std::u16string(info), u"<DTMInfo/>");
+        SysFreeString(info);
+        IErrorInfo* error = nullptr;
+        EXPECT_EQ(GetErrorInfo(0, &error), S_OK) << "the error object on the calling thread";
+        if (error)
+            error->Release();
+    });
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.Environment(kSystemTag, Container(), r); }), VARIANT_TRUE);
+    const _bstr_t named = devtest::DeviceType(u"deviceTypeId='TMX330'", u"<fdt:VersionInformation name='TMX330'/>");
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.InitNew(named, r); }), VARIANT_TRUE);
+    OnFrame([&] {
+        BSTR info = nullptr;
+        EXPECT_EQ(dtm.GetDTMInfo(&info), S_OK);
+        EXPECT_EQ(Utf16ToUtf8(info), "<DTMInfo state=\"Running\" dataSetState=\"default\" tag=\"TT-1\" name=\"TMX330\" "
+                                     "userLevel=\"observer\" isPrivateDialogEnabled=\"0\" modifiedInDevice=\"0\"/>");
+        SysFreeString(info);
+
+        VARIANT value;
+        VariantInit(&value);
+        EXPECT_EQ(dtm.GetItem(_bstr_t(u"Item"), &value), S_OK);
+        EXPECT_EQ(value.vt, VT_EMPTY);
+        VARIANT_BOOL accepted = VARIANT_FALSE;
+        EXPECT_EQ(dtm.SetItem(_bstr_t(u"Item"), _variant_t(_bstr_t(u"x")), &accepted), S_OK);
+        EXPECT_EQ(accepted, VARIANT_TRUE);
+
+        BSTR text = nullptr;
+        EXPECT_EQ(dtm.GetText(_bstr_t(u"IDS_NONE"), &text), S_OK);
+        EXPECT_EQ(std::u16string(text), u"##IDS_NONE");
+        SysFreeString(text);
+        BSTR version = reinterpret_cast<BSTR>(1);
+        EXPECT_EQ(dtm.GetVersionInfo(&version), S_OK);
+        EXPECT_EQ(version, nullptr) << "empty: null";
+    });
+}
+
+TEST_F(DTMBaseEntryPointsTest, EveryServiceAnswersANullOutPointerAfterItsTrace)
+{
+    TestDtm& dtm = Configured();
+    auto control = CStandInControl::Create(m_frame);
+    IDtmActiveXControlPtr held = control.Query<IDtmActiveXControl>();
+    const _bstr_t text(u"x");
+    struct Row
+    {
+        const char* name;
+        std::function<HRESULT()> call;
+        const char16_t* trace; // null: no trace
+    };
+    const Row rows[] = {
+        {"GetText", [&] { return dtm.GetText(text, nullptr); }, nullptr},
+        {"LockDataSet", [&] { return dtm.LockDataSet(static_cast<VARIANT_BOOL*>(nullptr)); },
+         u"CDTMBase::_LockDataSet"},
+        {"UnlockDataSet", [&] { return dtm.UnlockDataSet(static_cast<VARIANT_BOOL*>(nullptr)); },
+         u"CDTMBase::_UnlockDataSet"},
+        {"GetVersionInfo", [&] { return dtm.GetVersionInfo(static_cast<BSTR*>(nullptr)); },
+         u"CDTMBase::_GetVersionInfo"},
+        {"GetDTMInfo", [&] { return dtm.GetDTMInfo(nullptr); }, u"CDTMBase::_GetDTMInfo"},
+        {"GetItem", [&] { return dtm.GetItem(text, static_cast<VARIANT*>(nullptr)); }, nullptr},
+        {"SetItem", [&] { return dtm.SetItem(text, _variant_t(text), nullptr); }, nullptr},
+        {"RegisterActiveXControl", [&] { return dtm.RegisterActiveXControl(text, text, held, 0, nullptr); },
+         u"CDTMBase::_RegisterActiveXControl"},
+        {"UnregisterActiveXControl", [&] { return dtm.UnregisterActiveXControl(text, 0, nullptr); },
+         u"CDTMBase::_UnregisterActiveXControl"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        TraceCapture log;
+        OnFrame([&] { EXPECT_EQ(row.call(), E_POINTER); });
+        const std::vector<std::u16string> entries = log.Entries();
+        ASSERT_EQ(entries.size(), row.trace ? 1u : 0u);
+        if (row.trace)
+        {
+            EXPECT_NE(entries[0].find(row.trace), std::u16string::npos);
+        }
+    }
+    OnFrame([&] { EXPECT_FALSE(dtm.GetUIManager()->HasOpenControls()) << "nothing registered"; });
+    held = nullptr;
+    control = {};
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // TestDtm: a business object built on the DTM base for the base's tests.
 //
 // It answers IDtm, IPersistStreamInit, IDtmActiveXInformation, IDtmInformation
-// and IFdtEvents like the kit's objects, each method
+// IFdtEvents and IDTMBaseServices like the kit's objects (IUIServices as a stub), each method
 // going to the base's entry point as a device part's COM class does. In its
 // final construction it queries its own IDtm and initialises the base with
 // the test program's module, answering E_FAIL when that fails. The hooks that
@@ -87,6 +87,8 @@ class TestDtm : public CComObjectRootEx<CComSingleThreadModel>,
                 public IDispatchImpl<IDtmActiveXInformation>,
                 public IDispatchImpl<IDtmInformation>,
                 public IDispatchImpl<IFdtEvents>,
+                public IDispatchImpl<IDTMBaseServices>,
+                public IDispatchImpl<IUIServices>,
                 public CDTMBase
 {
 public:
@@ -100,6 +102,8 @@ public:
     COM_INTERFACE_ENTRY(IDtmActiveXInformation)
     COM_INTERFACE_ENTRY(IDtmInformation)
     COM_INTERFACE_ENTRY(IFdtEvents)
+    COM_INTERFACE_ENTRY(IDTMBaseServices)
+    COM_INTERFACE_ENTRY(IUIServices)
     END_COM_MAP()
 
     /// The setup of the next object made (one object only).
@@ -262,6 +266,36 @@ public:
     {
         return _OnUnlockDataSet(systemTag, text, result);
     }
+
+    // --- IDTMBaseServices, and IUIServices as a stub ------------------------------
+
+    using CDTMBase::GetItem;
+    using CDTMBase::GetVersionInfo;
+    using CDTMBase::LockDataSet;
+    using CDTMBase::SetItem;
+    using CDTMBase::UnlockDataSet;
+    HRESULT CloseRequest(BSTR invokeId) override { return _CloseRequest(invokeId); }
+    HRESULT GetText(BSTR key, BSTR* text) override { return _GetText(key, text); }
+    HRESULT LockDataSet(VARIANT_BOOL* granted) override { return _LockDataSet(granted); }
+    HRESULT UnlockDataSet(VARIANT_BOOL* done) override { return _UnlockDataSet(done); }
+    HRESULT GetVersionInfo(BSTR* version) override { return _GetVersionInfo(version); }
+    HRESULT GetDTMInfo(BSTR* info) override { return _GetDTMInfo(info); }
+    HRESULT GetItem(BSTR name, VARIANT* value) override { return _GetItem(name, value); }
+    HRESULT SetItem(BSTR name, VARIANT value, VARIANT_BOOL* accepted) override
+    {
+        return _SetItem(name, value, accepted);
+    }
+    HRESULT RegisterActiveXControl(BSTR progId, BSTR invokeId, IDtmActiveXControl* control, VARIANT_BOOL lock,
+                                   VARIANT_BOOL* result) override
+    {
+        return _RegisterActiveXControl(progId, invokeId, control, lock, result);
+    }
+    HRESULT UnregisterActiveXControl(BSTR invokeId, VARIANT_BOOL unlock, VARIANT_BOOL* result) override
+    {
+        return _UnregisterActiveXControl(invokeId, unlock, result);
+    }
+    HRESULT WriteRequest(BSTR, BSTR, BSTR*) override { return E_NOTIMPL; }
+    HRESULT ReadRequest(BSTR, BSTR, BSTR*) override { return E_NOTIMPL; }
 
     /// Test entry: posts the release message as a successful PrepareToRelease does, in
     /// any state.
