@@ -163,4 +163,47 @@ TEST(LifeCycleTest, AnInstanceLivesFromCreationToItsReleaseThroughTheFrameAndACo
     GetLanguageSupport()->Clear();
 }
 
+TEST(LifeCycleTest, ACloseRequestRightBeforeTheReleaseEndsWithTheInstance)
+{
+    UseSatelliteRegistry(true);
+    CFrameThread frame;
+    auto container = CStandInFrame::Create(frame);
+    auto control = CStandInControl::Create(frame);
+    const int destroyed = TestDtm::Destructions().Count();
+    CComObject<TestDtm>* dtm = nullptr;
+    ASSERT_TRUE(frame.Invoke([&] {
+        ASSERT_EQ(CComObject<TestDtm>::CreateInstance(&dtm), S_OK);
+        dtm->AddRef();
+        EXPECT_EQ(dtm->InitNew(), S_OK);
+        VARIANT_BOOL result = VARIANT_FALSE;
+        EXPECT_EQ(dtm->Environment(_bstr_t(u"SYS-1"), container.Get(), &result), S_OK);
+        EXPECT_EQ(result, VARIANT_TRUE);
+        dtm->GetUIManager()->RegisterControl(kControl, u"ui-1", control.Query<IDtmActiveXControl>());
+    }));
+    // The frame closes what it is asked to close.
+    container->Script().SetAction("IFdtActiveX::CloseActiveXControlRequest", [&](const CCall& call) {
+        dtm->GetUIManager()->UnregisterControl(_bstr_t(call.Text(0)));
+    });
+    frame.Invoke([&] {
+        EXPECT_EQ(dtm->CloseRequest(_bstr_t(u"ui-1")), S_OK);
+        VARIANT_BOOL result = VARIANT_FALSE;
+        EXPECT_EQ(dtm->PrepareToRelease(&result), S_OK);
+        EXPECT_EQ(result, VARIANT_TRUE);
+        dtm->Release();
+    });
+    frame.Drain();
+    ASSERT_TRUE(TestDtm::Destructions().WaitFor(destroyed + 1)) << "the instance did not end";
+    frame.Drain();
+    EXPECT_LE(container->Log().Calls("IFdtActiveX::CloseActiveXControlRequest").size(), 2u)
+        << "the control's own request and the shutdown's at most";
+    EXPECT_EQ(container->Log().Calls("IDtmEvents::OnApplicationClosed").size(), 1u) << "closed once";
+    container->Script().ClearAction("IFdtActiveX::CloseActiveXControlRequest");
+    control = {};
+    container = {};
+    frame.Drain();
+    SetClassRegistryDirectory(u"");
+    GetXMLLoader()->ResetSchemaCache();
+    GetLanguageSupport()->Clear();
+}
+
 } // namespace
