@@ -27,7 +27,9 @@
 
 namespace {
 
-constexpr const char16_t* kControl = u"Prj.Control";
+constexpr const char16_t* kControl = kTestDtmControl;
+const _bstr_t
+    kPhase(u"<FDT xmlns='x-schema:FDTOperationPhaseSchema.xml'><OperationPhase operationPhase='engineering'/></FDT>");
 
 /// The details texts of the control's UpdateUI calls so far, in order.
 std::vector<std::u16string> Notices(CStandInControl& control)
@@ -60,9 +62,19 @@ TEST(LifeCycleTest, AnInstanceLivesFromCreationToItsReleaseThroughTheFrameAndACo
 
     CComObject<TestDtm>* dtm = nullptr;
     ASSERT_TRUE(frame.Invoke([&] {
+        TestDtm::SetNextSetup({.configureLoggerThrows = false, .tag = u"TT-1", .withFunctions = true});
         ASSERT_EQ(CComObject<TestDtm>::CreateInstance(&dtm), S_OK);
         dtm->AddRef();
     }));
+    const auto functionEnabled = [&] {
+        BSTR functions = nullptr;
+        frame.Invoke([&] { EXPECT_EQ(dtm->GetFunctions(kPhase, &functions), S_OK); });
+        const std::u16string text = functions ? std::u16string(functions) : std::u16string();
+        SysFreeString(functions);
+        if (text.find(u"enabled=\"1\"") != std::u16string::npos)
+            return 1;
+        return text.find(u"enabled=\"0\"") != std::u16string::npos ? 0 : -1;
+    };
     const auto flag = [&](const std::function<HRESULT(VARIANT_BOOL*)>& call) {
         VARIANT_BOOL result = VARIANT_FALSE;
         EXPECT_TRUE(frame.Invoke([&] { EXPECT_EQ(call(&result), S_OK); }));
@@ -84,6 +96,7 @@ TEST(LifeCycleTest, AnInstanceLivesFromCreationToItsReleaseThroughTheFrameAndACo
     const _bstr_t user(u"<FDT xmlns='x-schema:FDTUserInformationSchema.xml' userLevel='maintenance'/>");
     EXPECT_EQ(flag([&](VARIANT_BOOL* r) { return dtm->Config(user, r); }), VARIANT_TRUE);
     EXPECT_EQ(state(), DTMState::Configured);
+    EXPECT_EQ(functionEnabled(), 1) << "the user-interface function while no control is open";
 
     // 2. The frame opens the control, which locks the data set and registers.
     const size_t changes = container->Log().Calls("IDtmEvents::OnFunctionChanged").size();
@@ -94,6 +107,7 @@ TEST(LifeCycleTest, AnInstanceLivesFromCreationToItsReleaseThroughTheFrameAndACo
     EXPECT_EQ(container->Log().Calls("IFdtContainer::LockDataSet").size(), 1u);
     EXPECT_EQ(container->Log().Calls("IDtmEvents::OnFunctionChanged").size(), changes + 1) << "the registration";
     frame.Invoke([&] { EXPECT_TRUE(dtm->GetUIManager()->HasOpenControls()); });
+    EXPECT_EQ(functionEnabled(), 0) << "disabled while its control is open";
 
     // 3. Online through the parent channel; the device part's worker moves the state.
     IFdtCommunicationPtr channel = parent.Query<IFdtCommunication>();

@@ -9,7 +9,8 @@
 // the creation with SetNextSetup), the tag can be set or made to throw,
 // OnSetLanguage is recorded (and can refuse), device types are accepted
 // unless refused, and an accepted device type registers the persisted tag
-// object; the information document is one small template. Destructions and
+// object (with functions: the functions document and the user-interface
+// function 2 as a device part has them); the information document is one small template. Destructions and
 // terminations are counted for the whole program,
 // so a test can wait for the end of a release that pumps messages on its way.
 //
@@ -19,6 +20,7 @@
 #pragma once
 
 #include "framework/dtmbase/DTMBase.h"
+#include "framework/dtmbase/FunctionActiveX.h"
 #include "framework/dtmbase/StringObject.h"
 #include "framework/documents/DTMInformationDocument.h"
 #include "framework/foundation/BaseException.h"
@@ -36,6 +38,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -76,7 +79,14 @@ struct TestDtmSetup
     bool configureLoggerThrows = false;
     /// The tag hook's answer; empty leaves the base's default.
     std::u16string tag;
+    /// As a device part: a functions document with the user-interface function 2
+    /// loaded by OnSetLanguage, its function object (control kTestDtmControl)
+    /// registered by OnDeviceTypeAccepted.
+    bool withFunctions = false;
 };
+
+/// The ProgID of the user-interface function 2 of a TestDtm with functions.
+inline constexpr const char16_t* kTestDtmControl = u"Prj.Control";
 
 /// The class id TestDtm answers.
 inline constexpr CLSID kTestDtmClassId = {0x5e1f0a42, 0x7c3d, 0x4b11, {0x9a, 0x20, 0x61, 0x0d, 0x3e, 0x4f, 0x52, 0x17}};
@@ -190,11 +200,19 @@ public:
         m_languages.emplace_back(languageId.view());
         if (!m_refusedLanguage.empty() && languageId.view() == m_refusedLanguage)
             throw CBaseException(DTM_LOCATION(u"TestDtm::OnSetLanguage"), ERR_NOT_SUPPORTED, u"language");
+        if (m_setup.withFunctions)
+            GetFunctionManager()->LoadTemplate(
+                u"<FDT xmlns='x-schema:DTMFunctionsSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
+                u"<Functions label='---' fdt:name='' help=''><Function fdt:name='UI' label='UI' functionId='2' "
+                u"hasGUI='1'><Status enabled='0' visible='1'/></Function></Functions></FDT>");
     }
     bool IsDeviceTypeSupported(const CDeviceType& /*deviceType*/) override { return m_supported; }
     void OnDeviceTypeAccepted(const CDeviceType& /*deviceType*/) override
     {
         GetPersistenceManager()->AddPersistentObject(&m_tagObject);
+        if (m_setup.withFunctions)
+            GetFunctionManager()->RegisterFunction(
+                std::make_unique<CFunctionActiveX>(2, kTestDtmControl, GetUIManager()));
     }
     CLSID GetClassID() override { return kTestDtmClassId; }
     void FillInformationDocument(CDTMInformationDocument* document) override
