@@ -50,8 +50,15 @@ std::vector<std::string> CallsAmong(const CCallLog& log, const std::vector<std::
     return found;
 }
 
-TEST(LifeCycleTest, AnInstanceLivesFromCreationToItsReleaseThroughTheFrameAndAControl)
+/// The whole life under FDT 1.2 (0) and FDT 1.2.1 (1).
+class LifeCycleTest : public ::testing::TestWithParam<LONG>
+{};
+
+INSTANTIATE_TEST_SUITE_P(FdtVersions, LifeCycleTest, ::testing::Values(0, 1));
+
+TEST_P(LifeCycleTest, AnInstanceLivesFromCreationToItsReleaseThroughTheFrameAndAControl)
 {
+    const LONG version = GetParam();
     UseSatelliteRegistry(true);
     CFrameThread frame;
     auto container = CStandInFrame::Create(frame);
@@ -65,6 +72,7 @@ TEST(LifeCycleTest, AnInstanceLivesFromCreationToItsReleaseThroughTheFrameAndACo
         TestDtm::SetNextSetup({.configureLoggerThrows = false, .tag = u"TT-1", .withFunctions = true});
         ASSERT_EQ(CComObject<TestDtm>::CreateInstance(&dtm), S_OK);
         dtm->AddRef();
+        dtm->SetFdtVersion(version);
     }));
     const auto functionEnabled = [&] {
         BSTR functions = nullptr;
@@ -130,7 +138,11 @@ TEST(LifeCycleTest, AnInstanceLivesFromCreationToItsReleaseThroughTheFrameAndACo
     EXPECT_EQ(states, expected);
     for (const CCall& update : control->Log().Calls("IUpdateUI::UpdateUI"))
         EXPECT_EQ(update.ThreadId(), frame.ThreadId()) << "on the control's thread";
-    EXPECT_FALSE(container->Log().Calls("IDtmEvents::OnOnlineStateChanged").empty());
+    // The frame hears of the online state in its version's form.
+    const size_t online = container->Log().Calls("IDtmEvents::OnOnlineStateChanged").size();
+    const size_t transitions = container->Log().Calls("IDtmEvents2::OnStateTransition").size();
+    EXPECT_EQ(online > 0, version == 0);
+    EXPECT_EQ(transitions > 0, version == 1);
     EXPECT_EQ(flag([&](VARIANT_BOOL* r) { return dtm->PrepareToReleaseCommunication(r); }), VARIANT_TRUE);
     EXPECT_EQ(flag([&](VARIANT_BOOL* r) { return dtm->ReleaseCommunication(r); }), VARIANT_TRUE);
     EXPECT_EQ(state(), DTMState::Configured);
@@ -177,7 +189,7 @@ TEST(LifeCycleTest, AnInstanceLivesFromCreationToItsReleaseThroughTheFrameAndACo
     GetLanguageSupport()->Clear();
 }
 
-TEST(LifeCycleTest, ACloseRequestRightBeforeTheReleaseEndsWithTheInstance)
+TEST(LifeCycleCloseTest, ACloseRequestRightBeforeTheReleaseEndsWithTheInstance)
 {
     UseSatelliteRegistry(true);
     CFrameThread frame;
