@@ -17,6 +17,8 @@
 #include "host/StandInFrame.h"
 #include "host/StandInParentChannel.h"
 
+#include "platform/com/Stream.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -117,6 +119,18 @@ TEST_P(LifeCycleTest, AnInstanceLivesFromCreationToItsReleaseThroughTheFrameAndA
     frame.Invoke([&] { EXPECT_TRUE(dtm->GetUIManager()->HasOpenControls()); });
     EXPECT_EQ(functionEnabled(), 0) << "disabled while its control is open";
 
+    // The data set changes (as an accepted parameter document would change it) and is saved.
+    IStream* rawStream = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &rawStream), S_OK);
+    const _com_ptr_t<IStream> stream(rawStream, false);
+    frame.Invoke([&] {
+        dtm->TagObject().SetValue(u"TT-101");
+        dtm->SetDataSetState(1);
+        EXPECT_EQ(dtm->Save(stream, TRUE), S_OK);
+    });
+    EXPECT_TRUE(control->Log().WaitForCalls("IUpdateUI::UpdateUI", 1));
+    EXPECT_EQ(control->Log().Calls("IUpdateUI::UpdateUI").front().Text(1), u"<DTMInfo dataSetState='validModified' />");
+
     // 3. Online through the parent channel; the device part's worker moves the state.
     IFdtCommunicationPtr channel = parent.Query<IFdtCommunication>();
     EXPECT_EQ(flag([&](VARIANT_BOOL* r) { return dtm->SetCommunication(channel, r); }), VARIANT_TRUE);
@@ -126,7 +140,7 @@ TEST_P(LifeCycleTest, AnInstanceLivesFromCreationToItsReleaseThroughTheFrameAndA
             dtm->SetState(next, false, u"");
     });
     worker.join();
-    ASSERT_TRUE(control->Log().WaitForCalls("IUpdateUI::UpdateUI", 5)) << "the worker delivers the notices";
+    ASSERT_TRUE(control->Log().WaitForCalls("IUpdateUI::UpdateUI", 6)) << "the worker delivers the notices";
     const std::vector<std::u16string> notices = Notices(*control.Get());
     const std::vector<std::u16string> expected = {
         u"<DTMInfo state='CommunicationSet' />", u"<DTMInfo state='GoingOnline' />", u"<DTMInfo state='Online' />",
@@ -179,6 +193,27 @@ TEST_P(LifeCycleTest, AnInstanceLivesFromCreationToItsReleaseThroughTheFrameAndA
     frame.Drain();
     EXPECT_EQ(container->Log().Calls("IDtmEvents::OnPreparedToRelease").size(), 1u);
     EXPECT_EQ(CDTMBaseImpl::GetInitializedInstances(), 0u);
+
+    // 6. A second instance loads the saved data set and takes the stored road.
+    ULARGE_INTEGER start{};
+    ASSERT_EQ(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, &start), S_OK);
+    CComObject<TestDtm>* second = nullptr;
+    ASSERT_TRUE(frame.Invoke([&] {
+        TestDtm::SetNextSetup({.configureLoggerThrows = false, .tag = u"TT-1", .withFunctions = true});
+        ASSERT_EQ(CComObject<TestDtm>::CreateInstance(&second), S_OK);
+        second->AddRef();
+        EXPECT_EQ(second->Load(stream), S_OK);
+        EXPECT_EQ(second->GetState(), DTMState::ExistingCreated);
+        VARIANT_BOOL result = VARIANT_FALSE;
+        EXPECT_EQ(second->Environment(_bstr_t(u"SYS-1"), container.Get(), &result), S_OK);
+        EXPECT_EQ(second->GetState(), DTMState::Running);
+        EXPECT_EQ(std::u16string(second->TagObject().GetString().view()), u"TT-101");
+        EXPECT_EQ(second->GetDataSetState(), 1);
+        EXPECT_TRUE(second->PostReleaseMessage());
+        second->Release();
+    }));
+    frame.Drain();
+    ASSERT_TRUE(TestDtm::Destructions().WaitFor(destroyed + 2)) << "the second instance did not end";
 
     parent = {};
     container = {};
