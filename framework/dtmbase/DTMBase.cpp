@@ -153,6 +153,11 @@ CDTMBaseImpl& CDTMBase::Framework(const OLECHAR* function, std::source_location 
     return *impl;
 }
 
+BSTR CDTMBase::NewText(const _bstr_t& text)
+{
+    return SysAllocStringLen(text.view().data(), static_cast<UINT>(text.view().size()));
+}
+
 void CDTMBase::Trace(const CHandlerLocation& location)
 {
     GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, LogTag(), location.GetText(), _bstr_t(), _bstr_t());

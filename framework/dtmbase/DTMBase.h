@@ -46,6 +46,7 @@
 #include <vector>
 
 class CMessageDecoupler;
+class CXMLTagFilterBase;
 
 /// The business object's apartment thread runs construction, Initialize, the
 /// entry points and the release. The forwarders of IDTMStatus, IDTMNotification,
@@ -226,6 +227,50 @@ public:
     /// Failures reach the caller.
     _bstr_t BuildInformationXML();
 
+    // --- Entry points of IDtmActiveXInformation, IDtmInformation, IFdtEvents ----
+
+    /// The class id of the called function's control, 36 characters; empty after a
+    /// logged failure.
+    HRESULT _GetActiveXGuid(BSTR functionCall, BSTR* classId);
+    /// The ProgID of the called function's control; empty after a logged failure.
+    HRESULT _GetActiveXProgId(BSTR functionCall, BSTR* progId);
+    /// The information document, filtered for the FDT version only when it does not
+    /// validate; empty when none was reached.
+    HRESULT _GetInformation(BSTR* informationDocument);
+    /// The device part hears of a child's change; in every state.
+    HRESULT _OnChildParameterChanged(BSTR systemTag);
+    /// Traced only.
+    HRESULT _OnParameterChanged(BSTR systemTag, BSTR parameterText);
+    /// The frame locked the data set elsewhere: the DTM's own locks are refused until
+    /// the unlock notice.
+    HRESULT _OnLockDataSet(BSTR systemTag, BSTR lockText);
+    /// Ends the blocking; always answers VARIANT_FALSE.
+    HRESULT _OnUnlockDataSet(BSTR systemTag, BSTR unlockText, VARIANT_BOOL* result);
+
+    // --- Entry points of IDTMBaseServices (the user-interface controls) ----------
+    // None checks a state; a flag counts only when it is VARIANT_TRUE. Failures
+    // are logged: the log-variant ones answer S_OK with FALSE, the others the
+    // HRESULT of the error they raise (0x80040000 + code).
+
+    /// Asks the frame, from a thread of its own, to close the control of the id.
+    HRESULT _CloseRequest(BSTR invokeId);
+    /// The language's text of `key` ("##" + key when it has none).
+    HRESULT _GetText(BSTR key, BSTR* text);
+    HRESULT _LockDataSet(VARIANT_BOOL* granted);
+    HRESULT _UnlockDataSet(VARIANT_BOOL* done);
+    /// The version hook's text; null when it is empty.
+    HRESULT _GetVersionInfo(BSTR* versionText);
+    /// One DTMInfo element with state, data-set state, tag, device name, user level
+    /// and the two flags; "<DTMInfo/>" after a failure.
+    HRESULT _GetDTMInfo(BSTR* dtmInfoDocument);
+    HRESULT _GetItem(BSTR name, VARIANT* value);
+    HRESULT _SetItem(BSTR name, VARIANT value, VARIANT_BOOL* accepted);
+    /// Registers the control; with `lockDataSet` the answer is the lock's.
+    HRESULT _RegisterActiveXControl(BSTR progIdText, BSTR invokeId, IDtmActiveXControl* control,
+                                    VARIANT_BOOL lockDataSet, VARIANT_BOOL* result);
+    /// Unregisters the control; with `unlockDataSet` the answer is the unlock's.
+    HRESULT _UnregisterActiveXControl(BSTR invokeId, VARIANT_BOOL unlockDataSet, VARIANT_BOOL* result);
+
     // --- Entry points of IPersistStreamInit ------------------------------------
     // Each traces and answers E_FAIL after a logged failure (IsDirty: S_OK, dirty).
 
@@ -257,12 +302,24 @@ protected:
     /// The decoupler window; null before Initialize and once the release began.
     HWND GetDecouplerWindow() const;
 
+    /// A new BSTR of `text` for an out text, zero-length (not null) when it is empty.
+    static BSTR NewText(const _bstr_t& text);
     /// The level-5 trace of `location` with the tag as prefix.
     void Trace(const CHandlerLocation& location);
     /// The tag for a log prefix: the tag hook's answer, or "_tag_not_available"
     /// (the failure logged) when the hook throws.
     _bstr_t LogTag();
 
+    /// Validates `document` against the schemas the loader holds; a document that
+    /// fails is rewritten by `filter` of the FDT version's tag filter and validated
+    /// again under `label`, whose failure is thrown.
+    void ValidateForFrame(_bstr_t& document, void (CXMLTagFilterBase::*filter)(_bstr_t&) const, const _bstr_t& label);
+    /// The ActiveX entry points: `find` of the function manager for the call, after
+    /// the condition; the text (empty after a failure) handed out after the catch set.
+    HRESULT AnswerControl(const CHandlerLocation& trace, BSTR functionCall, BSTR* answer,
+                          _bstr_t (CFunctionManager::*find)(const _bstr_t&));
+    /// One level-1 entry of a collected failure with the tag as prefix.
+    void LogCollected(const CBaseException& error);
     /// `body` inside the log-variant catch set with the tag as prefix; true when it
     /// completed.
     bool RunLogged(const std::function<void()>& body);

@@ -185,19 +185,8 @@ HRESULT CDTMBase::_GetFunctions(BSTR operationPhase, BSTR* functionsDocument)
         const _bstr_t phase = Copy(operationPhase);
         static_cast<void>(VerifyCondition(IncomingCondition::IDtm_GetFunctions));
         document = GetFunctionManager()->GetXML(phase);
-        try
-        {
-            GetXMLLoader()->Validate(_bstr_t(u""), document, true);
-        }
-        catch (const CBaseException&)
-        {
-            // Content of a later FDT version: filtered for the frame's, then checked again.
-            Framework(u"CDTMBase::_GetFunctions")
-                .GetFdtVersionExtender()
-                ->GetTagFilter()
-                ->FilterFunctionsDocument(document);
-            GetXMLLoader()->Validate(DTM_LOCATION(u"CDTMBase::_GetFunctions"), document, true);
-        }
+        ValidateForFrame(document, &CXMLTagFilterBase::FilterFunctionsDocument,
+                         DTM_LOCATION(u"CDTMBase::_GetFunctions"));
     });
     if (hr == S_OK)
         *functionsDocument = document.view().empty() ? nullptr : _bstr_t(document).Detach();
@@ -222,6 +211,23 @@ HRESULT CDTMBase::_PrivateDialogEnabled(VARIANT_BOOL enabled, VARIANT_BOOL* resu
                         CanOpenPrivateDialog(enabled == VARIANT_TRUE);
                         return true;
                     });
+}
+
+void CDTMBase::ValidateForFrame(_bstr_t& document, void (CXMLTagFilterBase::*filter)(_bstr_t&) const,
+                                const _bstr_t& label)
+{
+    try
+    {
+        GetXMLLoader()->Validate(_bstr_t(u""), document, true);
+    }
+    catch (const CBaseException&)
+    {
+        // Content of a later FDT version: filtered for the frame's, then checked again.
+        const CXMLTagFilterBase* tagFilter =
+            Framework(u"CDTMBase::ValidateForFrame").GetFdtVersionExtender()->GetTagFilter();
+        (tagFilter->*filter)(document);
+        GetXMLLoader()->Validate(label, document, true);
+    }
 }
 
 _bstr_t CDTMBase::BuildInformationXML()

@@ -7,6 +7,7 @@
 #include "tests/framework/documents/DeviceTypeTestSupport.h"
 #include "tests/framework/dtmbase/DTMBaseImplTestRig.h"
 #include "tests/framework/dtmbase/TestDtm.h"
+#include "tests/framework/dtmbase/TraceCapture.h"
 #include "tests/framework/foundation/LogCapture.h"
 #include "tests/framework/foundation/XMLTestSupport.h"
 
@@ -19,7 +20,11 @@
 #include "host/StandInFrame.h"
 #include "host/StandInParentChannel.h"
 
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/Stream.h"
+#include "platform/com/Variant.h"
+#include "platform/com/Uuid.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +69,18 @@ ULONGLONG Seek(IStream* stream, DWORD origin)
     return position.QuadPart;
 }
 
+/// The HRESULT of an entry point with an out text; `flag` is VARIANT_TRUE when the
+/// text is not empty (an empty one must still be a text, not null).
+HRESULT TextAnswer(VARIANT_BOOL& flag, const std::function<HRESULT(BSTR*)>& call)
+{
+    BSTR text = nullptr;
+    const HRESULT hr = call(&text);
+    EXPECT_TRUE(text) << "never a null text";
+    flag = text && SysStringLen(text) ? VARIANT_TRUE : VARIANT_FALSE;
+    SysFreeString(text);
+    return hr;
+}
+
 class DTMBaseEntryPointsTest : public ::testing::Test
 {
 protected:
@@ -84,10 +101,11 @@ protected:
     }
 
     /// A new instance held by the test until the end of the test.
-    TestDtm& Make()
+    TestDtm& Make(TestDtmSetup setup = {})
     {
         CComObject<TestDtm>* dtm = nullptr;
         m_frame.Invoke([&] {
+            TestDtm::SetNextSetup(std::move(setup));
             EXPECT_EQ(CComObject<TestDtm>::CreateInstance(&dtm), S_OK);
             if (dtm)
                 dtm->AddRef();
@@ -286,7 +304,18 @@ TEST_F(DTMBaseEntryPointsTest, AfterTheReleaseACallStillHeldByTheFrameIsAnswered
     LogCapture log;
     OnFrame([&] { EXPECT_EQ(dtm.Load(stream), E_FAIL) << "a reload in Zombie"; });
     EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.Environment(kSystemTag, Container(), r); }), VARIANT_FALSE);
-    EXPECT_EQ(log.CountContaining(u"Class is not initialized"), 2u);
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.LockDataSet(r); }), VARIANT_FALSE);
+    OnFrame([&] {
+        EXPECT_EQ(dtm.CloseRequest(_bstr_t(u"ui-1")), S_OK);
+        BSTR info = nullptr;
+        EXPECT_EQ(dtm.GetDTMInfo(&info), static_cast<HRESULT>(0x80040210));
+        EXPECT_EQ(std::u16string(info), u"<DTMInfo/>");
+        SysFreeString(info);
+        BSTR text = nullptr;
+        EXPECT_EQ(dtm.GetText(_bstr_t(u"IDS_NONE"), &text), S_OK) << "needs no framework";
+        SysFreeString(text);
+    });
+    EXPECT_EQ(log.CountContaining(u"Class is not initialized"), 5u);
 }
 
 // ---------------------------------------------------------------------------
@@ -338,6 +367,17 @@ TEST_F(DTMBaseEntryPointsTest, EveryEntryPointIsRefusedInTheStatesItsConditionDo
          [&](TestDtm& d, VARIANT_BOOL& f) { return d.InvokeFunctionRequest(_bstr_t(u"7"), call, &f); }, S_OK},
         {"PrivateDialogEnabled", IncomingCondition::IDtm_PrivateDialogEnabled,
          [&](TestDtm& d, VARIANT_BOOL& f) { return d.PrivateDialogEnabled(VARIANT_TRUE, &f); }, S_OK},
+        {"GetActiveXGuid", IncomingCondition::IDtmActiveXInformation,
+         [&](TestDtm& d, VARIANT_BOOL& f) { return TextAnswer(f, [&](BSTR* t) { return d.GetActiveXGuid(call, t); }); },
+         S_OK},
+        {"GetActiveXProgId", IncomingCondition::IDtmActiveXInformation,
+         [&](TestDtm& d, VARIANT_BOOL& f) {
+             return TextAnswer(f, [&](BSTR* t) { return d.GetActiveXProgId(call, t); });
+         },
+         S_OK},
+        {"GetInformation", IncomingCondition::IDtmInformation,
+         [&](TestDtm& d, VARIANT_BOOL& f) { return TextAnswer(f, [&](BSTR* t) { return d.GetInformation(t); }); },
+         S_OK},
         {"IPersistStreamInit::InitNew", IncomingCondition::IPersistXXX_InitNew,
          [&](TestDtm& d, VARIANT_BOOL& f) { return f = VARIANT_FALSE, d.InitNew(); }, E_FAIL},
         {"IPersistStreamInit::Load", IncomingCondition::IPersistXXX_Load,
@@ -582,6 +622,261 @@ TEST_F(DTMBaseEntryPointsTest, AFunctionsDocumentThatDoesNotValidateIsFilteredFo
         EXPECT_EQ(log.CountContaining(u"Level: 1,"), c.errors);
         GetXMLLoader()->ResetSchemaCache();
     }
+}
+
+// ---------------------------------------------------------------------------
+// ActiveX information, information document and frame events
+
+TEST_F(DTMBaseEntryPointsTest, TheControlOfAFunctionAndItsClassId)
+{
+    TestDtm& dtm = Configured();
+    _bstr_t call;
+    OnFrame([&] {
+        static_cast<void>(dtm.GetFunctionManager()->AddResizableFunction(2, u"UI", u"Prj.Unregistered",
+                                                                         FunctionAvailability::Always, false));
+        static_cast<void>(dtm.GetFunctionManager()->AddResizableFunction(3, u"UI", u"Prj.Registered",
+                                                                         FunctionAvailability::Always, false));
+        call =
+            dtm.GetFunctionManager()->CreateFunctionCall(2, false, FdtOperationPhase::Engineering, kNoStandardFunction);
+    });
+    RegistrationData data;
+    data.moduleName = u"PrjTest";
+    data.modulePath = u"/opt/dtm/lib/libPrjTest.so";
+    ClassRegistration registration;
+    registration.clsid = MakeGuid("0a1b2c3d-4e5f-6a7b-8c9d-aebfc0d1e2f3");
+    registration.name = u"UserCntrl Class";
+    registration.progId = u"Prj.Registered.1";
+    registration.versionIndependentProgId = u"Prj.Registered";
+    registration.threadingModel = u"Apartment";
+    data.classes.push_back(registration);
+    ASSERT_EQ(WriteClassRegistration(data), S_OK);
+
+    const auto ask = [&](const _bstr_t& document, bool guid) {
+        BSTR text = nullptr;
+        OnFrame([&] {
+            EXPECT_EQ(guid ? dtm.GetActiveXGuid(document, &text) : dtm.GetActiveXProgId(document, &text), S_OK);
+        });
+        EXPECT_TRUE(text) << "never a null text";
+        const std::u16string answer = text ? std::u16string(text) : std::u16string();
+        SysFreeString(text);
+        return answer;
+    };
+    LogCapture log;
+    EXPECT_EQ(ask(call, true), u"") << "an unregistered control";
+    EXPECT_EQ(log.CountContaining(u"Prj.Unregistered"), 1u) << "535 with the ProgID";
+    EXPECT_EQ(ask(call, false), u"Prj.Unregistered");
+    OnFrame([&] {
+        call =
+            dtm.GetFunctionManager()->CreateFunctionCall(3, false, FdtOperationPhase::Engineering, kNoStandardFunction);
+    });
+    EXPECT_EQ(ask(call, true), u"0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2F3");
+    OnFrame([&] {
+        BSTR* none = nullptr;
+        EXPECT_EQ(dtm.GetActiveXGuid(call, none), E_POINTER);
+        EXPECT_EQ(dtm.GetActiveXProgId(call, none), E_POINTER);
+    });
+}
+
+TEST_F(DTMBaseEntryPointsTest, TheInformationDocumentIsHandedOutOnlyWhereItsConditionAllows)
+{
+    TestDtm& dtm = Make();
+    const auto information = [&] {
+        BSTR text = nullptr;
+        OnFrame([&] { EXPECT_EQ(dtm.GetInformation(&text), S_OK); });
+        EXPECT_TRUE(text) << "never a null text";
+        const std::u16string answer = text ? std::u16string(text) : std::u16string();
+        SysFreeString(text);
+        return answer;
+    };
+    TraceCapture log;
+    OnFrame([&] { EXPECT_EQ(dtm.InitNew(), S_OK); });
+    EXPECT_EQ(information(), u"") << "refused in NewCreated";
+    EXPECT_EQ(log.CountContaining(u"IDtmInformation [State:NewCreated]"), 1u);
+    EXPECT_EQ(log.CountContaining(u"Returned information XML"), 1u);
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.Environment(kSystemTag, Container(), r); }), VARIANT_TRUE);
+    const std::u16string document = information();
+    EXPECT_NE(document.find(u"<DtmInfo name=\"TestDtm\"/>"), std::u16string::npos) << Utf16ToUtf8(document);
+    OnFrame([&] { EXPECT_EQ(dtm.GetInformation(nullptr), E_POINTER); });
+}
+
+TEST_F(DTMBaseEntryPointsTest, FrameEventsAreAnsweredInEveryStateAndBlockTheDataSetLock)
+{
+    TestDtm& dtm = Configured();
+    const _bstr_t tag(u"SYS-9");
+    OnFrame([&] {
+        EXPECT_EQ(dtm.OnLockDataSet(tag, nullptr), S_OK);
+        CPersistenceManager& persistence = *dtm.GetPersistenceManager();
+        EXPECT_FALSE(persistence.LockDataSet()) << "blocked";
+        EXPECT_EQ(dtm.OnUnlockDataSet(tag, nullptr, nullptr), E_POINTER);
+        EXPECT_FALSE(persistence.LockDataSet()) << "still blocked";
+        VARIANT_BOOL result = VARIANT_TRUE;
+        EXPECT_EQ(dtm.OnUnlockDataSet(tag, nullptr, &result), S_OK);
+        EXPECT_EQ(result, VARIANT_FALSE) << "always";
+        EXPECT_TRUE(persistence.LockDataSet()) << "unblocked";
+        EXPECT_TRUE(persistence.UnlockDataSet());
+        for (const DTMState state : {DTMState::Up, DTMState::Zombie})
+        {
+            dtm.Framework(u"test").SetState(state, true, u"");
+            EXPECT_EQ(dtm.OnParameterChanged(tag, nullptr), S_OK);
+            EXPECT_EQ(dtm.OnChildParameterChanged(tag), S_OK);
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------
+// The user-interface services
+
+TEST_F(DTMBaseEntryPointsTest, AControlLocksRegistersAndUnregistersAsItsFlagsSay)
+{
+    TestDtm& dtm = Configured();
+    auto control = CStandInControl::Create(m_frame);
+    IDtmActiveXControlPtr held = control.Query<IDtmActiveXControl>();
+    struct Row
+    {
+        const char* name;
+        std::function<HRESULT(VARIANT_BOOL*)> call;
+        VARIANT_BOOL result;
+        const char* frameCall; // the one lock or unlock the frame saw; null: none
+    };
+    const Row rows[] = {
+        {"register, lock 0",
+         [&](VARIANT_BOOL* r) {
+             return dtm.RegisterActiveXControl(_bstr_t(u"Prj.Control"), _bstr_t(u"ui-1"), held, 0, r);
+         },
+         VARIANT_TRUE, nullptr},
+        {"register, lock 1 counts as 0",
+         [&](VARIANT_BOOL* r) {
+             return dtm.RegisterActiveXControl(_bstr_t(u"Prj.Control"), _bstr_t(u"ui-2"), held, 1, r);
+         },
+         VARIANT_TRUE, nullptr},
+        {"register, lock VARIANT_TRUE",
+         [&](VARIANT_BOOL* r) {
+             return dtm.RegisterActiveXControl(_bstr_t(u"Prj.Control"), _bstr_t(u"ui-3"), held, VARIANT_TRUE, r);
+         },
+         VARIANT_TRUE, "IFdtContainer::LockDataSet"},
+        {"unregister in another letter case",
+         [&](VARIANT_BOOL* r) { return dtm.UnregisterActiveXControl(_bstr_t(u"UI-1"), 0, r); }, VARIANT_TRUE, nullptr},
+        {"unregister an unknown id, unlock VARIANT_TRUE",
+         [&](VARIANT_BOOL* r) { return dtm.UnregisterActiveXControl(_bstr_t(u"ui-9"), VARIANT_TRUE, r); }, VARIANT_TRUE,
+         "IFdtContainer::UnlockDataSet"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const size_t locks = FrameCalls("IFdtContainer::LockDataSet") + FrameCalls("IFdtContainer::UnlockDataSet");
+        const size_t row0 = row.frameCall ? FrameCalls(row.frameCall) : 0;
+        EXPECT_EQ(Flag(row.call), row.result);
+        const size_t after = FrameCalls("IFdtContainer::LockDataSet") + FrameCalls("IFdtContainer::UnlockDataSet");
+        EXPECT_EQ(after - locks, row.frameCall ? 1u : 0u);
+        if (row.frameCall)
+        {
+            EXPECT_EQ(FrameCalls(row.frameCall), row0 + 1);
+        }
+    }
+    const std::vector<CCall> calls = m_container->Log().Calls();
+    std::vector<std::string> closes;
+    for (const CCall& call : calls)
+        if (call.Name() == "IDtmEvents::OnApplicationClosed")
+            closes.push_back(DescribeCall(call));
+    EXPECT_EQ(closes, std::vector<std::string>{"IDtmEvents::OnApplicationClosed(ui-1)"}) << "ui-1 went";
+
+    // A lock the frame refuses.
+    m_container->Script().Queue("IFdtContainer::LockDataSet", {.flag = VARIANT_FALSE});
+    OnFrame([&] { dtm.GetPersistenceManager()->UnlockDataSet(); });
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.LockDataSet(r); }), VARIANT_FALSE);
+    OnFrame([&] {
+        dtm.GetUIManager()->UnregisterControl(u"ui-2");
+        dtm.GetUIManager()->UnregisterControl(u"ui-3");
+    });
+    held = nullptr;
+    control = {};
+}
+
+TEST_F(DTMBaseEntryPointsTest, TheDTMInfoTextsAndItemsOfTheServices)
+{
+    TestDtm& dtm = Make({.configureLoggerThrows = false, .tag = u"TT-1"});
+    OnFrame([&] {
+        EXPECT_EQ(dtm.InitNew(), S_OK);
+        BSTR info = nullptr;
+        EXPECT_EQ(dtm.GetDTMInfo(&info), static_cast<HRESULT>(0x80040210)) << "no device type yet";
+        EXPECT_EQ(std::u16string(info), u"<DTMInfo/>");
+        SysFreeString(info);
+        IErrorInfo* error = nullptr;
+        EXPECT_EQ(GetErrorInfo(0, &error), S_OK) << "the error object on the calling thread";
+        if (error)
+            error->Release();
+    });
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.Environment(kSystemTag, Container(), r); }), VARIANT_TRUE);
+    const _bstr_t named = devtest::DeviceType(u"deviceTypeId='TMX330'", u"<fdt:VersionInformation name='TMX330'/>");
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.InitNew(named, r); }), VARIANT_TRUE);
+    OnFrame([&] {
+        BSTR info = nullptr;
+        EXPECT_EQ(dtm.GetDTMInfo(&info), S_OK);
+        EXPECT_EQ(Utf16ToUtf8(info), "<DTMInfo state=\"Running\" dataSetState=\"default\" tag=\"TT-1\" name=\"TMX330\" "
+                                     "userLevel=\"observer\" isPrivateDialogEnabled=\"0\" modifiedInDevice=\"0\"/>");
+        SysFreeString(info);
+
+        VARIANT value;
+        VariantInit(&value);
+        EXPECT_EQ(dtm.GetItem(_bstr_t(u"Item"), &value), S_OK);
+        EXPECT_EQ(value.vt, VT_EMPTY);
+        VARIANT_BOOL accepted = VARIANT_FALSE;
+        EXPECT_EQ(dtm.SetItem(_bstr_t(u"Item"), _variant_t(_bstr_t(u"x")), &accepted), S_OK);
+        EXPECT_EQ(accepted, VARIANT_TRUE);
+
+        BSTR text = nullptr;
+        EXPECT_EQ(dtm.GetText(_bstr_t(u"IDS_NONE"), &text), S_OK);
+        EXPECT_EQ(std::u16string(text), u"##IDS_NONE");
+        SysFreeString(text);
+        BSTR version = reinterpret_cast<BSTR>(1);
+        EXPECT_EQ(dtm.GetVersionInfo(&version), S_OK);
+        EXPECT_EQ(version, nullptr) << "empty: null";
+    });
+}
+
+TEST_F(DTMBaseEntryPointsTest, EveryServiceAnswersANullOutPointerAfterItsTrace)
+{
+    TestDtm& dtm = Configured();
+    auto control = CStandInControl::Create(m_frame);
+    IDtmActiveXControlPtr held = control.Query<IDtmActiveXControl>();
+    const _bstr_t text(u"x");
+    struct Row
+    {
+        const char* name;
+        std::function<HRESULT()> call;
+        const char16_t* trace; // null: no trace
+    };
+    const Row rows[] = {
+        {"GetText", [&] { return dtm.GetText(text, nullptr); }, nullptr},
+        {"LockDataSet", [&] { return dtm.LockDataSet(static_cast<VARIANT_BOOL*>(nullptr)); },
+         u"CDTMBase::_LockDataSet"},
+        {"UnlockDataSet", [&] { return dtm.UnlockDataSet(static_cast<VARIANT_BOOL*>(nullptr)); },
+         u"CDTMBase::_UnlockDataSet"},
+        {"GetVersionInfo", [&] { return dtm.GetVersionInfo(static_cast<BSTR*>(nullptr)); },
+         u"CDTMBase::_GetVersionInfo"},
+        {"GetDTMInfo", [&] { return dtm.GetDTMInfo(nullptr); }, u"CDTMBase::_GetDTMInfo"},
+        {"GetItem", [&] { return dtm.GetItem(text, static_cast<VARIANT*>(nullptr)); }, nullptr},
+        {"SetItem", [&] { return dtm.SetItem(text, _variant_t(text), nullptr); }, nullptr},
+        {"RegisterActiveXControl", [&] { return dtm.RegisterActiveXControl(text, text, held, 0, nullptr); },
+         u"CDTMBase::_RegisterActiveXControl"},
+        {"UnregisterActiveXControl", [&] { return dtm.UnregisterActiveXControl(text, 0, nullptr); },
+         u"CDTMBase::_UnregisterActiveXControl"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        TraceCapture log;
+        OnFrame([&] { EXPECT_EQ(row.call(), E_POINTER); });
+        const std::vector<std::u16string> entries = log.Entries();
+        ASSERT_EQ(entries.size(), row.trace ? 1u : 0u);
+        if (row.trace)
+        {
+            EXPECT_NE(entries[0].find(row.trace), std::u16string::npos);
+        }
+    }
+    OnFrame([&] { EXPECT_FALSE(dtm.GetUIManager()->HasOpenControls()) << "nothing registered"; });
+    held = nullptr;
+    control = {};
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // TestDtm: a business object built on the DTM base for the base's tests.
 //
-// It answers IDtm and IPersistStreamInit like the kit's objects, each method
+// It answers IDtm, IPersistStreamInit, IDtmActiveXInformation, IDtmInformation
+// IFdtEvents and IDTMBaseServices like the kit's objects (IUIServices as a stub), each method
 // going to the base's entry point as a device part's COM class does. In its
 // final construction it queries its own IDtm and initialises the base with
 // the test program's module, answering E_FAIL when that fails. The hooks that
@@ -8,7 +9,9 @@
 // the creation with SetNextSetup), the tag can be set or made to throw,
 // OnSetLanguage is recorded (and can refuse), device types are accepted
 // unless refused, and an accepted device type registers the persisted tag
-// object. Destructions and terminations are counted for the whole program,
+// object (with functions: the functions document and the user-interface
+// function 2 as a device part has them); the information document is one small template. Destructions and
+// terminations are counted for the whole program,
 // so a test can wait for the end of a release that pumps messages on its way.
 //
 //   TestDtm::SetNextSetup({.configureLoggerThrows = true});
@@ -17,7 +20,9 @@
 #pragma once
 
 #include "framework/dtmbase/DTMBase.h"
+#include "framework/dtmbase/FunctionActiveX.h"
 #include "framework/dtmbase/StringObject.h"
+#include "framework/documents/DTMInformationDocument.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ErrorCode.h"
 
@@ -33,6 +38,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -73,7 +79,14 @@ struct TestDtmSetup
     bool configureLoggerThrows = false;
     /// The tag hook's answer; empty leaves the base's default.
     std::u16string tag;
+    /// As a device part: a functions document with the user-interface function 2
+    /// loaded by OnSetLanguage, its function object (control kTestDtmControl)
+    /// registered by OnDeviceTypeAccepted.
+    bool withFunctions = false;
 };
+
+/// The ProgID of the user-interface function 2 of a TestDtm with functions.
+inline constexpr const char16_t* kTestDtmControl = u"Prj.Control";
 
 /// The class id TestDtm answers.
 inline constexpr CLSID kTestDtmClassId = {0x5e1f0a42, 0x7c3d, 0x4b11, {0x9a, 0x20, 0x61, 0x0d, 0x3e, 0x4f, 0x52, 0x17}};
@@ -81,6 +94,11 @@ inline constexpr CLSID kTestDtmClassId = {0x5e1f0a42, 0x7c3d, 0x4b11, {0x9a, 0x2
 class TestDtm : public CComObjectRootEx<CComSingleThreadModel>,
                 public IDispatchImpl<IDtm>,
                 public IPersistStreamInit,
+                public IDispatchImpl<IDtmActiveXInformation>,
+                public IDispatchImpl<IDtmInformation>,
+                public IDispatchImpl<IFdtEvents>,
+                public IDispatchImpl<IDTMBaseServices>,
+                public IDispatchImpl<IUIServices>,
                 public CDTMBase
 {
 public:
@@ -91,6 +109,11 @@ public:
     COM_INTERFACE_ENTRY2(IDispatch, IDtm)
     COM_INTERFACE_ENTRY(IDtm)
     COM_INTERFACE_ENTRY(IPersistStreamInit)
+    COM_INTERFACE_ENTRY(IDtmActiveXInformation)
+    COM_INTERFACE_ENTRY(IDtmInformation)
+    COM_INTERFACE_ENTRY(IFdtEvents)
+    COM_INTERFACE_ENTRY(IDTMBaseServices)
+    COM_INTERFACE_ENTRY(IUIServices)
     END_COM_MAP()
 
     /// The setup of the next object made (one object only).
@@ -177,13 +200,25 @@ public:
         m_languages.emplace_back(languageId.view());
         if (!m_refusedLanguage.empty() && languageId.view() == m_refusedLanguage)
             throw CBaseException(DTM_LOCATION(u"TestDtm::OnSetLanguage"), ERR_NOT_SUPPORTED, u"language");
+        if (m_setup.withFunctions)
+            GetFunctionManager()->LoadTemplate(
+                u"<FDT xmlns='x-schema:DTMFunctionsSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
+                u"<Functions label='---' fdt:name='' help=''><Function fdt:name='UI' label='UI' functionId='2' "
+                u"hasGUI='1'><Status enabled='0' visible='1'/></Function></Functions></FDT>");
     }
     bool IsDeviceTypeSupported(const CDeviceType& /*deviceType*/) override { return m_supported; }
     void OnDeviceTypeAccepted(const CDeviceType& /*deviceType*/) override
     {
         GetPersistenceManager()->AddPersistentObject(&m_tagObject);
+        if (m_setup.withFunctions)
+            GetFunctionManager()->RegisterFunction(
+                std::make_unique<CFunctionActiveX>(2, kTestDtmControl, GetUIManager()));
     }
     CLSID GetClassID() override { return kTestDtmClassId; }
+    void FillInformationDocument(CDTMInformationDocument* document) override
+    {
+        document->LoadTemplate(u"<FDT xmlns='x-schema:DTMInformationSchema.xml'><DtmInfo name='TestDtm'/></FDT>");
+    }
     bool OnSetCommunication() override { return m_communicationAccepted; }
     bool OnPrepareToReleaseCommunication(bool& signalsLater) override
     {
@@ -233,6 +268,52 @@ public:
     HRESULT Save(IStream* stream, BOOL clearDirty) override { return _Save(stream, clearDirty); }
     HRESULT GetSizeMax(ULARGE_INTEGER* size) override { return _GetSizeMax(size); }
     HRESULT InitNew() override { return _InitNew(); }
+
+    // --- IDtmActiveXInformation, IDtmInformation, IFdtEvents --------------------
+
+    HRESULT GetActiveXGuid(BSTR functionCall, BSTR* classId) override { return _GetActiveXGuid(functionCall, classId); }
+    HRESULT GetActiveXProgId(BSTR functionCall, BSTR* progId) override
+    {
+        return _GetActiveXProgId(functionCall, progId);
+    }
+    HRESULT GetInformation(BSTR* information) override { return _GetInformation(information); }
+    HRESULT OnChildParameterChanged(BSTR systemTag) override { return _OnChildParameterChanged(systemTag); }
+    HRESULT OnParameterChanged(BSTR systemTag, BSTR text) override { return _OnParameterChanged(systemTag, text); }
+    HRESULT OnLockDataSet(BSTR systemTag, BSTR text) override { return _OnLockDataSet(systemTag, text); }
+    HRESULT OnUnlockDataSet(BSTR systemTag, BSTR text, VARIANT_BOOL* result) override
+    {
+        return _OnUnlockDataSet(systemTag, text, result);
+    }
+
+    // --- IDTMBaseServices, and IUIServices as a stub ------------------------------
+
+    using CDTMBase::GetItem;
+    using CDTMBase::GetVersionInfo;
+    using CDTMBase::LockDataSet;
+    using CDTMBase::SetItem;
+    using CDTMBase::UnlockDataSet;
+    HRESULT CloseRequest(BSTR invokeId) override { return _CloseRequest(invokeId); }
+    HRESULT GetText(BSTR key, BSTR* text) override { return _GetText(key, text); }
+    HRESULT LockDataSet(VARIANT_BOOL* granted) override { return _LockDataSet(granted); }
+    HRESULT UnlockDataSet(VARIANT_BOOL* done) override { return _UnlockDataSet(done); }
+    HRESULT GetVersionInfo(BSTR* version) override { return _GetVersionInfo(version); }
+    HRESULT GetDTMInfo(BSTR* info) override { return _GetDTMInfo(info); }
+    HRESULT GetItem(BSTR name, VARIANT* value) override { return _GetItem(name, value); }
+    HRESULT SetItem(BSTR name, VARIANT value, VARIANT_BOOL* accepted) override
+    {
+        return _SetItem(name, value, accepted);
+    }
+    HRESULT RegisterActiveXControl(BSTR progId, BSTR invokeId, IDtmActiveXControl* control, VARIANT_BOOL lock,
+                                   VARIANT_BOOL* result) override
+    {
+        return _RegisterActiveXControl(progId, invokeId, control, lock, result);
+    }
+    HRESULT UnregisterActiveXControl(BSTR invokeId, VARIANT_BOOL unlock, VARIANT_BOOL* result) override
+    {
+        return _UnregisterActiveXControl(invokeId, unlock, result);
+    }
+    HRESULT WriteRequest(BSTR, BSTR, BSTR*) override { return E_NOTIMPL; }
+    HRESULT ReadRequest(BSTR, BSTR, BSTR*) override { return E_NOTIMPL; }
 
     /// Test entry: posts the release message as a successful PrepareToRelease does, in
     /// any state.
