@@ -227,7 +227,11 @@ public:
     /// Failures reach the caller.
     _bstr_t BuildInformationXML();
 
-    // --- Entry points of IDtmActiveXInformation, IDtmInformation, IFdtEvents ----
+    // --- Entry points of IDtmParameter, IDtmActiveXInformation, IDtmInformation, IFdtEvents
+
+    /// The parameter document filled from the DTM, filtered for the FDT version only
+    /// when it does not validate; empty when none was reached.
+    HRESULT _GetParameters(BSTR parameterPath, BSTR* parameterDocument);
 
     /// The class id of the called function's control, 36 characters; empty after a
     /// logged failure.

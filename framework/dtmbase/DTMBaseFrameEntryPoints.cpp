@@ -1,9 +1,29 @@
-// The DTM base's entry points of IDtmActiveXInformation, IDtmInformation and
-// IFdtEvents.
+// The DTM base's entry points of IDtmParameter (the document handed out),
+// IDtmActiveXInformation, IDtmInformation and IFdtEvents.
 #include "framework/dtmbase/DTMBase.h"
 
 #include "framework/documents/XMLTagFilter.h"
 #include "framework/foundation/Logger.h"
+
+// ---------------------------------------------------------------------------
+// IDtmParameter
+
+HRESULT CDTMBase::_GetParameters(BSTR /*parameterPath*/, BSTR* parameterDocument)
+{
+    _bstr_t document(u"");
+    const HRESULT hr = RunGuarded(DTM_HANDLER_LOCATION(u"CDTMBase::_GetParameters"), parameterDocument, [&] {
+        static_cast<void>(VerifyCondition(IncomingCondition::IDtmParameter));
+        document = Framework(u"CDTMBase::_GetParameters").GetParameterDocument()->GetParameters();
+        ValidateForFrame(document, &CXMLTagFilterBase::FilterParameterDocument,
+                         DTM_LOCATION(u"CDTMBase::_GetParameters"));
+    });
+    if (hr != S_OK)
+        return hr;
+    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, LogTag(), DTM_LOCATION(u"CDTMBase::_GetParameters"),
+                     _bstr_t(u"Returned parameter document"), document);
+    *parameterDocument = NewText(document);
+    return S_OK;
+}
 
 // ---------------------------------------------------------------------------
 // IDtmActiveXInformation

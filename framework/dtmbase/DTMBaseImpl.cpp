@@ -4,6 +4,8 @@
 // ContainerServices.cpp and FrameNotifications.cpp.
 #include "framework/dtmbase/DTMBaseImpl.h"
 
+#include "framework/dtmbase/DTMBase.h"
+
 #include "framework/dtmbase/StateTracker.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/Conversions.h"
@@ -64,6 +66,13 @@ CDTMBaseImpl::~CDTMBaseImpl()
     KeepInTable(m_communicationCookie, nullptr, IID_IFdtCommunication);
 }
 
+std::unique_ptr<CDTMParameterDocument> CDTMBaseImpl::NewParameterDocument()
+{
+    auto document = std::make_unique<CDTMParameterDocumentImpl>();
+    document->Initialize(nullptr, _bstr_t(u""));
+    return document;
+}
+
 ULONG CDTMBaseImpl::GetInitializedInstances()
 {
     return g_initializedInstances.load();
@@ -107,6 +116,8 @@ void CDTMBaseImpl::InitializeMembers(IDTMBaseCallback* owner, HMODULE module, HW
         throw CBaseException(DTM_LOCATION(u"CDTMBaseImpl::Initialize"), ERR_COM_OBJECT_CREATION_FAILED,
                              u"CChannelDictionary");
     m_persistenceManager.Init(this, this, this, owner, &m_deviceType);
+    // Only a DTM base fills the document; another owner (a plain callback) leaves it unfilled.
+    m_parameterDocument.Initialize(dynamic_cast<CDTMBase*>(owner), _bstr_t(u""));
     m_functionManager.Initialize(this, this, &m_uiManager, owner);
     m_uiManager.Initialize(this, this);
     m_onlineObserver.Initialize(m_stateMachine.GetStateTracker(), this, this, &m_uiManager);

@@ -21,6 +21,7 @@
 #include "framework/communication/LinkedDTMListImpl.h"
 #include "framework/documents/DeviceType.h"
 #include "framework/documents/FdtVersionExtender.h"
+#include "framework/dtmbase/DTMParameterDocumentImpl.h"
 #include "framework/dtmbase/DTMStateMachine.h"
 #include "framework/dtmbase/FunctionManagerImpl.h"
 #include "framework/dtmbase/IContainerServices.h"
@@ -127,6 +128,10 @@ public:
     CDTMStateMachine* GetStateMachine() { return &m_stateMachine; }
     CPersistenceManager* GetPersistenceManager() { return &m_persistenceManager; }
     CDeviceType* GetDeviceType() { return &m_deviceType; }
+    /// The instance's parameter document, filled from the DTM for each request.
+    CDTMParameterDocument* GetParameterDocument() { return &m_parameterDocument; }
+    /// A parameter document without owner holding the default template.
+    static std::unique_ptr<CDTMParameterDocument> NewParameterDocument();
     /// The DTMs linked below one of the DTM's channels; empty until refreshed.
     CLinkedDTMList& GetLinkedDTMList() { return m_linkedDTMs; }
     CUserInfo* GetUserInfo() { return &m_userInfo; }
@@ -258,6 +263,7 @@ private:
     std::atomic<DWORD> m_communicationCookie{0};
     CPersistenceManager m_persistenceManager;
     CDeviceType m_deviceType;
+    CDTMParameterDocumentImpl m_parameterDocument; // the frame's thread only
     CFunctionManagerImpl m_functionManager;
     CDTMStateMachine m_stateMachine;
     _bstr_t m_systemTag;                  // guarded by m_textLock
@@ -269,9 +275,8 @@ private:
     std::atomic<bool> m_busy{false};
     IDTMBaseCallback* m_owner = nullptr; // not owned; set by Initialize
     std::array<std::atomic<bool>, 7> m_libraryNotifications{};
-    // The parameter documents its entries read come with the parameter-document work.
-    CLinkedDTMListImpl m_linkedDTMs{ParameterDocumentFactory()}; // the frame's thread only
-    _bstr_t m_schemaPath = _bstr_t(u"");                         // guarded by m_textLock
+    CLinkedDTMListImpl m_linkedDTMs{&NewParameterDocument}; // the frame's thread only
+    _bstr_t m_schemaPath = _bstr_t(u"");                    // guarded by m_textLock
     std::atomic<LONG> m_dataSetState{0};
     std::atomic<bool> m_communicating{false};
     std::shared_ptr<CFdtVersionExtenderBase> m_extender; // guarded by m_textLock

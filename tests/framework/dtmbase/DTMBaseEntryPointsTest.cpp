@@ -375,6 +375,11 @@ TEST_F(DTMBaseEntryPointsTest, EveryEntryPointIsRefusedInTheStatesItsConditionDo
              return TextAnswer(f, [&](BSTR* t) { return d.GetActiveXProgId(call, t); });
          },
          S_OK},
+        {"GetParameters", IncomingCondition::IDtmParameter,
+         [&](TestDtm& d, VARIANT_BOOL& f) {
+             return TextAnswer(f, [&](BSTR* t) { return d.GetParameters(nullptr, t); });
+         },
+         S_OK},
         {"GetInformation", IncomingCondition::IDtmInformation,
          [&](TestDtm& d, VARIANT_BOOL& f) { return TextAnswer(f, [&](BSTR* t) { return d.GetInformation(t); }); },
          S_OK},
@@ -697,6 +702,35 @@ TEST_F(DTMBaseEntryPointsTest, TheInformationDocumentIsHandedOutOnlyWhereItsCond
     const std::u16string document = information();
     EXPECT_NE(document.find(u"<DtmInfo name=\"TestDtm\"/>"), std::u16string::npos) << Utf16ToUtf8(document);
     OnFrame([&] { EXPECT_EQ(dtm.GetInformation(nullptr), E_POINTER); });
+}
+
+TEST_F(DTMBaseEntryPointsTest, TheParameterDocumentShowsTheDtmsTagStatesAndDeviceType)
+{
+    TestDtm& dtm = Make({.configureLoggerThrows = false, .tag = u"TT-1"});
+    OnFrame([&] { EXPECT_EQ(dtm.InitNew(), S_OK); });
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.Environment(kSystemTag, Container(), r); }), VARIANT_TRUE);
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.InitNew(DeviceTypeText(), r); }), VARIANT_TRUE);
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.Config(kUserInformation, r); }), VARIANT_TRUE);
+    for (const LONG version : {0, 1})
+    {
+        SCOPED_TRACE(version ? "FDT 1.2.1" : "FDT 1.2");
+        std::u16string text;
+        OnFrame([&] {
+            dtm.SetFdtVersion(version);
+            dtm.SetDataSetState(1);
+            BSTR document = nullptr;
+            EXPECT_EQ(dtm.GetParameters(nullptr, &document), S_OK);
+            text = document ? std::u16string(document) : std::u16string();
+            SysFreeString(document);
+        });
+        EXPECT_NE(text.find(u"fdt:storageState=\"transient\""), std::u16string::npos) << "not saved yet";
+        EXPECT_NE(text.find(u"fdt:dataSetState=\"validModified\""), std::u16string::npos) << Utf16ToUtf8(text);
+        EXPECT_NE(text.find(u"<DtmDevice fdt:tag=\"TT-1\""), std::u16string::npos) << Utf16ToUtf8(text);
+        const size_t deviceType = text.find(u"<fdt:DtmDeviceType");
+        EXPECT_NE(deviceType, std::u16string::npos);
+        EXPECT_LT(deviceType, text.find(u"<DtmDevice ")) << "the device type first";
+        EXPECT_EQ(text.find(u"fdt:modifiedInDevice") != std::u16string::npos, version == 1);
+    }
 }
 
 TEST_F(DTMBaseEntryPointsTest, FrameEventsAreAnsweredInEveryStateAndBlockTheDataSetLock)

@@ -94,6 +94,7 @@ inline constexpr CLSID kTestDtmClassId = {0x5e1f0a42, 0x7c3d, 0x4b11, {0x9a, 0x2
 class TestDtm : public CComObjectRootEx<CComSingleThreadModel>,
                 public IDispatchImpl<IDtm>,
                 public IPersistStreamInit,
+                public IDispatchImpl<IDtmParameter>,
                 public IDispatchImpl<IDtmActiveXInformation>,
                 public IDispatchImpl<IDtmInformation>,
                 public IDispatchImpl<IFdtEvents>,
@@ -109,6 +110,7 @@ public:
     COM_INTERFACE_ENTRY2(IDispatch, IDtm)
     COM_INTERFACE_ENTRY(IDtm)
     COM_INTERFACE_ENTRY(IPersistStreamInit)
+    COM_INTERFACE_ENTRY(IDtmParameter)
     COM_INTERFACE_ENTRY(IDtmActiveXInformation)
     COM_INTERFACE_ENTRY(IDtmInformation)
     COM_INTERFACE_ENTRY(IFdtEvents)
@@ -269,7 +271,11 @@ public:
     HRESULT GetSizeMax(ULARGE_INTEGER* size) override { return _GetSizeMax(size); }
     HRESULT InitNew() override { return _InitNew(); }
 
-    // --- IDtmActiveXInformation, IDtmInformation, IFdtEvents --------------------
+    // --- IDtmParameter (SetParameters not yet), IDtmActiveXInformation, IDtmInformation, IFdtEvents
+
+    using CDTMBase::SetParameters;
+    HRESULT GetParameters(BSTR path, BSTR* document) override { return _GetParameters(path, document); }
+    HRESULT SetParameters(BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
 
     HRESULT GetActiveXGuid(BSTR functionCall, BSTR* classId) override { return _GetActiveXGuid(functionCall, classId); }
     HRESULT GetActiveXProgId(BSTR functionCall, BSTR* progId) override
