@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 #include <vector>
 
@@ -334,6 +335,25 @@ char16_t GetHexDigit(int value)
 {
     constexpr std::u16string_view kDigits = u"0123456789ABCDEF";
     return value >= 0 && value < 15 ? kDigits[static_cast<std::size_t>(value)] : u'F';
+}
+
+float ConvertIeeeToSingle(std::u16string_view hex)
+{
+    if (hex.size() != 8)
+    {
+        throw FloatConversionError("A single has eight hex digits");
+    }
+    std::uint32_t bits = 0;
+    for (char16_t c : hex)
+    {
+        const std::size_t digit = std::u16string_view(u"0123456789ABCDEF0123456789abcdef").find(c);
+        if (digit == std::u16string_view::npos)
+        {
+            throw FloatConversionError("A single has hex digits only");
+        }
+        bits = bits << 4 | static_cast<std::uint32_t>(digit % 16);
+    }
+    return std::bit_cast<float>(bits);
 }
 
 } // namespace ModFloatIeee

@@ -43,6 +43,10 @@ public:
 /// empty separator fails.
 std::u16string ConvertDecimalToIeee(std::u16string_view text, std::u16string_view decimalSeparator);
 
+/// The single of eight hex digits (either case), sign bit first: the value a
+/// converted text is sent as. FloatConversionError for any other text.
+float ConvertIeeeToSingle(std::u16string_view hex);
+
 // Steps of the conversion. Binary digit texts hold the characters '0' and '1'.
 
 /// The integer bits and the fraction digits of an unsigned decimal text

@@ -9,6 +9,8 @@ namespace NumberText {
 namespace {
 
 constexpr std::int64_t kExponentLimit = 1'000'000'000;
+/// Where ReadNearestInteger stops growing a magnitude.
+constexpr std::int64_t kNearestIntegerLimit = 1'000'000'000'000'000;
 
 bool IsBlank(char16_t c)
 {
@@ -228,6 +230,57 @@ std::int32_t ReadInt32(std::u16string_view text)
 {
     return static_cast<std::int32_t>(
         ReadInteger(text, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+std::optional<std::int64_t> ReadNearestInteger(std::u16string_view text)
+{
+    text = TrimBlanks(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == u'+' || text.front() == u'-'))
+    {
+        negative = text.front() == u'-';
+        text.remove_prefix(1);
+    }
+    std::int64_t magnitude = 0;
+    std::size_t pos = 0;
+    bool anyDigit = false;
+    for (; pos < text.size() && IsDigit(text[pos]); ++pos)
+    {
+        anyDigit = true;
+        if (magnitude <= kNearestIntegerLimit)
+        {
+            magnitude = magnitude * 10 + (text[pos] - u'0');
+        }
+    }
+    // The fraction decides the rounding: its first digit, and whether anything follows a 5.
+    int firstDecimal = 0;
+    bool restNonZero = false;
+    if (pos < text.size() && text[pos] == u'.')
+    {
+        const std::size_t fractionStart = ++pos;
+        for (; pos < text.size() && IsDigit(text[pos]); ++pos)
+        {
+            anyDigit = true;
+            const int digit = text[pos] - u'0';
+            if (pos == fractionStart)
+            {
+                firstDecimal = digit;
+            }
+            else if (digit != 0)
+            {
+                restNonZero = true;
+            }
+        }
+    }
+    if (!anyDigit || pos != text.size())
+    {
+        return std::nullopt;
+    }
+    if (firstDecimal > 5 || (firstDecimal == 5 && (restNonZero || magnitude % 2 == 1)))
+    {
+        ++magnitude;
+    }
+    return negative ? -magnitude : magnitude;
 }
 
 } // namespace NumberText

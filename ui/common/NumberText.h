@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -74,5 +75,11 @@ std::u16string FormatFixed(std::u16string_view text, int decimals, std::u16strin
 std::int16_t ReadInt16(std::u16string_view text);
 /// As `ReadInt16` for −2147483648 to 2147483647.
 std::int32_t ReadInt32(std::u16string_view text);
+
+/// A number the user typed, taken to the nearest integer, halves to even: blanks
+/// around it, one sign, then digits[.digits] or .digits and nothing else ("."
+/// only; no exponent). None for any other text. Magnitudes up to 10^15 are exact;
+/// a larger one reads as some number beyond 10^15.
+std::optional<std::int64_t> ReadNearestInteger(std::u16string_view text);
 
 } // namespace NumberText

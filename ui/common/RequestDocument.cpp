@@ -11,64 +11,11 @@ namespace RequestDocument {
 
 namespace {
 
-/// Magnitudes beyond this are all out of every field's range; reading stops growing there.
-constexpr std::int64_t kBeyondAnyField = 1'000'000;
-
-bool IsDigit(char16_t c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-/// The field's number taken to the nearest integer, halves to even; none when the
-/// field is no number ([blanks][sign]digits[.digits][blanks] or [sign].digits).
-std::optional<std::int64_t> FieldNumber(std::u16string_view field)
-{
-    std::u16string_view text = NumberText::TrimBlanks(field);
-    bool negative = false;
-    if (!text.empty() && (text.front() == u'+' || text.front() == u'-'))
-    {
-        negative = text.front() == u'-';
-        text.remove_prefix(1);
-    }
-    std::int64_t magnitude = 0;
-    std::size_t position = 0;
-    bool anyDigit = false;
-    for (; position < text.size() && IsDigit(text[position]); ++position)
-    {
-        anyDigit = true;
-        if (magnitude < kBeyondAnyField)
-            magnitude = magnitude * 10 + (text[position] - u'0');
-    }
-    // The fraction decides the rounding: its first digit, and whether anything follows a 5.
-    int firstDecimal = 0;
-    bool restNonZero = false;
-    if (position < text.size() && text[position] == u'.')
-    {
-        ++position;
-        const std::size_t fractionStart = position;
-        for (; position < text.size() && IsDigit(text[position]); ++position)
-        {
-            anyDigit = true;
-            const int digit = text[position] - u'0';
-            if (position == fractionStart)
-                firstDecimal = digit;
-            else if (digit != 0)
-                restNonZero = true;
-        }
-    }
-    if (!anyDigit || position != text.size())
-        return std::nullopt;
-    const bool roundUp = firstDecimal > 5 || (firstDecimal == 5 && (restNonZero || magnitude % 2 == 1));
-    if (roundUp)
-        ++magnitude;
-    return negative ? -magnitude : magnitude;
-}
-
 /// The field's number in `low` to `high`, as two hex digits after `offset` is taken off.
 std::u16string FieldByte(std::u16string_view field, const char* name, std::int64_t low, std::int64_t high,
                          std::int64_t offset)
 {
-    const std::optional<std::int64_t> number = FieldNumber(field);
+    const std::optional<std::int64_t> number = NumberText::ReadNearestInteger(field);
     if (!number)
         throw UnreadableDate(std::string("the date's ") + name + " is no number");
     if (*number < low || *number > high)

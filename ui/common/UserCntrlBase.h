@@ -167,6 +167,7 @@ protected:
     void ShowActivity(std::u16string_view text);
 
     void SetReadGroupId(std::u16string_view group) { m_readGroupId = group; }
+    void SetWriteGroupId(std::u16string_view group) { m_writeGroupId = group; }
     void SetRequestXml(const _bstr_t& document) { m_requestXml = document; }
     void SetFirstConnect(bool armed) noexcept { m_firstConnect = armed; }
     void SetPageName(std::u16string_view pageName) { m_pageName = pageName; }

@@ -1,6 +1,6 @@
 // The three builds of the transmitter control: per deliverable its names, the
-// text it registers under, its model, its ids, its page tree and the pages its
-// re-read after a write reads back.
+// text it registers under, its model, its ids, its page tree, the pages its
+// re-read after a write reads back and the questions that differ.
 //
 // A build is a type with one constant profile, the argument of the COM class
 // template (TransmitterUserCntrl.h) and of the module (TransmitterModule.h); its
@@ -49,7 +49,14 @@ struct TransmitterProfile
     std::u16string_view extraConfigurationPage;
     /// The page the re-read after a write reads besides those every build reads.
     ReReadPage extraReReadPage;
+    /// The question after the high-point sensor trim (write 12).
+    std::u16string_view highPointTrimQuestion;
+    /// The question after the current trims (writes 17 and 18).
+    std::u16string_view currentTrimQuestion;
 };
+
+/// The question after the range settings with a reference and the other sensor trims.
+inline constexpr std::u16string_view kTemperatureQuestion = u"Please Look at Temperature, is it correct?";
 
 /// The build's tree, in the order the nodes are added.
 std::vector<TreeNodeSpec> TreeNodes(const TransmitterProfile& profile);
@@ -74,6 +81,8 @@ struct PrjTMX330DTM
         .typeLibId = MakeGuid("912EDE86-70FB-426C-8013-A148EAF7637B"),
         .extraConfigurationPage = u"Output Relay",
         .extraReReadPage = {u"Output Relay", TransmitterReadGroup::ReadOutputRelay},
+        .highPointTrimQuestion = kTemperatureQuestion,
+        .currentTrimQuestion = u"Look at Current, is it correct?",
     };
 };
 
@@ -91,6 +100,8 @@ struct PrjTMX370DTM
         .typeLibId = MakeGuid("AC2EB02C-B56D-4932-A17E-DE66785D1479"),
         .extraConfigurationPage = u"Display",
         .extraReReadPage = {u"Maintenance", TransmitterReadGroup::ReadDeviceIdAndWriteProtect},
+        .highPointTrimQuestion = kTemperatureQuestion,
+        .currentTrimQuestion = u"Look at Current, is it correct?",
     };
 };
 
@@ -108,5 +119,7 @@ struct TMX310DTM
         .typeLibId = MakeGuid("9C199D38-38A9-4A8C-B11B-43B5BBD3B53F"),
         .extraConfigurationPage = u"",
         .extraReReadPage = {u"Output Relay", TransmitterReadGroup::ReadOutputRelay},
+        .highPointTrimQuestion = u"Look at Temperature, is it correct?",
+        .currentTrimQuestion = u"Please Look at Current, is it correct?",
     };
 };

@@ -8,6 +8,7 @@
 
 #include "platform/ui/MessageBoxes.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -18,6 +19,48 @@ constexpr LONG Reason(TransmitterView view)
 }
 
 constexpr DWORD kPollInterval = 3000;
+/// The re-read after a write comes this long after the Write button.
+constexpr DWORD kReReadDelay = 2000;
+/// After a current trim answered No the current is read again after this long.
+constexpr DWORD kCurrentTrimRetry = 1000;
+
+/// What the Yes of a confirmation after a write does.
+enum class ConfirmedTo
+{
+    WorkingRange,             ///< the range was set with a reference
+    TrimMenu,                 ///< a sensor or temperature trim is done
+    TrimMenuAndNormalCurrent, ///< a current trim is done: the loop current is released
+};
+
+/// The question after a write, what Yes does and the poll No starts.
+struct Confirmation
+{
+    TransmitterWriteRequest request;
+    /// The build's question, or null for kTemperatureQuestion.
+    std::u16string_view TransmitterProfile::*question;
+    std::u16string_view title;
+    ConfirmedTo yes;
+    std::u16string_view noTimer;
+    DWORD noInterval;
+};
+
+constexpr Confirmation kConfirmations[] = {
+    {TransmitterWriteRequest::SetUpperRangeWithReference, nullptr, u"Upper With Reference", ConfirmedTo::WorkingRange,
+     u"TimerReadTemperature", kPollInterval},
+    {TransmitterWriteRequest::SetLowerRangeWithReference, nullptr, u"Lower With Reference", ConfirmedTo::WorkingRange,
+     u"TimerReadTemperature", kPollInterval},
+    {TransmitterWriteRequest::TrimSensorHighPoint, &TransmitterProfile::highPointTrimQuestion, u"Cal Point High",
+     ConfirmedTo::TrimMenu, u"TimerReadTemperature", kPollInterval},
+    {TransmitterWriteRequest::TrimSensorLowPoint, nullptr, u"Cal Point Low", ConfirmedTo::TrimMenu,
+     u"TimerReadTemperature", kPollInterval},
+    // The temperature trim carries the low point's title.
+    {TransmitterWriteRequest::TrimTemperature, nullptr, u"Cal Point Low", ConfirmedTo::TrimMenu,
+     u"TimerReadCalTemperature", kPollInterval},
+    {TransmitterWriteRequest::TrimCurrentZero, &TransmitterProfile::currentTrimQuestion, u"Trim Current",
+     ConfirmedTo::TrimMenuAndNormalCurrent, u"TimerReadCurrent", kCurrentTrimRetry},
+    {TransmitterWriteRequest::TrimCurrentGain, &TransmitterProfile::currentTrimQuestion, u"Trim Current",
+     ConfirmedTo::TrimMenuAndNormalCurrent, u"TimerReadCurrent", kCurrentTrimRetry},
+};
 
 /// The page a tree node shows.
 struct TreePage
@@ -110,6 +153,7 @@ CTransmitterUserCntrl::CTransmitterUserCntrl(const TransmitterProfile& profile) 
     m_controls.TimerReadCalTemperature.OnTimer([this] { OnPollTimer(TransmitterReadGroup::ReadCalTemperature); });
     m_controls.TimerReadCurrent.OnTimer([this] { OnTimerReadCurrent(); });
     m_controls.TimerReadAfterWrite.OnTimer([this] { OnTimerReadAfterWrite(); });
+    m_controls.cmdWriteParameter.OnClick([this] { OnWriteParameterClick(); });
 
     for (const TreeNodeSpec& node : TreeNodes(m_profile))
         AddTreeNode(node.relative, node.relationship, node.text, node.imageKey, u"Biblio");
@@ -200,8 +244,106 @@ void CTransmitterUserCntrl::OnNodeClick(std::u16string_view text)
 
 void CTransmitterUserCntrl::LeaveFixedCurrent()
 {
-    SetFixedCurrentActive(false);
+    // A write that cannot be sent leaves the flag: the current is still fixed.
     SendWrite(GroupId(TransmitterWriteRequest::SetFixedCurrent), RequestDocument::Build({u"00000000"}));
+    SetFixedCurrentActive(false);
+}
+
+void CTransmitterUserCntrl::ShowWorkingRangePage()
+{
+    HideAllFrames();
+    SetPageName(u"Working Range");
+    m_controls.PageFrame(u"frmConf_Range").SetVisible(true);
+    m_controls.cmdBack.SetEnabled(false);
+    m_controls.cmdWriteParameter.SetEnabled(true);
+}
+
+void CTransmitterUserCntrl::ShowTrimMenu()
+{
+    HideAllFrames();
+    SetPageName(u"Trim");
+    m_controls.PageFrame(u"frmTrim").SetVisible(true);
+    StopPollTimers();
+    m_controls.cmdBack.SetEnabled(false);
+}
+
+// ---- The Write button -----------------------------------------------------------
+
+void CTransmitterUserCntrl::OnWriteParameterClick()
+{
+    if (!IsConnected())
+        return;
+    SetRequestXml(RequestDocument::Build());
+    SetWriteGroupId(u"0");
+    StopPollTimers();
+
+    const TransmitterWrites::PageWrite write = TransmitterWrites::Build(PageName(), Form(), m_sensorFamily);
+    const auto show = [this](const TransmitterWrites::Message& message) {
+        Form().MessageBox(message.text, message.title, ui::MessageBoxIcon::Information, ui::MessageBoxButtons::Ok);
+    };
+    switch (write.outcome)
+    {
+    case TransmitterWrites::Outcome::Failed: return;
+    case TransmitterWrites::Outcome::Refused: show(*write.message); return;
+    case TransmitterWrites::Outcome::NotSent:
+        if (write.message)
+            show(*write.message);
+        break;
+    case TransmitterWrites::Outcome::Send: SendPageWrite(write); break;
+    }
+    // The page named then is read back, also when nothing was sent.
+    m_controls.TimerReadAfterWrite.SetInterval(kReReadDelay);
+    m_controls.TimerReadAfterWrite.SetEnabled(true);
+}
+
+void CTransmitterUserCntrl::SendPageWrite(const TransmitterWrites::PageWrite& write)
+{
+    std::array<_bstr_t, CViewDataRequest::AttributeCount> values;
+    for (std::size_t position = 0; position < values.size(); ++position)
+        values[position] = _bstr_t(std::u16string_view(write.attributes[position]));
+    SendWrite(GroupId(write.request), RequestDocument::DocXML(values));
+    ShowActivity(kWritingText);
+    switch (write.request)
+    {
+    case TransmitterWriteRequest::TrimCurrentZero:
+    case TransmitterWriteRequest::TrimCurrentGain: SetFixedCurrentActive(true); break;
+    case TransmitterWriteRequest::LoopTest:
+        SetFixedCurrentActive(true);
+        StartPoll(m_controls.TimerReadCurrent);
+        break;
+    default: break;
+    }
+    ConfirmWrite(write.request);
+}
+
+void CTransmitterUserCntrl::ConfirmWrite(TransmitterWriteRequest request)
+{
+    const auto found = std::find_if(std::begin(kConfirmations), std::end(kConfirmations),
+                                    [request](const Confirmation& row) { return row.request == request; });
+    if (found == std::end(kConfirmations))
+        return;
+    const std::u16string_view question = found->question ? m_profile.*found->question : kTemperatureQuestion;
+    // The device's answer may still be on its way: the confirmation does not wait for it.
+    if (Form().MessageBox(question, found->title, ui::MessageBoxIcon::None, ui::MessageBoxButtons::YesNo) != ui::IDYES)
+    {
+        ui::Timer& timer = Form().Get<ui::Timer>(found->noTimer);
+        timer.SetInterval(found->noInterval);
+        timer.SetEnabled(true);
+        return;
+    }
+    switch (found->yes)
+    {
+    case ConfirmedTo::WorkingRange: ShowWorkingRangePage(); break;
+    case ConfirmedTo::TrimMenu:
+        ShowTrimMenu();
+        m_controls.cmdWriteParameter.SetEnabled(false);
+        break;
+    case ConfirmedTo::TrimMenuAndNormalCurrent:
+        ShowTrimMenu();
+        m_controls.cmdWriteParameter.SetEnabled(false);
+        LeaveFixedCurrent();
+        break;
+    }
 }
 
 void CTransmitterUserCntrl::OnDiagnosisTabClick()

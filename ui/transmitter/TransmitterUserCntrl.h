@@ -21,6 +21,7 @@
 #include "ui/transmitter/TransmitterForm.h"
 #include "ui/transmitter/TransmitterProfile.h"
 #include "ui/transmitter/TransmitterRequests.h"
+#include "ui/transmitter/TransmitterWrites.h"
 
 #include "ui/common/UserCntrlBase.h"
 
@@ -28,6 +29,7 @@
 #include "platform/com/RegistrationData.h"
 
 #include <string>
+#include <string_view>
 
 class CTransmitterUserCntrl : public CUserCntrlBase
 {
@@ -64,6 +66,8 @@ protected:
     /// `txtParameter(51)`.
     std::u16string DateText() override;
 
+    void SetSensorFamily(std::u16string_view family) { m_sensorFamily = family; }
+
 private:
     using View = void (CTransmitterUserCntrl::*)(const std::u16string& details);
     struct ViewRoute
@@ -81,8 +85,21 @@ private:
     void OnPollTimer(TransmitterReadGroup group);
     void OnTimerReadCurrent();
     void OnTimerReadAfterWrite();
-    /// Sends write 16 with "00000000": the device leaves its fixed loop current.
+    /// Sends write 16 with "00000000", then clears FixedCurrentActive: the device
+    /// leaves its fixed loop current.
     void LeaveFixedCurrent();
+
+    // The Write button.
+    void OnWriteParameterClick();
+    /// Sends the page's write and runs what follows it: the fixed current of the
+    /// current trims and the loop test, then the write's confirmation.
+    void SendPageWrite(const TransmitterWrites::PageWrite& write);
+    /// The Yes/No question after a write that has one, and what each answer does.
+    void ConfirmWrite(TransmitterWriteRequest request);
+    /// The Working Range page with Write enabled: where a range set with a reference ends.
+    void ShowWorkingRangePage();
+    /// The trim menu, its polls stopped: where a trim ends.
+    void ShowTrimMenu();
 
     // The views, one per answer reason.
     void ShowInformation(const std::u16string& details);

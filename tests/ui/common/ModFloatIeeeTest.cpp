@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -111,6 +112,20 @@ TEST(ModFloatIeeeTest, RefusesTextsThatAreNoNumberOfTheAcceptedForms)
             SCOPED_TRACE("separator " + Narrow(separator) + ", text \"" + Narrow(text) + "\"");
             EXPECT_THROW(ConvertDecimalToIeee(text, separator), FloatConversionError);
         }
+    }
+}
+
+TEST(ModFloatIeeeTest, ASingleIsReadBackFromItsDigits)
+{
+    EXPECT_EQ(ConvertIeeeToSingle(ConvertDecimalToIeee(u"60", u".")), 60.0f);
+    EXPECT_EQ(ConvertIeeeToSingle(u"c0200000"), -2.5f);
+    // Cut, not rounded: what is sent is a little less than the text.
+    EXPECT_LT(ConvertIeeeToSingle(ConvertDecimalToIeee(u"0.1", u".")), 0.1f);
+    EXPECT_TRUE(std::signbit(ConvertIeeeToSingle(ConvertDecimalToIeee(u"-0", u"."))));
+    for (std::u16string_view text : {u"", u"4270000", u"427000000", u"4270000G", u"-4270000"})
+    {
+        SCOPED_TRACE(Narrow(text));
+        EXPECT_THROW(ConvertIeeeToSingle(text), FloatConversionError);
     }
 }
 

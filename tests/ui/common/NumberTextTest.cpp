@@ -1,5 +1,6 @@
 // Tests of the number texts of the views: fixed-point display with decimal
-// rounding, non-finite texts, leading-number reading and the integer readers.
+// rounding, non-finite texts, leading-number reading, the integer readers and
+// the rounding reader of typed numbers.
 #include "ui/common/NumberText.h"
 
 #include "tests/ui/common/TextTrace.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace {
@@ -136,3 +138,30 @@ TEST(NumberTextTest, IntegerReaders)
 }
 
 } // namespace
+
+TEST(NumberTextTest, ReadNearestIntegerRoundsHalvesToEven)
+{
+    struct Case
+    {
+        std::u16string_view text;
+        std::int64_t value;
+    };
+    const Case cases[] = {
+        {u"4660", 4660},         {u" +7 ", 7},  {u"-1", -1}, {u"2.5", 2}, {u"3.5", 4}, {u"2.51", 3},
+        {u"2.4999", 2},          {u"-2.5", -2}, {u".5", 0},  {u"1.", 1},  {u"007", 7}, {u"\t16777215.4", 16777215},
+        {u"16777216", 16777216}, {u"-0.6", -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(Narrow(c.text));
+        EXPECT_EQ(ReadNearestInteger(c.text), c.value);
+    }
+    for (std::u16string_view text : {u"", u" ", u"abc", u"1e3", u"1,5", u"+-1", u"1 000", u".", u"-", u"5x", u"0x10"})
+    {
+        SCOPED_TRACE(Narrow(text));
+        EXPECT_EQ(ReadNearestInteger(text), std::nullopt);
+    }
+    // Far beyond every field, a number stays beyond it.
+    EXPECT_GT(*ReadNearestInteger(u"99999999999999999999999999"), 1'000'000'000'000'000);
+    EXPECT_LT(*ReadNearestInteger(u"-99999999999999999999999999"), -1'000'000'000'000'000);
+}

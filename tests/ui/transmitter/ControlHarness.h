@@ -22,6 +22,7 @@
 #include "host/KitObject.h"
 #include "host/StandInBusinessObject.h"
 
+#include "platform/ui/Frame.h"
 #include "platform/ui/Locale.h"
 #include "platform/ui/ScriptedMessageBoxes.h"
 #include "platform/ui/StatusBar.h"
@@ -43,6 +44,7 @@ class CTestTransmitterControl : public CTransmitterUserCntrlClass<Build>
 {
 public:
     void Bind(CFrameThread&) {}
+    using CTransmitterUserCntrl::SetSensorFamily;
     using CUserCntrlBase::AddTreeNode;
     using CUserCntrlBase::SendWrite;
     using CUserCntrlBase::SetFixedCurrentActive;
@@ -237,6 +239,17 @@ public:
                 text += c == u'\n' ? std::string("\n") : Narrow(std::u16string_view(&c, 1));
         });
         return text;
+    }
+    /// The page frames shown, run together ("" for none: one is shown at a time).
+    std::u16string ShownFrame()
+    {
+        return Get([](Control& control) {
+            std::u16string shown;
+            for (std::u16string_view frame : CTransmitterForm::kPageFrames)
+                if (control.Controls().PageFrame(frame).Visible())
+                    shown += frame;
+            return shown;
+        });
     }
     std::u16string Panel(int number)
     {

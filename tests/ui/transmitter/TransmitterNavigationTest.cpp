@@ -73,18 +73,6 @@ void Perform(Harness& control, const Step& step)
     }
 }
 
-/// The one page frame shown, or "" for none.
-std::u16string ShownFrame(Harness& control)
-{
-    return control.Get([](auto& c) {
-        std::u16string shown;
-        for (std::u16string_view frame : CTransmitterForm::kPageFrames)
-            if (c.Controls().PageFrame(frame).Visible())
-                shown += frame;
-        return shown;
-    });
-}
-
 TEST(TransmitterNavigationTest, ScenariosSendTheirPagesReadsShowThePageAndPoll)
 {
     struct Row
@@ -203,7 +191,7 @@ TEST(TransmitterNavigationTest, ScenariosSendTheirPagesReadsShowThePageAndPoll)
             Perform(control, step);
 
         EXPECT_EQ(control.Requests(), row.sent);
-        EXPECT_EQ(Narrow(ShownFrame(control)), Narrow(row.frame));
+        EXPECT_EQ(Narrow(control.ShownFrame()), Narrow(row.frame));
         EXPECT_EQ(control.Get([](auto& c) { return c.PageName(); }), row.pageName);
         EXPECT_EQ(control.Get([](auto& c) { return c.Controls().cmdWriteParameter.Enabled(); }), row.writeEnabled);
         EXPECT_FALSE(control.Get([](auto& c) { return c.Controls().cmdBack.Enabled(); }));

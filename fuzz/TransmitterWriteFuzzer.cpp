@@ -1,0 +1,247 @@
+// Fuzz target: the transmitter control's Write button, whose input is what a
+// user types and selects: TransmitterWrites::Build over a headless form of the
+// transmitter's controls.
+//
+// Input: byte 0 chooses the page name (one of the sixteen with a write, or,
+// from 16 on, the text part below), byte 1 the decimal separator (".", ",",
+// none, or a text part), byte 2 SensorFamily ("Ohm", "mV", empty or a text
+// part), byte 3 the loop-test option checked (none from 6 on), then one byte
+// per combo box the writers read (an item by the byte's value, none when it is
+// the item count or above), then UTF-16LE text (an odd last byte dropped) split
+// at U+000A into the texts of the page boxes, the caption beside the measured
+// temperature, the page name, the separator and the family.
+//
+// Property: the outcome is a silent failure, a refusal or a not-sent check with
+// one of the Write button's messages, or a write whose id is the page's, whose
+// eleven attributes are "None" where unused and otherwise upper-case hex
+// digits of the width their bytes take in the request data, and which the
+// business object's write engine accepts; nothing else escapes.
+#include "tests/ui/transmitter/WriteEngineCheck.h"
+
+#include "ui/transmitter/TransmitterForm.h"
+#include "ui/transmitter/TransmitterLists.h"
+#include "ui/transmitter/TransmitterWrites.h"
+
+#include "ui/common/UnitLists.h"
+
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Locale.h"
+#include "platform/ui/OptionButton.h"
+#include "platform/ui/TextBox.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void Fail(const char* what)
+{
+    std::fprintf(stderr, "TransmitterWriteFuzzer: %s\n", what);
+    std::abort();
+}
+
+void Require(bool condition, const char* what)
+{
+    if (!condition)
+        Fail(what);
+}
+
+/// A page with a write, its request id and the hex width of each attribute it sends.
+struct PageWidths
+{
+    std::u16string_view pageName;
+    int request;
+    std::vector<std::size_t> widths;
+};
+
+const std::vector<PageWidths> kPages = {
+    {u"Information", 1, {12, 24, 6, 48, 64, 6}},
+    {u"Conf HART", 23, {2, 2, 2, 2}},
+    {u"Sensor Config", 2, {2, 2, 2, 8}},
+    {u"Callendar Van Dusen", 3, {8, 8, 8, 8}},
+    {u"Working Range", 4, {2, 2, 8, 8, 8}},
+    {u"Table", 5, {2, 2, 2, 8, 8, 10, 16, 16, 16, 16, 16}},
+    {u"Display", 6, {2, 2}},
+    {u"Output Relay", 7, {2, 8, 8, 2, 8, 8}},
+    {u"Upper With Reference", 10, {}},
+    {u"Lower With Reference", 11, {}},
+    {u"Cal Point High", 12, {2, 8}},
+    {u"Cal Point Low", 13, {2, 8}},
+    {u"Cal Temp", 14, {2, 8}},
+    {u"Trim 4mA", 17, {8}},
+    {u"Trim 20mA", 18, {8}},
+    {u"Loop Test", 20, {8}},
+};
+
+/// The combo boxes the writers read, in input order; a family combo comes before
+/// the unit list it fills.
+constexpr std::u16string_view kCombos[] = {
+    u"cmbLoopCurrentMode", u"cmbResponsePreambles", u"cmbWriteProtection", u"cmbSnsType",
+    u"cmbSnsConnection",   u"cmbColdJunction",      u"cmbLoopAlarm",       u"cmbPVUnitsFamily",
+    u"cmbPVUnits",         u"cmbFunctionTable",     u"cmbUnitTableFamily", u"cmbUnitTable",
+    u"cmbFirstvar",        u"cmbSecondVar",         u"cmbRelay1Selection", u"cmbRelay2Selection",
+};
+
+/// The boxes the writers read, in input order.
+constexpr int kBoxes[] = {0,  1,  2,  3,  51, 6,  47, 4,  27, 28, 29, 30, 31, 32, 36, 34, 45, 44,
+                          43, 18, 48, 49, 50, 81, 52, 53, 54, 55, 56, 38, 39, 41, 42, 67, 68};
+
+constexpr std::u16string_view kOptions[] = {u"Op4mA", u"Op8mA", u"Op12mA", u"Op16mA", u"Op20mA", u"OpOther"};
+
+/// The transmitter's form with its fixed lists, made once.
+class Fixture
+{
+public:
+    Fixture() : m_controls(m_form)
+    {
+        for (const ComboList& list : TransmitterLists::FixedLists(TransmitterModel::TMX330))
+            Refill(m_form.Get<ui::ComboBox>(list.combo), list.items);
+        m_controls.cmbPVUnitsFamily.OnSelect([this] {
+            Refill(m_controls.cmbPVUnits,
+                   UnitLists::UnitList(m_controls.cmbPVUnitsFamily.Text(), UnitLists::UnitListKind::WorkingRange));
+        });
+        m_controls.cmbUnitTableFamily.OnSelect([this] {
+            Refill(m_controls.cmbUnitTable,
+                   UnitLists::UnitList(m_controls.cmbUnitTableFamily.Text(), UnitLists::UnitListKind::Table));
+        });
+    }
+
+    ui::Form& Form() { return m_form; }
+
+private:
+    template <class Items>
+    static void Refill(ui::ComboBox& combo, const Items& items)
+    {
+        combo.Clear();
+        for (std::u16string_view item : items)
+            combo.AddItem(item);
+    }
+
+    ui::Form m_form{u"UserCntrl"};
+    CTransmitterForm m_controls;
+};
+
+std::vector<std::u16string> TextParts(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<std::u16string> parts(1);
+    for (std::size_t k = 0; k + 1 < size; k += 2)
+    {
+        const auto c = static_cast<char16_t>(data[k] | (data[k + 1] << 8));
+        if (c == u'\n')
+            parts.emplace_back();
+        else
+            parts.back().push_back(c);
+    }
+    return parts;
+}
+
+bool IsUpperHex(std::u16string_view text)
+{
+    for (char16_t c : text)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')))
+            return false;
+    return true;
+}
+
+void RequireAllNone(const TransmitterWrites::PageWrite& write)
+{
+    for (const std::u16string& attribute : write.attributes)
+        Require(attribute == u"None", "nothing to send has only \"None\"");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static Fixture fixture;
+    constexpr std::size_t kHeader = 4 + std::size(kCombos);
+    if (size < kHeader)
+        return 0;
+    ui::Form& form = fixture.Form();
+    std::vector<std::u16string> texts = TextParts(data + kHeader, size - kHeader);
+    texts.resize(std::size(kBoxes) + 4);
+    const auto text = [&](std::size_t part) -> const std::u16string& { return texts[part]; };
+    const std::size_t captionPart = std::size(kBoxes);
+
+    for (std::size_t box = 0; box < std::size(kBoxes); ++box)
+        form.Get<ui::TextBox>(u"txtParameter", kBoxes[box]).SetText(text(box));
+    form.Get<ui::Label>(u"lbArray", 117).SetCaption(text(captionPart));
+    for (std::size_t combo = 0; combo < std::size(kCombos); ++combo)
+    {
+        ui::ComboBox& list = form.Get<ui::ComboBox>(kCombos[combo]);
+        const int item = data[4 + combo];
+        list.SetListIndex(item < list.ItemCount() ? item : -1);
+    }
+    for (std::u16string_view option : kOptions)
+        form.Get<ui::OptionButton>(option).SetChecked(false);
+    if (data[3] < std::size(kOptions))
+        form.Get<ui::OptionButton>(kOptions[data[3]]).SetChecked(true);
+
+    const PageWidths* page = data[0] < kPages.size() ? &kPages[data[0]] : nullptr;
+    const std::u16string pageName = page ? std::u16string(page->pageName) : text(captionPart + 1);
+    for (const PageWidths& known : kPages)
+        if (known.pageName == pageName)
+            page = &known;
+    const std::u16string separators[] = {u".", u",", u"", text(captionPart + 2)};
+    form.SetLocale(std::make_shared<ui::FixedLocale>(separators[data[1] % 4]));
+    const std::u16string families[] = {u"Ohm", u"mV", u"", text(captionPart + 3)};
+
+    TransmitterWrites::PageWrite write;
+    try
+    {
+        write = TransmitterWrites::Build(pageName, form, families[data[2] % 4]);
+    }
+    catch (...)
+    {
+        Fail("an exception escaped the builder");
+    }
+
+    using TransmitterWrites::Outcome;
+    switch (write.outcome)
+    {
+    case Outcome::Failed:
+        Require(!write.message, "a silent failure shows nothing");
+        RequireAllNone(write);
+        break;
+    case Outcome::Refused:
+        Require(write.message && !write.message->title.empty() &&
+                    (write.message->text == TransmitterWrites::kSelectValue ||
+                     write.message->text == TransmitterWrites::kInvalidValue),
+                "a refusal names its field");
+        RequireAllNone(write);
+        break;
+    case Outcome::NotSent:
+        Require(page || !write.message, "a page without a write shows nothing");
+        Require(!write.message ||
+                    (write.message->text == TransmitterWrites::kInvalidValue && write.message->title == u"Damping"),
+                "only the damping check shows its message");
+        RequireAllNone(write);
+        break;
+    case Outcome::Send:
+    {
+        Require(page != nullptr, "only a page with a write sends");
+        Require(static_cast<int>(write.request) == page->request, "the page's write");
+        for (std::size_t position = 0; position < write.attributes.size(); ++position)
+        {
+            const std::u16string& attribute = write.attributes[position];
+            if (position >= page->widths.size())
+            {
+                Require(attribute == u"None", "an unused attribute is \"None\"");
+                continue;
+            }
+            Require(attribute.size() == page->widths[position], "an attribute has the width of its bytes");
+            Require(IsUpperHex(attribute), "an attribute is upper-case hex");
+        }
+        Require(PassesWriteEngineCheck(page->request, write.attributes), "the write engine accepts the write");
+        break;
+    }
+    }
+    return 0;
+}

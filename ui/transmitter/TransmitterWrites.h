@@ -1,0 +1,78 @@
+// TransmitterWrites: what the transmitter control's Write button sends for the
+// page on show, built from the page's fields.
+//
+// One builder per page name ("Information", "Working Range", "Trim 4mA", ...)
+// reads the fields of its page from the form and gives the write request with
+// its eleven attribute texts ("None" where unused), each in the form the device
+// part puts into the HART request data: upper-case hex digits of the width of
+// its bytes. A page's checks come first, then the attributes in their order;
+// the first that fails ends the build, which then sends nothing:
+//  - NotSent: a check of the page is not met (an empty box that must be
+//    filled, a damping outside 0 to 60 with its message) or the page has no
+//    write; the re-read after a write still comes;
+//  - Failed: a conversion gave up (a number box the IEEE-754 conversion
+//    refuses, a device address that is no integer, a date that cannot be
+//    read, a Final Assembly or Number of Points that is no number); nothing
+//    is shown and nothing is re-read;
+//  - Refused: a value that would give an attribute of another width or another
+//    code than the user sees (a combo with nothing or an unknown name selected,
+//    no loop-test current chosen, a number out of its field's range, a
+//    character a single byte cannot hold); the message is shown with the
+//    information icon and OK, nothing is re-read.
+// Every number box is converted with the form's decimal separator, asked for
+// each conversion.
+//
+// Called on the form's thread (the form checks it) with a form that holds the
+// transmitter's controls (CTransmitterForm). Keeps nothing between calls.
+//
+//   const PageWrite write = TransmitterWrites::Build(PageName(), Form(), SensorFamily());
+//   if (write.outcome == TransmitterWrites::Outcome::Send) SendWrite(GroupId(write.request), ...);
+#pragma once
+
+#include "ui/transmitter/TransmitterRequests.h"
+
+#include "framework/documents/ViewDataRequest.h"
+
+#include "platform/ui/Form.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace TransmitterWrites {
+
+/// The messages of the checks and refusals, as the user sees them.
+inline constexpr std::u16string_view kSelectValue = u"Please select a value!";
+inline constexpr std::u16string_view kInvalidValue = u"Invalid Value!";
+
+enum class Outcome
+{
+    Send,    ///< `request` with `attributes`
+    NotSent, ///< a check not met, or a page without a write; `message` for the damping
+    Failed,  ///< a conversion gave up; nothing to show
+    Refused, ///< `message` says which field
+};
+
+/// A message box of the Write button: information icon, OK.
+struct Message
+{
+    std::u16string_view text;
+    std::u16string_view title; ///< the field's label, or the page's check ("Damping")
+};
+
+struct PageWrite
+{
+    Outcome outcome = Outcome::NotSent;
+    TransmitterWriteRequest request{}; ///< set for Send
+    /// Attribute1 to Attribute11; "None" where unused.
+    std::array<std::u16string, CViewDataRequest::AttributeCount> attributes;
+    std::optional<Message> message;
+};
+
+/// The write of page `pageName`. `sensorFamily` is the control's ("Ohm", "mV" or
+/// empty): the point trims send the unit code of millivolts for "mV" and of ohms
+/// otherwise. A control `form` lacks raises its ui::ControlError.
+PageWrite Build(std::u16string_view pageName, ui::Form& form, std::u16string_view sensorFamily);
+
+} // namespace TransmitterWrites
