@@ -3,6 +3,7 @@
 // floor of a DOM built on expat) and against pugixml (load, save and its
 // precompiled XPath queries), and the memory a loaded document keeps.
 #include "BenchTable.h"
+#include "ExpatFloor.h"
 #include "FdtDocumentText.h"
 #include "HeapCounter.h"
 
@@ -11,7 +12,6 @@
 #include "platform/com/Utf.h"
 #include "platform/xml/MsXml.h"
 
-#include <expat.h>
 #include <pugixml.hpp>
 
 #include <array>
@@ -88,33 +88,11 @@ void LoadStandIn(benchmark::State& state)
 }
 
 // Expat with a handler for every event the stand-in's loader takes, each doing nothing.
-extern "C" {
-void NoStart(void*, const XML_Char*, const XML_Char**) {}
-void NoEnd(void*, const XML_Char*) {}
-void NoText(void*, const XML_Char*, int) {}
-void NoInstruction(void*, const XML_Char*, const XML_Char*) {}
-void NoComment(void*, const XML_Char*) {}
-void NoCdata(void*) {}
-void NoDeclaration(void*, const XML_Char*, const XML_Char*, int) {}
-}
-
 void LoadExpat(benchmark::State& state)
 {
     const Fixture& fixture = FixtureOf(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state)
-    {
-        XML_Parser parser = XML_ParserCreate("UTF-8");
-        XML_SetElementHandler(parser, &NoStart, &NoEnd);
-        XML_SetCharacterDataHandler(parser, &NoText);
-        XML_SetProcessingInstructionHandler(parser, &NoInstruction);
-        XML_SetCommentHandler(parser, &NoComment);
-        XML_SetCdataSectionHandler(parser, &NoCdata, &NoCdata);
-        XML_SetXmlDeclHandler(parser, &NoDeclaration);
-        const bool parsed =
-            XML_Parse(parser, fixture.utf8.data(), static_cast<int>(fixture.utf8.size()), 1) == XML_STATUS_OK;
-        XML_ParserFree(parser);
-        Check(parsed, "expat does not parse the document");
-    }
+        Check(ExpatFloor::Parse(fixture.utf8), "expat does not parse the document");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fixture.utf8.size()));
 }
 

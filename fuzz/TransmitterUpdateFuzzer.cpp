@@ -1,36 +1,56 @@
 // Fuzz target: what any IUpdateUI caller can hand a bound transmitter control
-// (a reason, a VARIANT of any type, any text), and the date text a user types
-// for the HART date.
+// (a reason, a VARIANT of any type, any text; the answer of a view), and the
+// date text a user types for the HART date.
 //
-// Input: byte 0 chooses the target (even: an update, odd: a date). An update
-// takes the reason from bytes 1-4 (little-endian), the VARIANT's type from
-// byte 5 and the text from the rest (UTF-16LE, an odd last byte dropped); a
-// date takes its text from bytes 1 on.
+// Input: byte 0 chooses the target (0 and 4 modulo 4: an update, 2: a view's
+// answer, odd: a date). An update takes the reason from bytes 1-4
+// (little-endian), the VARIANT's type from byte 5 and the text from the rest
+// (UTF-16LE, an odd last byte dropped); a view's answer takes one of the view
+// reasons (3000 among them) by byte 1 and its text from bytes 2 on; a date
+// takes its text from bytes 1 on.
 //
 // Properties: UpdateUI answers S_OK and nothing escapes it; the connection
 // state and panel 1 are what the notice parser gives (a state notice of 26
 // characters or more decides, "Online" exactly connects, any other text leaves
-// the state); a date either fails with one of its two errors (and the control's
-// GetConverteDate with the matching HRESULT) or gives six upper-case hex digits
-// whose day, month and year are in range and are the text's numbers.
+// the state); no control outside the pages of the update's view changes (the
+// status bar and the point-trim buttons aside), every combo box selects one of
+// its items or none, and a message box opens only for reason 3000, titled
+// "Response Code"; a date either fails with one of its two errors (and the
+// control's GetConverteDate with the matching HRESULT) or gives six upper-case
+// hex digits whose day, month and year are in range and are the text's numbers.
 #include "ui/common/RequestDocument.h"
 #include "ui/transmitter/TransmitterUserCntrl.h"
 
 #include "host/StandInBusinessObject.h"
 
+#include "platform/ui/CaptionedControl.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/CommandButton.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/OptionButton.h"
+#include "platform/ui/Picture.h"
 #include "platform/ui/ScriptedMessageBoxes.h"
+#include "platform/ui/Shape.h"
 #include "platform/ui/StatusBar.h"
+#include "platform/ui/TabControl.h"
 #include "platform/ui/TextBox.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/TreeView.h"
+#include "platform/com/Utf.h"
+#include "platform/win32/CrtText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -56,7 +76,7 @@ public:
         m_dtm->AddRef();
         Require(SUCCEEDED(CComObject<CTransmitterUserCntrlClass<PrjTMX330DTM>>::CreateInstance(&m_control)), "control");
         m_control->AddRef();
-        m_control->Form().SetMessageBoxes(std::make_shared<ui::ScriptedMessageBoxes>());
+        m_control->Form().SetMessageBoxes(m_boxes);
         VARIANT_BOOL bound = VARIANT_FALSE;
         Require(m_control->Init(_bstr_t(u"fuzz").GetBSTR(), nullptr, m_dtm->GetUnknown(), &bound) == S_OK &&
                     bound == VARIANT_TRUE,
@@ -67,8 +87,10 @@ public:
 
     CTransmitterUserCntrl& Control() { return *m_control; }
     CStandInBusinessObject& Dtm() { return *m_dtm; }
+    const ui::ScriptedMessageBoxes& Boxes() const { return *m_boxes; }
 
 private:
+    std::shared_ptr<ui::ScriptedMessageBoxes> m_boxes = std::make_shared<ui::ScriptedMessageBoxes>();
     CComObject<CStandInBusinessObject>* m_dtm = nullptr;
     CComObject<CTransmitterUserCntrlClass<PrjTMX330DTM>>* m_control = nullptr;
 };
@@ -89,6 +111,178 @@ std::u16string ExpectedState(const std::u16string& before, std::u16string_view t
     if (text.size() < online.size() || text.substr(0, prefix.size()) != prefix)
         return before;
     return std::u16string(text.substr(0, online.size()) == online ? u"Connected" : u"Disconnected");
+}
+
+/// The reasons of the control's views, in the order byte 1 of a view's answer picks them.
+constexpr LONG kViewReasons[] = {100,  200,  300,  400,  500,  600,  700,  800,  900, 1000,
+                                 1100, 1200, 1300, 1400, 1500, 1600, 1700, 1800, 3000};
+
+/// The page frames the view of `reason` may change.
+std::vector<std::u16string_view> PagesOf(LONG reason)
+{
+    switch (reason)
+    {
+    case 100: return {u"frmInfo"};
+    case 200: return {u"frmInfoHart"};
+    case 300: return {u"frmInfoSensor"};
+    case 400: return {u"frmConf_Sensor"};
+    case 500: return {u"frmConf_CallendarVanDusen"};
+    case 600: return {u"frmConf_Range"};
+    case 700: return {u"frmConf_Table"};
+    case 800: return {u"frmConf_Display"};
+    case 900: return {u"frmOutputRelay"};
+    case 1100:
+    case 1200:
+    case 1700: return {u"frmDiagnosis"};
+    case 1300: return {u"frmObserve"};
+    case 1400: return {u"frmSensorTrim", u"frmMethWithReference"};
+    case 1500: return {u"frmSensorTrim"};
+    case 1600: return {u"frmSensorTrim", u"frmLoopTest"};
+    case 1800: return {u"frmConfHART"};
+    default: return {};
+    }
+}
+
+/// The page frame `control` lies on, or "" for the rest of the form.
+std::u16string_view PageOf(const ui::Control& control)
+{
+    for (const ui::Control* container = control.Container(); container; container = container->Container())
+        if (container->Kind() == ui::ControlKind::Frame && container->Name().starts_with(u"frm") &&
+            container->Name() != u"frmTreeView")
+            return container->Name();
+    return {};
+}
+
+std::u16string Flag(bool value)
+{
+    return value ? u"1" : u"0";
+}
+
+/// What a control shows and holds, as one text.
+std::u16string StateOf(const ui::Control& control)
+{
+    std::u16string state = Flag(control.Visible()) + Flag(control.Enabled());
+    switch (control.Kind())
+    {
+    case ui::ControlKind::TextBox:
+    {
+        const auto& box = static_cast<const ui::TextBox&>(control);
+        return state + box.Text() + u"|" + FormatHex(box.BackColour()) + Flag(box.Locked());
+    }
+    case ui::ControlKind::ComboBox:
+    {
+        const auto& combo = static_cast<const ui::ComboBox&>(control);
+        state += FormatInt32(combo.ListIndex()) + u"|" + FormatHex(combo.BackColour());
+        for (const std::u16string& item : combo.Items())
+            state += u"|" + item;
+        return state;
+    }
+    case ui::ControlKind::Frame:
+    case ui::ControlKind::Label:
+    case ui::ControlKind::CommandButton: return state + static_cast<const ui::CaptionedControl&>(control).Caption();
+    case ui::ControlKind::OptionButton:
+    {
+        const auto& option = static_cast<const ui::OptionButton&>(control);
+        return state + option.Caption() + Flag(option.Checked());
+    }
+    case ui::ControlKind::Shape:
+    {
+        const auto& shape = static_cast<const ui::Shape&>(control);
+        return state + FormatHex(shape.FillColour()) + u"|" + FormatHex(shape.BorderColour()) + u"|" +
+               FormatHex(shape.BackColour());
+    }
+    case ui::ControlKind::TabControl:
+        return state + FormatInt32(static_cast<const ui::TabControl&>(control).CurrentTab());
+    case ui::ControlKind::TreeView:
+    {
+        const auto& tree = static_cast<const ui::TreeView&>(control);
+        return state + FormatInt32(tree.NodeCount()) + u"|" + FormatInt32(tree.SelectedNode());
+    }
+    case ui::ControlKind::Timer:
+    {
+        const auto& timer = static_cast<const ui::Timer&>(control);
+        return state + FormatInt32(static_cast<std::int32_t>(timer.Interval())) + Flag(timer.IsRunning());
+    }
+    case ui::ControlKind::Picture: return state + static_cast<const ui::Picture&>(control).Image();
+    case ui::ControlKind::StatusBar:
+    case ui::ControlKind::ImageList: return state;
+    }
+    return state;
+}
+
+/// The state of every control the view of `reason` must leave as it is.
+std::map<std::u16string, std::u16string> OutsideTheView(ui::Form& form, LONG reason)
+{
+    const std::vector<std::u16string_view> pages = PagesOf(reason);
+    std::map<std::u16string, std::u16string> states;
+    for (const ui::Control* control : form.Controls())
+    {
+        const std::u16string path = control->Path();
+        // The status bar shows the connection and the activity; every answer of the
+        // sensor information enables the point trims.
+        if (control->Kind() == ui::ControlKind::StatusBar || path == u"cmdCalPointLow" || path == u"cmdCalPointHigh")
+            continue;
+        // The working range shows the table function in the Table page's list, whose
+        // text chooses the unit families it offers.
+        if (reason == 600 && path == u"cmbFunctionTable")
+            continue;
+        const std::u16string_view page = PageOf(*control);
+        if (!page.empty() && std::find(pages.begin(), pages.end(), page) != pages.end())
+            continue;
+        states.emplace(path, StateOf(*control));
+    }
+    return states;
+}
+
+/// UpdateUI with `details`, and the properties every update keeps.
+void Update(Fixture& fixture, LONG reason, VARIANT details)
+{
+    ui::Form& form = fixture.Control().Form();
+    const std::map<std::u16string, std::u16string> before = OutsideTheView(form, reason);
+    const std::size_t boxesBefore = fixture.Boxes().Shown().size();
+    try
+    {
+        Require(fixture.Control().UpdateUI(reason, details) == S_OK, "UpdateUI answers S_OK");
+    }
+    catch (...)
+    {
+        Fail("an exception escaped UpdateUI");
+    }
+    const std::map<std::u16string, std::u16string> after = OutsideTheView(form, reason);
+    for (const auto& [path, state] : before)
+    {
+        if (after.at(path) == state)
+            continue;
+        std::fprintf(stderr, "reason %d changed %s\n", static_cast<int>(reason), Utf16ToUtf8(path).c_str());
+        Fail("no control outside the view's pages changes");
+    }
+    for (const ui::Control* control : form.Controls())
+    {
+        if (control->Kind() != ui::ControlKind::ComboBox)
+            continue;
+        const auto& combo = static_cast<const ui::ComboBox&>(*control);
+        Require(combo.ListIndex() >= -1 && combo.ListIndex() < combo.ItemCount(), "a combo selects an item or none");
+    }
+    const std::vector<ui::ShownMessageBox>& boxes = fixture.Boxes().Shown();
+    for (std::size_t box = boxesBefore; box < boxes.size(); ++box)
+        Require(reason == 3000 && boxes[box].title == u"Response Code" &&
+                    boxes[box].icon == ui::MessageBoxIcon::Critical,
+                "only a response code opens a box");
+}
+
+void FuzzView(Fixture& fixture, const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return;
+    const LONG reason = kViewReasons[data[1] % std::size(kViewReasons)];
+    const std::u16string text = Utf16(data + 2, size - 2);
+    const _bstr_t owned(std::u16string_view{text});
+    VARIANT details;
+    VariantInit(&details);
+    details.vt = VT_BSTR;
+    details.bstrVal = owned.GetBSTR();
+    Update(fixture, reason, details);
+    fixture.Dtm().Log().Clear();
 }
 
 void FuzzUpdate(Fixture& fixture, const std::uint8_t* data, std::size_t size)
@@ -126,14 +320,7 @@ void FuzzUpdate(Fixture& fixture, const std::uint8_t* data, std::size_t size)
     const std::u16string_view given = details.vt == VT_BSTR && details.bstrVal ? std::u16string_view(text) : u"";
     const std::u16string panelBefore = fixture.Control().Controls().StatusBar.Panel(1).Text();
 
-    try
-    {
-        Require(fixture.Control().UpdateUI(reason, details) == S_OK, "UpdateUI answers S_OK");
-    }
-    catch (...)
-    {
-        Fail("an exception escaped UpdateUI");
-    }
+    Update(fixture, reason, details);
 
     const std::u16string after = isText ? ExpectedState(before, given) : before;
     Require(fixture.Control().ConnectionState() == after, "the connection state is the parser's");
@@ -263,7 +450,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Fixture fixture;
     if (size == 0)
         return 0;
-    if (data[0] % 2 == 0)
+    if (data[0] % 4 == 2)
+        FuzzView(fixture, data, size);
+    else if (data[0] % 2 == 0)
         FuzzUpdate(fixture, data, size);
     else
         FuzzDate(fixture, data, size);

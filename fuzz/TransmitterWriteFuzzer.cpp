@@ -16,7 +16,7 @@
 // eleven attributes are "None" where unused and otherwise upper-case hex
 // digits of the width their bytes take in the request data, and which the
 // business object's write engine accepts; nothing else escapes.
-#include "tests/ui/transmitter/WriteEngineCheck.h"
+#include "tests/ui/transmitter/DevicePartTables.h"
 
 #include "ui/transmitter/TransmitterForm.h"
 #include "ui/transmitter/TransmitterLists.h"

@@ -2,8 +2,9 @@
 //
 // DecimalSeparator() is asked for every use, so a change of the user's settings
 // counts from the next number on. UserLocale, the default of every form, reads
-// the user's numeric locale (LC_ALL, LC_NUMERIC, LANG) each time without touching
-// the process's locale; FixedLocale answers a given separator, for tests.
+// the user's numeric locale (LC_ALL, LC_NUMERIC, LANG) without touching the
+// process's locale, again whenever one of those settings has changed;
+// FixedLocale answers a given separator, for tests.
 //
 //   form.SetLocale(std::make_shared<ui::FixedLocale>(u","));
 //   ModFloatIeee::ConvertDecimalToIeee(text, form.Locale().DecimalSeparator());

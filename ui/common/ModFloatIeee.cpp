@@ -2,6 +2,7 @@
 #include "ui/common/ModFloatIeee.h"
 
 #include "ui/common/NumberText.h"
+#include "ui/common/mFunctionsHART.h"
 
 #include <algorithm>
 #include <array>
@@ -343,17 +344,14 @@ float ConvertIeeeToSingle(std::u16string_view hex)
     {
         throw FloatConversionError("A single has eight hex digits");
     }
-    std::uint32_t bits = 0;
-    for (char16_t c : hex)
+    try
     {
-        const std::size_t digit = std::u16string_view(u"0123456789ABCDEF0123456789abcdef").find(c);
-        if (digit == std::u16string_view::npos)
-        {
-            throw FloatConversionError("A single has hex digits only");
-        }
-        bits = bits << 4 | static_cast<std::uint32_t>(digit % 16);
+        return std::bit_cast<float>(mFunctionsHART::ReadHex(hex));
     }
-    return std::bit_cast<float>(bits);
+    catch (const mFunctionsHART::HartTextError&)
+    {
+        throw FloatConversionError("A single has hex digits only");
+    }
 }
 
 } // namespace ModFloatIeee

@@ -36,6 +36,18 @@ std::u16string IconPath(std::u16string_view name)
     return std::u16string(CombineFilePath(GetModuleDirectory(GetThisModule().GetModuleInstance()), name).view());
 }
 
+/// The two pictures of the connection panel, found once: the library stays where it was loaded from.
+const std::u16string& ConnectedIcon()
+{
+    static const std::u16string path = IconPath(u"connected.ico");
+    return path;
+}
+const std::u16string& NoConnectionIcon()
+{
+    static const std::u16string path = IconPath(u"no connection.ico");
+    return path;
+}
+
 } // namespace
 
 CUserCntrlBase::CUserCntrlBase(std::u16string formName) : m_form(std::move(formName)) {}
@@ -198,16 +210,11 @@ void CUserCntrlBase::UpdateConnectionState(std::u16string_view details)
     }
 
     ui::StatusPanel& panel = StatusBar().Panel(1);
-    if (IsConnected())
-    {
-        panel.SetText(kConnected);
-        panel.SetPicture(IconPath(u"connected.ico"));
-    }
-    else
-    {
-        panel.SetText(kDisconnected);
-        panel.SetPicture(IconPath(u"no connection.ico"));
-    }
+    panel.SetText(IsConnected() ? kConnected : kDisconnected);
+    // A picture already shown is not loaded again.
+    const std::u16string& picture = IsConnected() ? ConnectedIcon() : NoConnectionIcon();
+    if (panel.Picture() != picture)
+        panel.SetPicture(picture);
 }
 
 void CUserCntrlBase::HandleFailedRequest()

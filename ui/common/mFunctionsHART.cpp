@@ -169,6 +169,20 @@ std::u16string DecodeSpecialUnit(std::u16string_view hex)
     return DecodeAsciiWindow(hex, 0, 5);
 }
 
+std::uint32_t ReadHex(std::u16string_view hex)
+{
+    if (hex.empty() || hex.size() > 8)
+    {
+        throw HartTextError("A hex number has 1 to 8 digits");
+    }
+    std::uint32_t value = 0;
+    for (char16_t c : hex)
+    {
+        value = value << 4 | static_cast<std::uint32_t>(HexDigitValue(c));
+    }
+    return value;
+}
+
 std::u16string ByteToHex(std::uint32_t value)
 {
     std::u16string hex;

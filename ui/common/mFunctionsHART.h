@@ -59,6 +59,10 @@ std::u16string DecodeLongTag(std::u16string_view hex);
 /// 5 characters from hex digits 1 to 10.
 std::u16string DecodeSpecialUnit(std::u16string_view hex);
 
+/// The value of 1 to 8 hex digits, either case ("6D" → 109). Fails for an
+/// empty or longer text and for a character that is no hex digit.
+std::uint32_t ReadHex(std::u16string_view hex);
+
 /// The value in upper-case hexadecimal, at least two digits (5 → "05",
 /// 255 → "FF", 256 → "100").
 std::u16string ByteToHex(std::uint32_t value);

@@ -469,3 +469,10 @@ ui::Frame& CTransmitterForm::PageFrame(std::u16string_view name) const
 {
     return form.Get<ui::Frame>(name);
 }
+
+void CTransmitterForm::Refill(ui::ComboBox& combo, std::span<const std::u16string_view> items)
+{
+    combo.Clear();
+    for (std::u16string_view item : items)
+        combo.AddItem(item);
+}

@@ -24,6 +24,7 @@
 #include "platform/ui/TreeView.h"
 
 #include <array>
+#include <span>
 #include <string_view>
 
 class CTransmitterForm
@@ -57,6 +58,9 @@ public:
 
     /// Page frame `name` (one of kPageFrames).
     ui::Frame& PageFrame(std::u16string_view name) const;
+
+    /// Replaces the items of `combo` with `items`, none selected.
+    static void Refill(ui::ComboBox& combo, std::span<const std::u16string_view> items);
 
     ui::Form& form;
     ui::TreeView& TreeView;

@@ -1,6 +1,7 @@
 // The three builds of the transmitter control: per deliverable its names, the
 // text it registers under, its model, its ids, its page tree, the pages its
-// re-read after a write reads back and the questions that differ.
+// re-read after a write reads back, the model name its device reports and the
+// questions that differ.
 //
 // A build is a type with one constant profile, the argument of the COM class
 // template (TransmitterUserCntrl.h) and of the module (TransmitterModule.h); its
@@ -12,6 +13,8 @@
 
 #include "ui/transmitter/TransmitterModel.h"
 #include "ui/transmitter/TransmitterRequests.h"
+
+#include "devices/DeviceCommandSet.h"
 
 #include "platform/com/ComTypes.h"
 
@@ -41,6 +44,9 @@ struct TransmitterProfile
     std::u16string_view progId;           ///< version-independent, the one the business object names
     std::u16string_view registrationText; ///< what Init registers the control under
     TransmitterModel model;
+    /// The model's name as the device reports it (command 204): the HART information
+    /// page names maker and family only for a device of this name.
+    std::u16string_view modelName;
     CLSID classId;
     IID userCntrlId; ///< the build's id of `_UserCntrl`
     GUID typeLibId;  ///< recorded with the registration, version 1.0
@@ -76,6 +82,7 @@ struct PrjTMX330DTM
         .progId = u"PrjTMX330DTM.UserCntrl",
         .registrationText = u"PrjLQT50PHDTM.UserCntrl",
         .model = TransmitterModel::TMX330,
+        .modelName = DeviceCommandSet::kModelNameTMX330,
         .classId = kClassId,
         .userCntrlId = MakeGuid("4B741AD9-8B2A-44D9-A163-ED0483EA951E"),
         .typeLibId = MakeGuid("912EDE86-70FB-426C-8013-A148EAF7637B"),
@@ -95,6 +102,7 @@ struct PrjTMX370DTM
         .progId = u"PrjTMX370DTM.UserCntrl",
         .registrationText = u"PrjLQT50PHDTM.UserCntrl",
         .model = TransmitterModel::TMX370,
+        .modelName = DeviceCommandSet::kModelNameTMX370,
         .classId = kClassId,
         .userCntrlId = MakeGuid("8CAC6E67-50EA-4C84-B448-494388B32EF8"),
         .typeLibId = MakeGuid("AC2EB02C-B56D-4932-A17E-DE66785D1479"),
@@ -114,6 +122,7 @@ struct TMX310DTM
         .progId = u"PrjTMX310DTM.UserCntrl",
         .registrationText = u"PrjLQTDTM.UserCntrl",
         .model = TransmitterModel::TMX310,
+        .modelName = DeviceCommandSet::kModelNameTMX310,
         .classId = kClassId,
         .userCntrlId = MakeGuid("5DEF8F9E-33E2-4A61-B66D-E0021AD5A507"),
         .typeLibId = MakeGuid("9C199D38-38A9-4A8C-B11B-43B5BBD3B53F"),

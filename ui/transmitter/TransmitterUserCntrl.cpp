@@ -2,10 +2,12 @@
 #include "ui/transmitter/TransmitterUserCntrl.h"
 
 #include "ui/transmitter/TransmitterLists.h"
+#include "ui/transmitter/TransmitterViews.h"
 
 #include "ui/common/RequestDocument.h"
 #include "ui/common/UnitLists.h"
 
+#include "platform/ui/Label.h"
 #include "platform/ui/MessageBoxes.h"
 
 #include <algorithm>
@@ -107,15 +109,6 @@ void StartPoll(ui::Timer& timer)
     timer.SetEnabled(true);
 }
 
-/// Replaces the items of `combo` with `items`, none selected.
-template <class Items>
-void Refill(ui::ComboBox& combo, const Items& items)
-{
-    combo.Clear();
-    for (std::u16string_view item : items)
-        combo.AddItem(item);
-}
-
 } // namespace
 
 const CTransmitterUserCntrl::ViewRoute CTransmitterUserCntrl::kViewRoutes[] = {
@@ -145,6 +138,7 @@ CTransmitterUserCntrl::CTransmitterUserCntrl(const TransmitterProfile& profile) 
     m_controls.TreeView.OnNodeClick([this](const ui::TreeNode& node) { OnNodeClick(node.text); });
     m_controls.SSTabDiagnosis.OnClick([this] { OnDiagnosisTabClick(); });
     m_controls.cmbPVUnitsFamily.OnSelect([this] { FillPVUnits(); });
+    Form().Get<ui::ComboBox>(u"cmbColdJunction").OnSelect([this] { OnColdJunctionSelect(); });
     m_controls.cmbUnitTableFamily.OnSelect([this] { FillTableUnits(); });
     m_controls.TimerInit.OnTimer([this] { OnTimerInit(); });
     m_controls.TimerObserve.OnTimer([this] { OnPollTimer(TransmitterReadGroup::ReadObserve); });
@@ -170,19 +164,27 @@ void CTransmitterUserCntrl::FillLists()
     m_sensorFamily.clear();
     SetFixedCurrentActive(false);
     for (const ComboList& list : TransmitterLists::FixedLists(m_profile.model))
-        Refill(Form().Get<ui::ComboBox>(list.combo), list.items);
+        CTransmitterForm::Refill(Form().Get<ui::ComboBox>(list.combo), list.items);
+}
+
+void CTransmitterUserCntrl::OnColdJunctionSelect()
+{
+    // The manual value counts only for a fixed cold junction.
+    const bool fixed = Form().Get<ui::ComboBox>(u"cmbColdJunction").Text() == u"Fixed CJC Value";
+    Form().Get<ui::Label>(u"lbArray", 98).SetVisible(fixed);
+    Form().Get<ui::TextBox>(u"txtParameter", 4).SetVisible(fixed);
 }
 
 void CTransmitterUserCntrl::FillPVUnits()
 {
-    Refill(m_controls.cmbPVUnits,
-           UnitLists::UnitList(m_controls.cmbPVUnitsFamily.Text(), UnitLists::UnitListKind::WorkingRange));
+    CTransmitterForm::Refill(m_controls.cmbPVUnits, UnitLists::UnitList(m_controls.cmbPVUnitsFamily.Text(),
+                                                                        UnitLists::UnitListKind::WorkingRange));
 }
 
 void CTransmitterUserCntrl::FillTableUnits()
 {
-    Refill(m_controls.cmbUnitTable,
-           UnitLists::UnitList(m_controls.cmbUnitTableFamily.Text(), UnitLists::UnitListKind::Table));
+    CTransmitterForm::Refill(m_controls.cmbUnitTable,
+                             UnitLists::UnitList(m_controls.cmbUnitTableFamily.Text(), UnitLists::UnitListKind::Table));
 }
 
 // ---- Pages ----------------------------------------------------------------------
@@ -431,23 +433,85 @@ std::u16string CTransmitterUserCntrl::DateText()
     return m_controls.dateBox.Text();
 }
 
-// The views fill their pages from the answers; the pages come with the views.
-void CTransmitterUserCntrl::ShowInformation(const std::u16string&) {}
-void CTransmitterUserCntrl::ShowHartInformation(const std::u16string&) {}
-void CTransmitterUserCntrl::ShowSensorInformation(const std::u16string&) {}
-void CTransmitterUserCntrl::ShowSensorConfiguration(const std::u16string&) {}
-void CTransmitterUserCntrl::ShowCallendarVanDusen(const std::u16string&) {}
-void CTransmitterUserCntrl::ShowWorkingRange(const std::u16string&) {}
-void CTransmitterUserCntrl::ShowTable(const std::u16string&) {}
-void CTransmitterUserCntrl::ShowDisplay(const std::u16string&) {}
-void CTransmitterUserCntrl::ShowOutputRelay(const std::u16string&) {}
-void CTransmitterUserCntrl::ShowDeviceIdAndWriteProtect(const std::u16string&) {}
-void CTransmitterUserCntrl::ShowChangeCounters(const std::u16string&) {}
-void CTransmitterUserCntrl::ShowDiagnosis(const std::u16string&) {}
-void CTransmitterUserCntrl::ShowObserve(const std::u16string&) {}
-void CTransmitterUserCntrl::ShowTemperature(const std::u16string&) {}
-void CTransmitterUserCntrl::ShowCalTemperature(const std::u16string&) {}
-void CTransmitterUserCntrl::ShowCurrent(const std::u16string&) {}
-void CTransmitterUserCntrl::ShowMaxMin(const std::u16string&) {}
-void CTransmitterUserCntrl::ShowHartConfiguration(const std::u16string&) {}
-void CTransmitterUserCntrl::ShowResponseCode(const std::u16string&) {}
+void CTransmitterUserCntrl::ShowPage(TransmitterView view, const std::u16string& details)
+{
+    TransmitterViews::ViewContext context{Form(), m_profile, m_sensorFamily, m_unitFamily};
+    TransmitterViews::Show(view, details, context);
+}
+
+void CTransmitterUserCntrl::ShowInformation(const std::u16string& details)
+{
+    ShowPage(TransmitterView::Information, details);
+}
+void CTransmitterUserCntrl::ShowHartInformation(const std::u16string& details)
+{
+    ShowPage(TransmitterView::HartInformation, details);
+}
+void CTransmitterUserCntrl::ShowSensorInformation(const std::u16string& details)
+{
+    ShowPage(TransmitterView::SensorInformation, details);
+}
+void CTransmitterUserCntrl::ShowSensorConfiguration(const std::u16string& details)
+{
+    ShowPage(TransmitterView::SensorConfiguration, details);
+}
+void CTransmitterUserCntrl::ShowCallendarVanDusen(const std::u16string& details)
+{
+    ShowPage(TransmitterView::CallendarVanDusen, details);
+}
+void CTransmitterUserCntrl::ShowWorkingRange(const std::u16string& details)
+{
+    ShowPage(TransmitterView::WorkingRange, details);
+}
+void CTransmitterUserCntrl::ShowTable(const std::u16string& details)
+{
+    ShowPage(TransmitterView::Table, details);
+}
+void CTransmitterUserCntrl::ShowDisplay(const std::u16string& details)
+{
+    ShowPage(TransmitterView::Display, details);
+}
+void CTransmitterUserCntrl::ShowOutputRelay(const std::u16string& details)
+{
+    ShowPage(TransmitterView::OutputRelay, details);
+}
+void CTransmitterUserCntrl::ShowDeviceIdAndWriteProtect(const std::u16string& details)
+{
+    ShowPage(TransmitterView::DeviceIdAndWriteProtect, details);
+}
+void CTransmitterUserCntrl::ShowChangeCounters(const std::u16string& details)
+{
+    ShowPage(TransmitterView::ChangeCounters, details);
+}
+void CTransmitterUserCntrl::ShowDiagnosis(const std::u16string& details)
+{
+    ShowPage(TransmitterView::Diagnosis, details);
+}
+void CTransmitterUserCntrl::ShowObserve(const std::u16string& details)
+{
+    ShowPage(TransmitterView::Observe, details);
+}
+void CTransmitterUserCntrl::ShowTemperature(const std::u16string& details)
+{
+    ShowPage(TransmitterView::Temperature, details);
+}
+void CTransmitterUserCntrl::ShowCalTemperature(const std::u16string& details)
+{
+    ShowPage(TransmitterView::CalTemperature, details);
+}
+void CTransmitterUserCntrl::ShowCurrent(const std::u16string& details)
+{
+    ShowPage(TransmitterView::Current, details);
+}
+void CTransmitterUserCntrl::ShowMaxMin(const std::u16string& details)
+{
+    ShowPage(TransmitterView::MaxMin, details);
+}
+void CTransmitterUserCntrl::ShowHartConfiguration(const std::u16string& details)
+{
+    ShowPage(TransmitterView::HartConfiguration, details);
+}
+void CTransmitterUserCntrl::ShowResponseCode(const std::u16string& details)
+{
+    TransmitterViews::ShowResponseCode(details, Form());
+}

@@ -101,6 +101,11 @@ private:
     /// The trim menu, its polls stopped: where a trim ends.
     void ShowTrimMenu();
 
+    /// Shows or hides the manual cold-junction value with the cold junction chosen.
+    void OnColdJunctionSelect();
+
+    /// Fills the page of `view` from its answer (TransmitterViews).
+    void ShowPage(TransmitterView view, const std::u16string& details);
     // The views, one per answer reason.
     void ShowInformation(const std::u16string& details);
     void ShowHartInformation(const std::u16string& details);

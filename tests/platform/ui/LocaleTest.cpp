@@ -146,6 +146,11 @@ TEST_F(CommaLocale, TheUsersSeparatorIsReadForEveryUse)
     EXPECT_EQ(user.DecimalSeparator(), u",");
     environment.Set("LC_ALL", "C");
     EXPECT_EQ(user.DecimalSeparator(), u".");
+    environment.Set("LC_ALL", "xx_XX.COMMA");
+    EXPECT_EQ(user.DecimalSeparator(), u",");
+    // The same name without the folder that holds it is no locale any more.
+    environment.Set("LOCPATH", nullptr);
+    EXPECT_EQ(user.DecimalSeparator(), u".");
     EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), processLocale);
 }
 

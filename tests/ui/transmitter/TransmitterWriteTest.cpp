@@ -4,7 +4,7 @@
 // the re-read 2000 ms later, and what the builds do differently. Every write
 // sent also passes the business object's check of its request data.
 #include "tests/ui/transmitter/ControlHarness.h"
-#include "tests/ui/transmitter/WriteEngineCheck.h"
+#include "tests/ui/transmitter/DevicePartTables.h"
 
 #include "framework/documents/ViewDataRequest.h"
 
