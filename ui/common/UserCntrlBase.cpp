@@ -134,6 +134,7 @@ HRESULT CUserCntrlBase::PrepareToRelease(VARIANT_BOOL* result)
     if (!result)
         return E_POINTER;
     *result = VARIANT_TRUE;
+    ReleaseFixedCurrent();
     if (m_dtmBaseServices)
     {
         VARIANT_BOOL unregistered = VARIANT_FALSE;
@@ -148,8 +149,28 @@ HRESULT CUserCntrlBase::PrepareToRelease(VARIANT_BOOL* result)
 void CUserCntrlBase::FinalRelease()
 {
     if (m_dtmBaseServices)
+    {
+        ReleaseFixedCurrent();
         (void)m_dtmBaseServices->CloseRequest(m_invokeId.GetBSTR());
+    }
     m_dtmBaseServices = nullptr;
+}
+
+void CUserCntrlBase::ReleaseFixedCurrent() noexcept
+{
+    // A closed window must not leave the plant at a frozen loop current.
+    if (m_fixedCurrentActive && m_uiServices)
+    {
+        try
+        {
+            LeaveFixedCurrent();
+        }
+        catch (...)
+        {
+            // The device keeps its current; nothing more can be done from here.
+        }
+    }
+    m_fixedCurrentActive = false;
 }
 
 // ---- Updates ------------------------------------------------------------------
@@ -239,6 +260,13 @@ void CUserCntrlBase::SendRead(std::u16string_view group)
 {
     m_readGroupId = group;
     SendRead();
+}
+
+void CUserCntrlBase::LeaveFixedCurrent()
+{
+    const WriteData write = NormalCurrentWrite();
+    SendWrite(write.group, write.document);
+    m_fixedCurrentActive = false;
 }
 
 void CUserCntrlBase::SendWrite(std::u16string_view group, const _bstr_t& document)

@@ -85,8 +85,9 @@ public:
     COM_INTERFACE_ENTRY_FUNC_BLIND(0, &CUserCntrlBase::QueryUserCntrl)
     END_COM_MAP()
 
-    /// The teardown: CloseRequest for the invoke id when the control is still bound;
-    /// every failure is ignored.
+    /// The teardown: when the control is still bound, the release of a fixed loop
+    /// current (as in PrepareToRelease), then CloseRequest for the invoke id; every
+    /// failure is ignored.
     void FinalRelease();
 
     // IDtmActiveXControl
@@ -94,7 +95,9 @@ public:
     /// failing query or call, or a registration answered False give VARIANT_FALSE;
     /// a registration answered False gives its lock back at once.
     HRESULT Init(BSTR invokeId, BSTR functionCallDocument, IUnknown* dtm, VARIANT_BOOL* result) override;
-    /// Unregisters (releasing the lock) when bound; always VARIANT_TRUE.
+    /// Unregisters (releasing the lock) when bound; always VARIANT_TRUE. A loop
+    /// current this control holds fixed is released first: the control's
+    /// NormalCurrentWrite is sent (a failure ignored) and FixedCurrentActive cleared.
     HRESULT PrepareToRelease(VARIANT_BOOL* result) override;
     // IUpdateUI
     /// Always S_OK; a `details` other than VT_BSTR is ignored.
@@ -143,6 +146,15 @@ protected:
     virtual void ShowView(LONG reason, const std::u16string& details) = 0;
     /// The text of the Information page's date box.
     virtual std::u16string DateText() = 0;
+    /// A write request: its group id and request document.
+    struct WriteData
+    {
+        std::u16string group;
+        _bstr_t document;
+    };
+    /// The write that returns the device to normal operation from a loop current
+    /// this control fixed.
+    virtual WriteData NormalCurrentWrite() const = 0;
 
     // The senders. Each throws (ending its handler silently) when the control holds
     // no IUIServices or the call fails; panel 4 is the caller's business.
@@ -161,6 +173,10 @@ protected:
     /// its tag. Either sets the tree's style as its kind of node needs.
     int AddTreeNode(std::int16_t relativeIndex, std::u16string_view relationship, std::u16string_view text,
                     std::u16string_view imageKey, std::u16string_view tag);
+
+    /// Sends NormalCurrentWrite, then clears FixedCurrentActive. A write that cannot
+    /// be sent throws and leaves the flag: the current is still fixed.
+    void LeaveFixedCurrent();
 
     /// The status bar `StatusBar`; panel 4 shows the activity.
     ui::StatusBar& StatusBar();
@@ -184,6 +200,9 @@ private:
     /// The binding of Init; true when registered.
     bool Bind(BSTR invokeId, IUnknown* dtm);
     void DropServices() noexcept;
+    /// On closing: LeaveFixedCurrent while the current is fixed and the requests can
+    /// still be sent, its failure ignored; the flag is cleared in any case.
+    void ReleaseFixedCurrent() noexcept;
     /// One update, inside the form's guard.
     void HandleUpdate(LONG reason, const std::u16string& details);
     /// The connection step: the notice parser, the first-connect read, panel 1.

@@ -1,7 +1,7 @@
 // The three builds of the transmitter control: per deliverable its names, the
 // text it registers under, its model, its ids, its page tree, the pages its
 // re-read after a write reads back, the model name its device reports and the
-// questions that differ.
+// questions and commands that differ.
 //
 // A build is a type with one constant profile, the argument of the COM class
 // template (TransmitterUserCntrl.h) and of the module (TransmitterModule.h); its
@@ -59,6 +59,9 @@ struct TransmitterProfile
     std::u16string_view highPointTrimQuestion;
     /// The question after the current trims (writes 17 and 18).
     std::u16string_view currentTrimQuestion;
+    /// The commands of the ranges set with a reference enable the Write button
+    /// (otherwise it keeps the Working Range page's state).
+    bool withReferenceEnablesWrite = false;
 };
 
 /// The question after the range settings with a reference and the other sensor trims.
@@ -130,5 +133,6 @@ struct TMX310DTM
         .extraReReadPage = {u"Output Relay", TransmitterReadGroup::ReadOutputRelay},
         .highPointTrimQuestion = u"Look at Temperature, is it correct?",
         .currentTrimQuestion = u"Please Look at Current, is it correct?",
+        .withReferenceEnablesWrite = true,
     };
 };

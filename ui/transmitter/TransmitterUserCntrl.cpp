@@ -20,7 +20,7 @@ constexpr LONG Reason(TransmitterView view)
     return static_cast<LONG>(view);
 }
 
-constexpr DWORD kPollInterval = 3000;
+constexpr DWORD kPollInterval = CTransmitterUserCntrl::kPollInterval;
 /// The re-read after a write comes this long after the Write button.
 constexpr DWORD kReReadDelay = 2000;
 /// After a current trim answered No the current is read again after this long.
@@ -148,6 +148,7 @@ CTransmitterUserCntrl::CTransmitterUserCntrl(const TransmitterProfile& profile) 
     m_controls.TimerReadCurrent.OnTimer([this] { OnTimerReadCurrent(); });
     m_controls.TimerReadAfterWrite.OnTimer([this] { OnTimerReadAfterWrite(); });
     m_controls.cmdWriteParameter.OnClick([this] { OnWriteParameterClick(); });
+    ConnectCommands();
 
     for (const TreeNodeSpec& node : TreeNodes(m_profile))
         AddTreeNode(node.relative, node.relationship, node.text, node.imageKey, u"Biblio");
@@ -244,11 +245,10 @@ void CTransmitterUserCntrl::OnNodeClick(std::u16string_view text)
         LeaveFixedCurrent();
 }
 
-void CTransmitterUserCntrl::LeaveFixedCurrent()
+CUserCntrlBase::WriteData CTransmitterUserCntrl::NormalCurrentWrite() const
 {
-    // A write that cannot be sent leaves the flag: the current is still fixed.
-    SendWrite(GroupId(TransmitterWriteRequest::SetFixedCurrent), RequestDocument::Build({u"00000000"}));
-    SetFixedCurrentActive(false);
+    // The fixed current of 0 mA: the loop current follows the measurement again.
+    return {GroupId(TransmitterWriteRequest::SetFixedCurrent), RequestDocument::Build({u"00000000"})};
 }
 
 void CTransmitterUserCntrl::ShowWorkingRangePage()
@@ -294,6 +294,11 @@ void CTransmitterUserCntrl::OnWriteParameterClick()
     case TransmitterWrites::Outcome::Send: SendPageWrite(write); break;
     }
     // The page named then is read back, also when nothing was sent.
+    ArmReReadAfterWrite();
+}
+
+void CTransmitterUserCntrl::ArmReReadAfterWrite()
+{
     m_controls.TimerReadAfterWrite.SetInterval(kReReadDelay);
     m_controls.TimerReadAfterWrite.SetEnabled(true);
 }

@@ -11,7 +11,10 @@
 // Navigation: a click in the tree stops the polling of the page before, shows
 // the node's page and sends its read (only while "Connected"); the Observe and
 // Diagnosis pages poll every 3 s, the trim pages poll what they measure, and
-// 2000 ms after a write the page named by PageName is read again.
+// 2000 ms after a write the page named by PageName is read again. The command
+// buttons open the trim, reference and loop-test sub-pages and send the device
+// commands; a loop current they fix is released by Back, a tree click, the Yes
+// of a current trim and the closing of the control.
 //
 // Threads: as CUserCntrlBase, the control's apartment thread only.
 //
@@ -34,6 +37,9 @@
 class CTransmitterUserCntrl : public CUserCntrlBase
 {
 public:
+    /// Every page polls what it shows this often, in milliseconds.
+    static constexpr DWORD kPollInterval = 3000;
+
     const TransmitterProfile& Profile() const noexcept { return m_profile; }
     CTransmitterForm& Controls() noexcept { return m_controls; }
     /// "Ohm", "mV" or empty: the sensor's family, set by the sensor-information view.
@@ -65,6 +71,8 @@ protected:
     void ShowView(LONG reason, const std::u16string& details) override;
     /// `txtParameter(51)`.
     std::u16string DateText() override;
+    /// Write 16 with "00000000".
+    WriteData NormalCurrentWrite() const override;
 
     void SetSensorFamily(std::u16string_view family) { m_sensorFamily = family; }
 
@@ -85,9 +93,6 @@ private:
     void OnPollTimer(TransmitterReadGroup group);
     void OnTimerReadCurrent();
     void OnTimerReadAfterWrite();
-    /// Sends write 16 with "00000000", then clears FixedCurrentActive: the device
-    /// leaves its fixed loop current.
-    void LeaveFixedCurrent();
 
     // The Write button.
     void OnWriteParameterClick();
@@ -100,6 +105,37 @@ private:
     void ShowWorkingRangePage();
     /// The trim menu, its polls stopped: where a trim ends.
     void ShowTrimMenu();
+
+    /// Arms the re-read of the page named then, 2000 ms from now.
+    void ArmReReadAfterWrite();
+
+    // The command buttons (TransmitterUserCntrlCommands.cpp).
+    struct CurrentTrim;
+    struct PointTrim;
+    struct WithReference;
+    void ConnectCommands();
+    void OnCurrentTrimClick(const CurrentTrim& trim);
+    void OnPointTrimClick(const PointTrim& trim);
+    void OnTemperatureTrimClick();
+    void OnWithReferenceClick(const WithReference& range);
+    void OnLoopTestClick();
+    void OnBackClick();
+    void OnChangeUnitClick();
+    void OnDeviceResetClick();
+    void OnResetCounterClick();
+    void OnRestoreFactoryTrimClick();
+    /// Hides the pages and enables Back; true when "Connected", the only state a
+    /// command goes on in.
+    bool OpenSubPage();
+    void SetCaption(int label, std::u16string_view caption);
+    /// `frmSensorTrim` with Write enabled and the value to type emptied.
+    void ShowSensorTrimPage();
+    /// Reads `group` and polls it with `timer` every 3000 ms.
+    void ReadAndPoll(TransmitterReadGroup group, ui::Timer& timer);
+    /// A Yes/No question without icon; true for Yes.
+    bool Ask(std::u16string_view question, std::u16string_view title);
+    /// Sends `request` with eleven "None" and shows the writing text.
+    void SendCommand(TransmitterWriteRequest request);
 
     /// Shows or hides the manual cold-junction value with the cold junction chosen.
     void OnColdJunctionSelect();

@@ -207,6 +207,12 @@ void BuildCallendarVanDusen(PageFields& page)
         page.Add(page.IeeeOfBox(box));
 }
 
+/// The code of the PV unit selected on the Working Range page.
+std::u16string PvUnitCode(PageFields& page)
+{
+    return page.Code(u"cmbPVUnits", mEnumerated::UnitTable, mEnumerated::GetUnitCode, u"Unit");
+}
+
 void BuildWorkingRange(PageFields& page)
 {
     using namespace mEnumerated;
@@ -217,7 +223,7 @@ void BuildWorkingRange(PageFields& page)
     if (seconds < 0.0f || seconds > kMaxDamping)
         throw CheckNotMet{Message{kInvalidValue, u"Damping"}};
     page.Add(page.Code(u"cmbLoopAlarm", LoopAlarmTable, GetLoopAlarmCode, u"Safe Position"));
-    page.Add(page.Code(u"cmbPVUnits", UnitTable, GetUnitCode, u"Unit"));
+    page.Add(PvUnitCode(page));
     page.Add(page.IeeeOfBox(31));
     page.Add(page.IeeeOfBox(32));
     page.Add(damping);
@@ -322,47 +328,63 @@ constexpr PageBuilder kPageBuilders[] = {
     {u"Loop Test", TransmitterWriteRequest::LoopTest, BuildLoopTest},
 };
 
+/// The Working Range page's Change Unit: the unit selected, as the page's write reads it.
+void BuildUnitChange(PageFields& page)
+{
+    page.Add(PvUnitCode(page));
+}
+
+/// `request` as `build` makes it from the form, or what ended the build.
+PageWrite Run(TransmitterWriteRequest request, Builder build, ui::Form& form, std::u16string_view sensorFamily)
+{
+    PageWrite ended;
+    PageFields page(form, sensorFamily);
+    try
+    {
+        build(page);
+        return page.Finish(request);
+    }
+    catch (const CheckNotMet& check)
+    {
+        ended.outcome = Outcome::NotSent;
+        ended.message = check.message;
+    }
+    catch (const Refusal& refusal)
+    {
+        ended.outcome = Outcome::Refused;
+        ended.message = refusal.message;
+    }
+    catch (const ConversionFailed&)
+    {
+        ended.outcome = Outcome::Failed;
+    }
+    catch (const ModFloatIeee::FloatConversionError&)
+    {
+        ended.outcome = Outcome::Failed;
+    }
+    catch (const NumberText::NumberTextError&)
+    {
+        ended.outcome = Outcome::Failed; // a device address that is no integer
+    }
+    ended.attributes.fill(std::u16string(RequestDocument::kNone));
+    return ended;
+}
+
 } // namespace
 
 PageWrite Build(std::u16string_view pageName, ui::Form& form, std::u16string_view sensorFamily)
 {
-    PageWrite ended;
     for (const PageBuilder& builder : kPageBuilders)
-    {
-        if (builder.pageName != pageName)
-            continue;
-        PageFields page(form, sensorFamily);
-        try
-        {
-            builder.build(page);
-            return page.Finish(builder.request);
-        }
-        catch (const CheckNotMet& check)
-        {
-            ended.outcome = Outcome::NotSent;
-            ended.message = check.message;
-        }
-        catch (const Refusal& refusal)
-        {
-            ended.outcome = Outcome::Refused;
-            ended.message = refusal.message;
-        }
-        catch (const ConversionFailed&)
-        {
-            ended.outcome = Outcome::Failed;
-        }
-        catch (const ModFloatIeee::FloatConversionError&)
-        {
-            ended.outcome = Outcome::Failed;
-        }
-        catch (const NumberText::NumberTextError&)
-        {
-            ended.outcome = Outcome::Failed; // a device address that is no integer
-        }
-        break;
-    }
-    ended.attributes.fill(std::u16string(RequestDocument::kNone));
-    return ended;
+        if (builder.pageName == pageName)
+            return Run(builder.request, builder.build, form, sensorFamily);
+    PageWrite none;
+    none.attributes.fill(std::u16string(RequestDocument::kNone));
+    return none;
+}
+
+PageWrite BuildUnitChange(ui::Form& form)
+{
+    return Run(TransmitterWriteRequest::WritePvUnit, BuildUnitChange, form, {});
 }
 
 } // namespace TransmitterWrites

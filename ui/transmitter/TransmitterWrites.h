@@ -75,4 +75,9 @@ struct PageWrite
 /// otherwise. A control `form` lacks raises its ui::ControlError.
 PageWrite Build(std::u16string_view pageName, ui::Form& form, std::u16string_view sensorFamily);
 
+/// The Change Unit command's write 22: the code of the unit `cmbPVUnits` shows, or
+/// the refusal "Please select a value!" titled "Unit" when no unit of the table is
+/// selected, as the Working Range page's write refuses it.
+PageWrite BuildUnitChange(ui::Form& form);
+
 } // namespace TransmitterWrites
