@@ -18,6 +18,10 @@
 // "Response Code"; a date either fails with one of its two errors (and the
 // control's GetConverteDate with the matching HRESULT) or gives six upper-case
 // hex digits whose day, month and year are in range and are the text's numbers.
+#include "fuzz/FuzzSupport.h"
+
+#include "fuzz/FormState.h"
+
 #include "ui/common/RequestDocument.h"
 #include "ui/transmitter/TransmitterUserCntrl.h"
 
@@ -54,54 +58,7 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* what)
-{
-    std::fprintf(stderr, "TransmitterUpdateFuzzer: %s\n", what);
-    std::abort();
-}
-
-void Require(bool condition, const char* what)
-{
-    if (!condition)
-        Fail(what);
-}
-
-/// One bound control and its business object on the fuzzer's thread, made once.
-class Fixture
-{
-public:
-    Fixture()
-    {
-        Require(SUCCEEDED(CComObject<CStandInBusinessObject>::CreateInstance(&m_dtm)), "business object");
-        m_dtm->AddRef();
-        Require(SUCCEEDED(CComObject<CTransmitterUserCntrlClass<PrjTMX330DTM>>::CreateInstance(&m_control)), "control");
-        m_control->AddRef();
-        m_control->Form().SetMessageBoxes(m_boxes);
-        VARIANT_BOOL bound = VARIANT_FALSE;
-        Require(m_control->Init(_bstr_t(u"fuzz").GetBSTR(), nullptr, m_dtm->GetUnknown(), &bound) == S_OK &&
-                    bound == VARIANT_TRUE,
-                "binding");
-        // The start-up timer arms the first-connect read the first online notice sends.
-        m_control->Form().Clock().Advance(1200);
-    }
-
-    CTransmitterUserCntrl& Control() { return *m_control; }
-    CStandInBusinessObject& Dtm() { return *m_dtm; }
-    const ui::ScriptedMessageBoxes& Boxes() const { return *m_boxes; }
-
-private:
-    std::shared_ptr<ui::ScriptedMessageBoxes> m_boxes = std::make_shared<ui::ScriptedMessageBoxes>();
-    CComObject<CStandInBusinessObject>* m_dtm = nullptr;
-    CComObject<CTransmitterUserCntrlClass<PrjTMX330DTM>>* m_control = nullptr;
-};
-
-std::u16string Utf16(const std::uint8_t* data, std::size_t size)
-{
-    std::u16string text;
-    for (std::size_t k = 0; k + 1 < size; k += 2)
-        text.push_back(static_cast<char16_t>(data[k] | (data[k + 1] << 8)));
-    return text;
-}
+using Fixture = BoundControl<CTransmitterUserCntrlClass<PrjTMX330DTM>>;
 
 /// The state the notice parser leaves after `before`.
 std::u16string ExpectedState(const std::u16string& before, std::u16string_view text)
@@ -143,73 +100,6 @@ std::vector<std::u16string_view> PagesOf(LONG reason)
     }
 }
 
-/// The page frame `control` lies on, or "" for the rest of the form.
-std::u16string_view PageOf(const ui::Control& control)
-{
-    for (const ui::Control* container = control.Container(); container; container = container->Container())
-        if (container->Kind() == ui::ControlKind::Frame && container->Name().starts_with(u"frm") &&
-            container->Name() != u"frmTreeView")
-            return container->Name();
-    return {};
-}
-
-std::u16string Flag(bool value)
-{
-    return value ? u"1" : u"0";
-}
-
-/// What a control shows and holds, as one text.
-std::u16string StateOf(const ui::Control& control)
-{
-    std::u16string state = Flag(control.Visible()) + Flag(control.Enabled());
-    switch (control.Kind())
-    {
-    case ui::ControlKind::TextBox:
-    {
-        const auto& box = static_cast<const ui::TextBox&>(control);
-        return state + box.Text() + u"|" + FormatHex(box.BackColour()) + Flag(box.Locked());
-    }
-    case ui::ControlKind::ComboBox:
-    {
-        const auto& combo = static_cast<const ui::ComboBox&>(control);
-        state += FormatInt32(combo.ListIndex()) + u"|" + FormatHex(combo.BackColour());
-        for (const std::u16string& item : combo.Items())
-            state += u"|" + item;
-        return state;
-    }
-    case ui::ControlKind::Frame:
-    case ui::ControlKind::Label:
-    case ui::ControlKind::CommandButton: return state + static_cast<const ui::CaptionedControl&>(control).Caption();
-    case ui::ControlKind::OptionButton:
-    {
-        const auto& option = static_cast<const ui::OptionButton&>(control);
-        return state + option.Caption() + Flag(option.Checked());
-    }
-    case ui::ControlKind::Shape:
-    {
-        const auto& shape = static_cast<const ui::Shape&>(control);
-        return state + FormatHex(shape.FillColour()) + u"|" + FormatHex(shape.BorderColour()) + u"|" +
-               FormatHex(shape.BackColour());
-    }
-    case ui::ControlKind::TabControl:
-        return state + FormatInt32(static_cast<const ui::TabControl&>(control).CurrentTab());
-    case ui::ControlKind::TreeView:
-    {
-        const auto& tree = static_cast<const ui::TreeView&>(control);
-        return state + FormatInt32(tree.NodeCount()) + u"|" + FormatInt32(tree.SelectedNode());
-    }
-    case ui::ControlKind::Timer:
-    {
-        const auto& timer = static_cast<const ui::Timer&>(control);
-        return state + FormatInt32(static_cast<std::int32_t>(timer.Interval())) + Flag(timer.IsRunning());
-    }
-    case ui::ControlKind::Picture: return state + static_cast<const ui::Picture&>(control).Image();
-    case ui::ControlKind::StatusBar:
-    case ui::ControlKind::ImageList: return state;
-    }
-    return state;
-}
-
 /// The state of every control the view of `reason` must leave as it is.
 std::map<std::u16string, std::u16string> OutsideTheView(ui::Form& form, LONG reason)
 {
@@ -226,10 +116,10 @@ std::map<std::u16string, std::u16string> OutsideTheView(ui::Form& form, LONG rea
         // text chooses the unit families it offers.
         if (reason == 600 && path == u"cmbFunctionTable")
             continue;
-        const std::u16string_view page = PageOf(*control);
+        const std::u16string_view page = FormState::PageOf(*control);
         if (!page.empty() && std::find(pages.begin(), pages.end(), page) != pages.end())
             continue;
-        states.emplace(path, StateOf(*control));
+        states.emplace(path, FormState::StateOf(*control));
     }
     return states;
 }
@@ -237,37 +127,7 @@ std::map<std::u16string, std::u16string> OutsideTheView(ui::Form& form, LONG rea
 /// UpdateUI with `details`, and the properties every update keeps.
 void Update(Fixture& fixture, LONG reason, VARIANT details)
 {
-    ui::Form& form = fixture.Control().Form();
-    const std::map<std::u16string, std::u16string> before = OutsideTheView(form, reason);
-    const std::size_t boxesBefore = fixture.Boxes().Shown().size();
-    try
-    {
-        Require(fixture.Control().UpdateUI(reason, details) == S_OK, "UpdateUI answers S_OK");
-    }
-    catch (...)
-    {
-        Fail("an exception escaped UpdateUI");
-    }
-    const std::map<std::u16string, std::u16string> after = OutsideTheView(form, reason);
-    for (const auto& [path, state] : before)
-    {
-        if (after.at(path) == state)
-            continue;
-        std::fprintf(stderr, "reason %d changed %s\n", static_cast<int>(reason), Utf16ToUtf8(path).c_str());
-        Fail("no control outside the view's pages changes");
-    }
-    for (const ui::Control* control : form.Controls())
-    {
-        if (control->Kind() != ui::ControlKind::ComboBox)
-            continue;
-        const auto& combo = static_cast<const ui::ComboBox&>(*control);
-        Require(combo.ListIndex() >= -1 && combo.ListIndex() < combo.ItemCount(), "a combo selects an item or none");
-    }
-    const std::vector<ui::ShownMessageBox>& boxes = fixture.Boxes().Shown();
-    for (std::size_t box = boxesBefore; box < boxes.size(); ++box)
-        Require(reason == 3000 && boxes[box].title == u"Response Code" &&
-                    boxes[box].icon == ui::MessageBoxIcon::Critical,
-                "only a response code opens a box");
+    FormState::RequireUpdateKeepsTheRest(fixture, reason, details, OutsideTheView);
 }
 
 void FuzzView(Fixture& fixture, const std::uint8_t* data, std::size_t size)

@@ -16,12 +16,15 @@
 // eleven attributes are "None" where unused and otherwise upper-case hex
 // digits of the width their bytes take in the request data, and which the
 // business object's write engine accepts; nothing else escapes.
+#include "fuzz/FuzzSupport.h"
+
 #include "tests/ui/transmitter/DevicePartTables.h"
 
 #include "ui/transmitter/TransmitterForm.h"
 #include "ui/transmitter/TransmitterLists.h"
 #include "ui/transmitter/TransmitterWrites.h"
 
+#include "ui/common/FormLayout.h"
 #include "ui/common/UnitLists.h"
 
 #include "platform/ui/ComboBox.h"
@@ -40,18 +43,6 @@
 #include <vector>
 
 namespace {
-
-[[noreturn]] void Fail(const char* what)
-{
-    std::fprintf(stderr, "TransmitterWriteFuzzer: %s\n", what);
-    std::abort();
-}
-
-void Require(bool condition, const char* what)
-{
-    if (!condition)
-        Fail(what);
-}
 
 /// A page with a write, its request id and the hex width of each attribute it sends.
 struct PageWidths
@@ -102,59 +93,23 @@ public:
     Fixture() : m_controls(m_form)
     {
         for (const ComboList& list : TransmitterLists::FixedLists(TransmitterModel::TMX330))
-            Refill(m_form.Get<ui::ComboBox>(list.combo), list.items);
+            FormLayout::Refill(m_form.Get<ui::ComboBox>(list.combo), list.items);
         m_controls.cmbPVUnitsFamily.OnSelect([this] {
-            Refill(m_controls.cmbPVUnits,
-                   UnitLists::UnitList(m_controls.cmbPVUnitsFamily.Text(), UnitLists::UnitListKind::WorkingRange));
+            FormLayout::Refill(m_controls.cmbPVUnits, UnitLists::UnitList(m_controls.cmbPVUnitsFamily.Text(),
+                                                                          UnitLists::UnitListKind::WorkingRange));
         });
         m_controls.cmbUnitTableFamily.OnSelect([this] {
-            Refill(m_controls.cmbUnitTable,
-                   UnitLists::UnitList(m_controls.cmbUnitTableFamily.Text(), UnitLists::UnitListKind::Table));
+            FormLayout::Refill(m_controls.cmbUnitTable, UnitLists::UnitList(m_controls.cmbUnitTableFamily.Text(),
+                                                                            UnitLists::UnitListKind::Table));
         });
     }
 
     ui::Form& Form() { return m_form; }
 
 private:
-    template <class Items>
-    static void Refill(ui::ComboBox& combo, const Items& items)
-    {
-        combo.Clear();
-        for (std::u16string_view item : items)
-            combo.AddItem(item);
-    }
-
     ui::Form m_form{u"UserCntrl"};
     CTransmitterForm m_controls;
 };
-
-std::vector<std::u16string> TextParts(const std::uint8_t* data, std::size_t size)
-{
-    std::vector<std::u16string> parts(1);
-    for (std::size_t k = 0; k + 1 < size; k += 2)
-    {
-        const auto c = static_cast<char16_t>(data[k] | (data[k + 1] << 8));
-        if (c == u'\n')
-            parts.emplace_back();
-        else
-            parts.back().push_back(c);
-    }
-    return parts;
-}
-
-bool IsUpperHex(std::u16string_view text)
-{
-    for (char16_t c : text)
-        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')))
-            return false;
-    return true;
-}
-
-void RequireAllNone(const TransmitterWrites::PageWrite& write)
-{
-    for (const std::u16string& attribute : write.attributes)
-        Require(attribute == u"None", "nothing to send has only \"None\"");
-}
 
 } // namespace
 
@@ -228,17 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         Require(page != nullptr, "only a page with a write sends");
         Require(static_cast<int>(write.request) == page->request, "the page's write");
-        for (std::size_t position = 0; position < write.attributes.size(); ++position)
-        {
-            const std::u16string& attribute = write.attributes[position];
-            if (position >= page->widths.size())
-            {
-                Require(attribute == u"None", "an unused attribute is \"None\"");
-                continue;
-            }
-            Require(attribute.size() == page->widths[position], "an attribute has the width of its bytes");
-            Require(IsUpperHex(attribute), "an attribute is upper-case hex");
-        }
+        RequireWidths(write, page->widths);
         Require(PassesWriteEngineCheck(page->request, write.attributes), "the write engine accepts the write");
         break;
     }

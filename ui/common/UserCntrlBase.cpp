@@ -227,6 +227,7 @@ void CUserCntrlBase::UpdateConnectionState(std::u16string_view details)
     {
         m_requestXml = RequestDocument::Build();
         SendRead(u"1");
+        OnFirstConnectRead();
         m_firstConnect = false;
     }
 

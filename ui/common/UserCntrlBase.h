@@ -155,6 +155,8 @@ protected:
     /// The write that returns the device to normal operation from a loop current
     /// this control fixed.
     virtual WriteData NormalCurrentWrite() const = 0;
+    /// Called when the connection step has sent the first-connect read; nothing by default.
+    virtual void OnFirstConnectRead() {}
 
     // The senders. Each throws (ending its handler silently) when the control holds
     // no IUIServices or the call fails; panel 4 is the caller's business.

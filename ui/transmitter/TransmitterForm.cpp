@@ -1,6 +1,8 @@
 // The transmitter form's controls, page by page.
 #include "ui/transmitter/TransmitterForm.h"
 
+#include "ui/common/FormLayout.h"
+
 #include "platform/ui/ImageList.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/OptionButton.h"
@@ -11,168 +13,12 @@
 
 namespace {
 
-// Layout in twips: the form is 10695 wide and 7965 high.
-constexpr ui::Geometry kFormHeader{0, 0, 10695, 1130};
-constexpr ui::Geometry kNavigationArea{0, 1140, 3195, 5950};
-constexpr ui::Geometry kTree{120, 200, 2930, 5650};
-constexpr ui::Geometry kPageArea{3160, 1140, 7530, 5950};
-constexpr ui::Geometry kDevicePicture{200, 200, 1455, 1695};
-constexpr ui::Geometry kButtonBar{0, 7200, 10695, 495};
-constexpr ui::Geometry kBackButton{8400, 7240, 975, 360};
-constexpr ui::Geometry kWriteButton{9480, 7240, 975, 360};
-constexpr ui::Geometry kStatusBar{0, 7590, 10695, 375};
+using namespace FormLayout;
+
 constexpr ui::Geometry kTabs{1800, 200, 5600, 5600};
 
 constexpr ui::Colour kAlarmColour = 0x0000FF;   // red
 constexpr ui::Colour kNoAlarmColour = 0x400000; // dark blue
-
-/// Adds a page's controls in rows: a caption label at the left, the field to its
-/// right and, where given, a unit label after it. Labels the code never names get
-/// indices of their own, from 200 up, clear of every index the code uses.
-class PageBuilder
-{
-public:
-    PageBuilder(ui::Form& form, ui::Place place, int& nextOwnLabel, int left = 1800)
-        : m_form(form), m_place(place), m_nextOwnLabel(nextOwnLabel), m_left(left)
-    {}
-
-    /// A caption of our own and text box `index`.
-    ui::TextBox& Field(int index, std::u16string_view caption, bool readOnly = false)
-    {
-        OwnLabel(caption, LabelAt());
-        return Box(index, readOnly);
-    }
-    /// As Field, with a unit label of our own after the box.
-    ui::TextBox& FieldWithUnit(int index, std::u16string_view caption, std::u16string_view unit, bool readOnly = false)
-    {
-        OwnLabel(unit, UnitAt());
-        return Field(index, caption, readOnly);
-    }
-    /// A caption of our own, text box `index` and the unit label `unitLabel` (captioned by a view).
-    ui::TextBox& FieldWithUnitLabel(int index, std::u16string_view caption, int unitLabel, bool readOnly = true)
-    {
-        AddLabel(unitLabel, u"", UnitAt());
-        return Field(index, caption, readOnly);
-    }
-    /// Label `captionLabel` (the code names it) and text box `index`.
-    ui::TextBox& NamedField(int captionLabel, std::u16string_view caption, int index, bool readOnly)
-    {
-        AddLabel(captionLabel, caption, LabelAt());
-        return Box(index, readOnly);
-    }
-    /// As NamedField, with the unit label `unitLabel` (captioned by a view) after the box.
-    ui::TextBox& NamedField(int captionLabel, std::u16string_view caption, int index, int unitLabel, bool readOnly)
-    {
-        AddLabel(unitLabel, u"", UnitAt());
-        return NamedField(captionLabel, caption, index, readOnly);
-    }
-    ui::ComboBox& Combo(std::u16string_view name, std::u16string_view caption, bool enabled = true)
-    {
-        OwnLabel(caption, LabelAt());
-        ui::ComboBox& combo = m_form.Add<ui::ComboBox>(std::u16string(name), m_place);
-        combo.SetGeometry(FieldAt());
-        combo.SetEnabled(enabled);
-        NextRow();
-        return combo;
-    }
-    /// A label the code names, alone on its row (a title or a caption).
-    ui::Label& Title(int index, std::u16string_view caption)
-    {
-        ui::Label& label = AddLabel(index, caption, {m_left, Top(), 5200, 285});
-        NextRow();
-        return label;
-    }
-    ui::CommandButton& Button(std::u16string_view name, std::u16string_view caption)
-    {
-        return PlaceButton(m_form.Add<ui::CommandButton>(std::u16string(name), m_place), caption);
-    }
-    ui::CommandButton& Button(std::u16string_view name, int index, std::u16string_view caption)
-    {
-        return PlaceButton(m_form.Add<ui::CommandButton>(std::u16string(name), index, m_place), caption);
-    }
-    ui::OptionButton& Option(std::u16string_view name, std::u16string_view caption)
-    {
-        ui::OptionButton& option = m_form.Add<ui::OptionButton>(std::u16string(name), m_place);
-        option.SetCaption(caption);
-        option.SetGeometry({m_left, Top(), 2000, 285});
-        NextRow();
-        return option;
-    }
-    /// A status indicator and the label beside it.
-    void Indicator(int index, std::u16string_view caption, ui::Colour colour = 0)
-    {
-        ui::Shape& shape = m_form.Add<ui::Shape>(u"ShapeDiagnosis", index, m_place);
-        shape.SetGeometry({m_left, Top(), 240, 240});
-        if (colour != 0)
-        {
-            shape.SetFillColour(colour);
-            shape.SetBorderColour(colour);
-            shape.SetBackColour(colour);
-        }
-        OwnLabel(caption, {m_left + 400, Top(), 4000, 285});
-        NextRow();
-    }
-    /// A picture of the control array `name`.
-    void Picture(std::u16string_view name, int index, const ui::Geometry& geometry)
-    {
-        m_form.Add<ui::Picture>(std::u16string(name), index, m_place).SetGeometry(geometry);
-    }
-    /// Leaves a row free.
-    void Gap() { NextRow(); }
-
-private:
-    static constexpr int kRowPitch = 330;
-    static constexpr int kFirstRow = 240;
-
-    int Top() const { return kFirstRow + m_row * kRowPitch; }
-    ui::Geometry LabelAt() const { return {m_left, Top(), 2400, 285}; }
-    ui::Geometry FieldAt() const { return {m_left + 2500, Top(), 2300, 285}; }
-    ui::Geometry UnitAt() const { return {m_left + 4900, Top(), 700, 285}; }
-    void NextRow() { ++m_row; }
-
-    ui::Label& AddLabel(int index, std::u16string_view caption, const ui::Geometry& geometry)
-    {
-        ui::Label& label = m_form.Add<ui::Label>(u"lbArray", index, m_place);
-        label.SetCaption(caption);
-        label.SetGeometry(geometry);
-        return label;
-    }
-    void OwnLabel(std::u16string_view caption, const ui::Geometry& geometry)
-    {
-        AddLabel(m_nextOwnLabel++, caption, geometry);
-    }
-    ui::TextBox& Box(int index, bool readOnly)
-    {
-        ui::TextBox& box = m_form.Add<ui::TextBox>(u"txtParameter", index, m_place);
-        box.SetGeometry(FieldAt());
-        box.SetLocked(readOnly);
-        NextRow();
-        return box;
-    }
-    ui::CommandButton& PlaceButton(ui::CommandButton& button, std::u16string_view caption)
-    {
-        button.SetCaption(caption);
-        button.SetGeometry({m_left, Top(), 2400, 360});
-        m_row += 2;
-        return button;
-    }
-
-    ui::Form& m_form;
-    ui::Place m_place;
-    int& m_nextOwnLabel;
-    int m_left;
-    int m_row = 0;
-};
-
-/// Adds page frame `name`, hidden unless `visible`, with its device picture `PictLQT(picture)`.
-ui::Frame& AddPage(ui::Form& form, std::u16string_view name, int picture, bool visible = false)
-{
-    ui::Frame& frame = form.Add<ui::Frame>(std::u16string(name));
-    frame.SetGeometry(kPageArea);
-    form.Add<ui::Picture>(u"PictLQT", picture, frame).SetGeometry(kDevicePicture);
-    frame.SetVisible(visible);
-    return frame;
-}
 
 void AddInformationPages(ui::Form& form, int& own)
 {
@@ -399,44 +245,11 @@ void AddDiagnosisPage(ui::Form& form, int& own)
     maxMin.FieldWithUnitLabel(84, u"Max SV", 88);
 }
 
-/// Everything outside the pages: header, navigation, button bar, status bar, timers.
-void AddFrameOfTheForm(ui::Form& form)
-{
-    form.Add<ui::Picture>(u"PictHeader").SetGeometry(kFormHeader);
-
-    ui::Frame& navigation = form.Add<ui::Frame>(u"frmTreeView");
-    navigation.SetGeometry(kNavigationArea);
-    ui::ImageList& icons = form.Add<ui::ImageList>(u"imlicons", navigation);
-    for (std::u16string_view key : {u"window_list", u"forward2", u"konqueror8"})
-        icons.AddImage(key);
-    ui::TreeView& tree = form.Add<ui::TreeView>(u"TreeView", navigation);
-    tree.SetGeometry(kTree);
-    tree.SetImageList(&icons);
-    for (std::u16string_view timer : {u"TimerInit", u"TimerObserve", u"TimerDiagnosis", u"TimerReadTemperature",
-                                      u"TimerReadCalTemperature", u"TimerReadCurrent", u"TimerReadAfterWrite"})
-        form.Add<ui::Timer>(std::u16string(timer), navigation);
-
-    form.Add<ui::Picture>(u"PictureMain").SetGeometry(kPageArea);
-    form.Add<ui::Picture>(u"PictArray", 10).SetGeometry(kButtonBar);
-    ui::CommandButton& back = form.Add<ui::CommandButton>(u"cmdBack");
-    back.SetCaption(u"Back");
-    back.SetGeometry(kBackButton);
-    back.SetEnabled(false);
-    ui::CommandButton& write = form.Add<ui::CommandButton>(u"cmdWriteParameter");
-    write.SetCaption(u"Write");
-    write.SetGeometry(kWriteButton);
-
-    ui::StatusBar& status = form.Add<ui::StatusBar>(u"StatusBar");
-    status.SetGeometry(kStatusBar);
-    status.AddPanel(u"Disconnected");
-    for (int panel = 2; panel <= 4; ++panel)
-        status.AddPanel();
-}
-
 ui::Form& AddControls(ui::Form& form)
 {
     int own = 200; // the next label index of our own
-    AddFrameOfTheForm(form);
+    AddFrameOfTheForm(form, {u"TimerInit", u"TimerObserve", u"TimerDiagnosis", u"TimerReadTemperature",
+                             u"TimerReadCalTemperature", u"TimerReadCurrent", u"TimerReadAfterWrite"});
     AddInformationPages(form, own);
     AddConfigurationPages(form, own);
     AddCommandPages(form, own);
@@ -468,11 +281,4 @@ CTransmitterForm::CTransmitterForm(ui::Form& target)
 ui::Frame& CTransmitterForm::PageFrame(std::u16string_view name) const
 {
     return form.Get<ui::Frame>(name);
-}
-
-void CTransmitterForm::Refill(ui::ComboBox& combo, std::span<const std::u16string_view> items)
-{
-    combo.Clear();
-    for (std::u16string_view item : items)
-        combo.AddItem(item);
 }

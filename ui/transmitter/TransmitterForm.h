@@ -59,9 +59,6 @@ public:
     /// Page frame `name` (one of kPageFrames).
     ui::Frame& PageFrame(std::u16string_view name) const;
 
-    /// Replaces the items of `combo` with `items`, none selected.
-    static void Refill(ui::ComboBox& combo, std::span<const std::u16string_view> items);
-
     ui::Form& form;
     ui::TreeView& TreeView;
     ui::CommandButton& cmdBack;

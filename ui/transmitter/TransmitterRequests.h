@@ -8,7 +8,8 @@
 //   SendRead(GroupId(TransmitterReadGroup::ReadObserve));   // "12"
 #pragma once
 
-#include "platform/win32/CrtText.h"
+#include "ui/common/GroupId.h"
+
 #include "platform/win32/WinTypes.h"
 
 #include <cstdint>
@@ -86,10 +87,3 @@ enum class TransmitterView : LONG
     MaxMin = 1700,
     HartConfiguration = 1800,
 };
-
-/// The decimal text a request carries its number in ("1", "16", "23").
-template <class Request>
-std::u16string GroupId(Request request)
-{
-    return FormatInt32(static_cast<std::int32_t>(request));
-}

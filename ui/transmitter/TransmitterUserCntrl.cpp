@@ -4,6 +4,7 @@
 #include "ui/transmitter/TransmitterLists.h"
 #include "ui/transmitter/TransmitterViews.h"
 
+#include "ui/common/FormLayout.h"
 #include "ui/common/RequestDocument.h"
 #include "ui/common/UnitLists.h"
 
@@ -165,7 +166,7 @@ void CTransmitterUserCntrl::FillLists()
     m_sensorFamily.clear();
     SetFixedCurrentActive(false);
     for (const ComboList& list : TransmitterLists::FixedLists(m_profile.model))
-        CTransmitterForm::Refill(Form().Get<ui::ComboBox>(list.combo), list.items);
+        FormLayout::Refill(Form().Get<ui::ComboBox>(list.combo), list.items);
 }
 
 void CTransmitterUserCntrl::OnColdJunctionSelect()
@@ -178,14 +179,14 @@ void CTransmitterUserCntrl::OnColdJunctionSelect()
 
 void CTransmitterUserCntrl::FillPVUnits()
 {
-    CTransmitterForm::Refill(m_controls.cmbPVUnits, UnitLists::UnitList(m_controls.cmbPVUnitsFamily.Text(),
-                                                                        UnitLists::UnitListKind::WorkingRange));
+    FormLayout::Refill(m_controls.cmbPVUnits,
+                       UnitLists::UnitList(m_controls.cmbPVUnitsFamily.Text(), UnitLists::UnitListKind::WorkingRange));
 }
 
 void CTransmitterUserCntrl::FillTableUnits()
 {
-    CTransmitterForm::Refill(m_controls.cmbUnitTable,
-                             UnitLists::UnitList(m_controls.cmbUnitTableFamily.Text(), UnitLists::UnitListKind::Table));
+    FormLayout::Refill(m_controls.cmbUnitTable,
+                       UnitLists::UnitList(m_controls.cmbUnitTableFamily.Text(), UnitLists::UnitListKind::Table));
 }
 
 // ---- Pages ----------------------------------------------------------------------

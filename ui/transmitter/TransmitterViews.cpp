@@ -4,8 +4,11 @@
 #include "ui/transmitter/TransmitterForm.h"
 #include "ui/transmitter/TransmitterLists.h"
 
+#include "ui/common/FormLayout.h"
 #include "ui/common/AnswerDocument.h"
 #include "ui/common/NumberText.h"
+#include "ui/common/ResponseCodeBox.h"
+#include "ui/common/ViewTexts.h"
 #include "ui/common/mEnumerated.h"
 #include "ui/common/mFunctionsHART.h"
 
@@ -123,17 +126,17 @@ std::u16string Milliamps(ViewRun&, std::u16string_view)
 // (7-18) and date (19-21).
 std::u16string TagText(ViewRun&, std::u16string_view value)
 {
-    return mFunctionsHART::DecodePackedAscii(value, 6, 8);
+    return ViewTexts::TagText(value);
 }
 
 std::u16string DescriptorText(ViewRun&, std::u16string_view value)
 {
-    return mFunctionsHART::DecodePackedAscii(value.substr(std::min<std::size_t>(12, value.size())), 12, 16);
+    return ViewTexts::DescriptorText(value);
 }
 
 std::u16string MessageText(ViewRun&, std::u16string_view value)
 {
-    return mFunctionsHART::DecodePackedAscii(value, 24, 32);
+    return ViewTexts::MessageText(value);
 }
 
 std::u16string LongTagText(ViewRun&, std::u16string_view value)
@@ -151,18 +154,9 @@ std::u16string SpecialUnitText(ViewRun&, std::u16string_view value)
     return mFunctionsHART::DecodeSpecialUnit(value);
 }
 
-/// "day/month/year" without leading zeros, from hex digits 37-38, 39-40 and up to
-/// four digits from 41 (the year less 1900).
 std::u16string DateText(ViewRun&, std::u16string_view value)
 {
-    constexpr std::size_t kDay = 36;
-    if (value.size() <= kDay + 4)
-        throw ViewStopped("the answer's date lacks its bytes");
-    const std::uint32_t day = mFunctionsHART::ReadHex(value.substr(kDay, 2));
-    const std::uint32_t month = mFunctionsHART::ReadHex(value.substr(kDay + 2, 2));
-    const std::uint32_t year = mFunctionsHART::ReadHex(value.substr(kDay + 4, 4)) + 1900;
-    return FormatInt32(static_cast<std::int32_t>(day)) + u"/" + FormatInt32(static_cast<std::int32_t>(month)) + u"/" +
-           FormatInt32(static_cast<std::int32_t>(year));
+    return ViewTexts::DateText(value);
 }
 
 std::u16string PollingAddress(ViewRun&, std::u16string_view value)
@@ -195,20 +189,19 @@ std::u16string FamilyText(ViewRun& run, std::u16string_view value)
 /// Bits 7-3 of the byte.
 std::u16string HardwareRevision(ViewRun&, std::u16string_view value)
 {
-    return FormatInt32((NumberText::ReadInt16(value) & 248) / 8);
+    return ViewTexts::HardwareRevision(value);
 }
 
 /// Bits 2-0 of the hardware-revision byte.
 std::u16string PhysicalSignal(ViewRun&, std::u16string_view value)
 {
-    return mEnumerated::GetPhysicalSignalName(static_cast<std::int16_t>(NumberText::ReadInt16(value) & 7));
+    return ViewTexts::PhysicalSignal(value);
 }
 
 /// The byte's hex digits with a point between them ("1.2"; one digit: "5.").
 std::u16string SoftwareVersion(ViewRun&, std::u16string_view value)
 {
-    const std::u16string hex = FormatHex(static_cast<std::uint16_t>(NumberText::ReadInt16(value)), true);
-    return hex.substr(0, 1) + u"." + hex.substr(1, 1);
+    return ViewTexts::SoftwareVersion(value);
 }
 
 /// The sensor's name; its family decides the point trims: ohms up to code 125, millivolts from 126.
@@ -241,9 +234,9 @@ void SelectItem(ui::ComboBox& combo, std::u16string_view name)
 std::u16string WorkingRangeFamilies(ViewRun& run, std::u16string_view)
 {
     ui::Form& form = run.context.form;
-    CTransmitterForm::Refill(form.Get<ui::ComboBox>(u"cmbPVUnitsFamily"),
-                             TransmitterLists::WorkingRangeFamilyList(
-                                 run.context.profile.model, form.Get<ui::ComboBox>(u"cmbFunctionTable").Text()));
+    FormLayout::Refill(form.Get<ui::ComboBox>(u"cmbPVUnitsFamily"),
+                       TransmitterLists::WorkingRangeFamilyList(run.context.profile.model,
+                                                                form.Get<ui::ComboBox>(u"cmbFunctionTable").Text()));
     return {};
 }
 
@@ -490,13 +483,7 @@ void Put(ViewRun& run, const ViewRow& row, const std::u16string& shown)
 }
 
 /// The texts of the response codes the transmitter control knows.
-struct ResponseCodeText
-{
-    int code;
-    std::u16string_view text;
-};
-
-constexpr ResponseCodeText kUIResponseCodeMessages[] = {
+constexpr ResponseCodeBox::CodeText kUIResponseCodeMessages[] = {
     {2, u"Invalid Selection!"},
     {3, u"Passed parameter too large!"},
     {4, u"Passed parameter too small!"},
@@ -509,12 +496,6 @@ constexpr ResponseCodeText kUIResponseCodeMessages[] = {
     {29, u"Invalid Span!"},
     {32, u"Device is busy!"},
 };
-
-/// Codes that report success: 0, and 8 (success with a warning).
-bool IsSuccess(int code)
-{
-    return code == 0 || code == 8;
-}
 
 } // namespace
 
@@ -556,35 +537,9 @@ void ShowStatusBits(ui::Form& form, std::int16_t status, const std::array<int, 8
     }
 }
 
-std::u16string_view ResponseCodeMessage(int code)
-{
-    for (const ResponseCodeText& row : kUIResponseCodeMessages)
-        if (row.code == code)
-            return row.text;
-    return {};
-}
-
 void ShowResponseCode(std::u16string_view answer, ui::Form& form)
 {
-    int code = 0;
-    try
-    {
-        code = NumberText::ReadInt16(CAnswerDocument(answer).Value(u"Response Code"));
-    }
-    catch (const ViewStopped&)
-    {
-        return;
-    }
-    catch (const NumberText::NumberTextError&)
-    {
-        return;
-    }
-    if (IsSuccess(code))
-        return;
-    std::u16string text(ResponseCodeMessage(code));
-    if (text.empty())
-        text = u"Device returned response code " + FormatInt32(code) + u"!";
-    form.MessageBox(text, u"Response Code", ui::MessageBoxIcon::Critical, ui::MessageBoxButtons::Ok);
+    ResponseCodeBox::Show(answer, form, kUIResponseCodeMessages);
 }
 
 } // namespace TransmitterViews

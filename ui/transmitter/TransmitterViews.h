@@ -69,7 +69,4 @@ void ShowStatusBits(ui::Form& form, std::int16_t status, const std::array<int, 8
 /// missing or non-numeric code shows nothing.
 void ShowResponseCode(std::u16string_view answer, ui::Form& form);
 
-/// The text the user sees for `code`, or "" for a code the control does not know.
-std::u16string_view ResponseCodeMessage(int code);
-
 } // namespace TransmitterViews

@@ -1,6 +1,8 @@
 // The Write button's builders, one per page name, and the field readers they share.
 #include "ui/transmitter/TransmitterWrites.h"
 
+#include "ui/common/PageWriting.h"
+
 #include "ui/common/ModFloatIeee.h"
 #include "ui/common/NumberText.h"
 #include "ui/common/RequestDocument.h"
@@ -20,17 +22,7 @@
 namespace TransmitterWrites {
 namespace {
 
-// What ends a build early; Build turns each into its outcome.
-struct CheckNotMet
-{
-    std::optional<Message> message;
-};
-struct Refusal
-{
-    Message message;
-};
-struct ConversionFailed
-{};
+using namespace PageWriting;
 
 /// The largest Final Assembly number: three bytes.
 constexpr std::int64_t kMaxFinalAssembly = 0xFFFFFF;
@@ -38,120 +30,6 @@ constexpr std::int64_t kMaxFinalAssembly = 0xFFFFFF;
 constexpr std::int64_t kMaxPoints = 0xFF;
 /// The damping a device accepts, in seconds.
 constexpr float kMaxDamping = 60.0f;
-
-/// The loop-test options and the current each one fixes, in the order they are asked.
-struct LoopTestOption
-{
-    std::u16string_view option;
-    std::u16string_view current;
-};
-constexpr LoopTestOption kLoopTestOptions[] = {
-    {u"Op4mA", u"4"}, {u"Op8mA", u"8"}, {u"Op12mA", u"12"}, {u"Op16mA", u"16"}, {u"Op20mA", u"20"},
-};
-
-/// The page's fields as the builders read them, and the attributes they make.
-class PageFields
-{
-public:
-    PageFields(ui::Form& form, std::u16string_view sensorFamily) : m_form(form), m_sensorFamily(sensorFamily)
-    {
-        m_write.attributes.fill(std::u16string(RequestDocument::kNone));
-    }
-
-    std::u16string_view SensorFamily() const { return m_sensorFamily; }
-    ui::Form& Form() { return m_form; }
-
-    /// Text box `index` of `txtParameter`.
-    const std::u16string& Box(int index) { return m_form.Get<ui::TextBox>(u"txtParameter", index).Text(); }
-
-    /// Nothing is sent unless each of `boxes` holds a text.
-    void RequireFilled(std::initializer_list<int> boxes)
-    {
-        for (int box : boxes)
-            if (Box(box).empty())
-                throw CheckNotMet{};
-    }
-
-    /// The eight hex digits of the IEEE-754 single of `text`.
-    std::u16string Ieee(std::u16string_view text)
-    {
-        return ModFloatIeee::ConvertDecimalToIeee(text, m_form.Locale().DecimalSeparator());
-    }
-    std::u16string IeeeOfBox(int index) { return Ieee(Box(index)); }
-
-    /// The code of the name selected in `combo`, once the name is known to be a row
-    /// of `table`; otherwise the refusal titled `label`.
-    template <class Row>
-    std::u16string Code(std::u16string_view combo, std::span<const Row> table,
-                        std::u16string (*toCode)(std::u16string_view), std::u16string_view label)
-    {
-        return CodeOfName(m_form.Get<ui::ComboBox>(combo).Text(), table, toCode, label);
-    }
-    template <class Row>
-    static std::u16string CodeOfName(std::u16string_view name, std::span<const Row> table,
-                                     std::u16string (*toCode)(std::u16string_view), std::u16string_view label)
-    {
-        if (!mEnumerated::FindByName(table, name))
-            throw Refusal{{kSelectValue, label}};
-        return toCode(name);
-    }
-
-    /// Packed ASCII of box `index` upper-cased, `characters` long.
-    std::u16string PackedAscii(int index, int characters, std::u16string_view label)
-    {
-        std::u16string text = Box(index);
-        CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
-        return Encoded([&] { return mFunctionsHART::EncodePackedAscii(text, characters); }, label);
-    }
-    /// ASCII hex of box `index` as typed, `characters` long.
-    std::u16string AsciiHex(int index, int characters, std::u16string_view label)
-    {
-        return Encoded([&] { return mFunctionsHART::EncodeAsciiHex(Box(index), characters); }, label);
-    }
-
-    /// Box `index` as a whole number in 0 to `max`, in hex of `digits` digits at least.
-    std::u16string Whole(int index, std::int64_t max, std::size_t digits, std::u16string_view label)
-    {
-        const std::optional<std::int64_t> number = NumberText::ReadNearestInteger(Box(index));
-        if (!number)
-            throw ConversionFailed{};
-        if (*number < 0 || *number > max)
-            throw Refusal{{kInvalidValue, label}};
-        std::u16string hex = mFunctionsHART::ByteToHex(static_cast<std::uint32_t>(*number));
-        if (hex.size() < digits)
-            hex.insert(0, digits - hex.size(), u'0');
-        return hex;
-    }
-
-    /// Appends the next attribute.
-    void Add(std::u16string value) { m_write.attributes.at(m_next++) = std::move(value); }
-
-    PageWrite Finish(TransmitterWriteRequest request)
-    {
-        m_write.outcome = Outcome::Send;
-        m_write.request = request;
-        return std::move(m_write);
-    }
-
-private:
-    template <class Encode>
-    static std::u16string Encoded(Encode encode, std::u16string_view label)
-    {
-        try
-        {
-            return encode();
-        }
-        catch (const mFunctionsHART::HartTextError&)
-        {
-            throw Refusal{{kInvalidValue, label}};
-        }
-    }
-
-    ui::Form& m_form;
-    std::u16string_view m_sensorFamily;
-    PageWrite m_write;
-    std::size_t m_next = 0;
-};
 
 // ---- The builders, each in its page's order ----------------------------------
 
@@ -161,18 +39,7 @@ void BuildInformation(PageFields& page)
         throw CheckNotMet{};
     page.Add(page.PackedAscii(0, 8, u"Tag"));
     page.Add(page.PackedAscii(2, 16, u"Descriptor"));
-    try
-    {
-        page.Add(RequestDocument::ConvertDate(page.Box(51)));
-    }
-    catch (const RequestDocument::UnreadableDate&)
-    {
-        throw ConversionFailed{};
-    }
-    catch (const RequestDocument::DateOutOfRange&)
-    {
-        throw Refusal{{kInvalidValue, u"Date"}};
-    }
+    page.Add(page.Date(51));
     page.Add(page.PackedAscii(3, 32, u"Message"));
     page.Add(page.AsciiHex(1, 32, u"Long Tag"));
     page.Add(page.Whole(6, kMaxFinalAssembly, 6, u"Final Assembly"));
@@ -182,11 +49,7 @@ void BuildHartConfiguration(PageFields& page)
 {
     using namespace mEnumerated;
     page.Add(page.Code(u"cmbLoopCurrentMode", DisabledEnabledTable, GetDisabledEnabledCode, u"Loop Current Mode"));
-    // A code of more than two digits would move every byte after it.
-    std::u16string address = GetAddressCode(page.Box(47));
-    if (address.size() != 2)
-        throw Refusal{{kInvalidValue, u"Device Address"}};
-    page.Add(std::move(address));
+    page.Add(page.Address(47, u"Device Address"));
     page.Add(page.Code(u"cmbResponsePreambles", PreamblesTable, GetPreamblesCode, u"Response Preambles"));
     page.Add(page.Code(u"cmbWriteProtection", WriteProtectTable, GetWriteProtectCode, u"Write Protection"));
 }
@@ -287,17 +150,7 @@ void BuildCurrentTrim(PageFields& page)
 
 void BuildLoopTest(PageFields& page)
 {
-    for (const LoopTestOption& option : kLoopTestOptions)
-    {
-        if (page.Form().Get<ui::OptionButton>(option.option).Checked())
-        {
-            page.Add(page.Ieee(option.current));
-            return;
-        }
-    }
-    if (!page.Form().Get<ui::OptionButton>(u"OpOther").Checked())
-        throw Refusal{{kSelectValue, u"Loop Test"}};
-    page.Add(page.IeeeOfBox(68));
+    page.Add(page.LoopTestCurrent());
 }
 
 using Builder = void (*)(PageFields&);
@@ -329,45 +182,9 @@ constexpr PageBuilder kPageBuilders[] = {
 };
 
 /// The Working Range page's Change Unit: the unit selected, as the page's write reads it.
-void BuildUnitChange(PageFields& page)
+void BuildPvUnit(PageFields& page)
 {
     page.Add(PvUnitCode(page));
-}
-
-/// `request` as `build` makes it from the form, or what ended the build.
-PageWrite Run(TransmitterWriteRequest request, Builder build, ui::Form& form, std::u16string_view sensorFamily)
-{
-    PageWrite ended;
-    PageFields page(form, sensorFamily);
-    try
-    {
-        build(page);
-        return page.Finish(request);
-    }
-    catch (const CheckNotMet& check)
-    {
-        ended.outcome = Outcome::NotSent;
-        ended.message = check.message;
-    }
-    catch (const Refusal& refusal)
-    {
-        ended.outcome = Outcome::Refused;
-        ended.message = refusal.message;
-    }
-    catch (const ConversionFailed&)
-    {
-        ended.outcome = Outcome::Failed;
-    }
-    catch (const ModFloatIeee::FloatConversionError&)
-    {
-        ended.outcome = Outcome::Failed;
-    }
-    catch (const NumberText::NumberTextError&)
-    {
-        ended.outcome = Outcome::Failed; // a device address that is no integer
-    }
-    ended.attributes.fill(std::u16string(RequestDocument::kNone));
-    return ended;
 }
 
 } // namespace
@@ -384,7 +201,7 @@ PageWrite Build(std::u16string_view pageName, ui::Form& form, std::u16string_vie
 
 PageWrite BuildUnitChange(ui::Form& form)
 {
-    return Run(TransmitterWriteRequest::WritePvUnit, BuildUnitChange, form, {});
+    return Run(TransmitterWriteRequest::WritePvUnit, BuildPvUnit, form);
 }
 
 } // namespace TransmitterWrites

@@ -31,6 +31,8 @@
 
 #include "ui/transmitter/TransmitterRequests.h"
 
+#include "ui/common/PageWriting.h"
+
 #include "framework/documents/ViewDataRequest.h"
 
 #include "platform/ui/Form.h"
@@ -42,33 +44,11 @@
 
 namespace TransmitterWrites {
 
-/// The messages of the checks and refusals, as the user sees them.
-inline constexpr std::u16string_view kSelectValue = u"Please select a value!";
-inline constexpr std::u16string_view kInvalidValue = u"Invalid Value!";
-
-enum class Outcome
-{
-    Send,    ///< `request` with `attributes`
-    NotSent, ///< a check not met, or a page without a write; `message` for the damping
-    Failed,  ///< a conversion gave up; nothing to show
-    Refused, ///< `message` says which field
-};
-
-/// A message box of the Write button: information icon, OK.
-struct Message
-{
-    std::u16string_view text;
-    std::u16string_view title; ///< the field's label, or the page's check ("Damping")
-};
-
-struct PageWrite
-{
-    Outcome outcome = Outcome::NotSent;
-    TransmitterWriteRequest request{}; ///< set for Send
-    /// Attribute1 to Attribute11; "None" where unused.
-    std::array<std::u16string, CViewDataRequest::AttributeCount> attributes;
-    std::optional<Message> message;
-};
+using PageWriting::kInvalidValue;
+using PageWriting::kSelectValue;
+using PageWriting::Message;
+using PageWriting::Outcome;
+using PageWrite = PageWriting::PageWrite<TransmitterWriteRequest>;
 
 /// The write of page `pageName`. `sensorFamily` is the control's ("Ohm", "mV" or
 /// empty): the point trims send the unit code of millivolts for "mV" and of ohms

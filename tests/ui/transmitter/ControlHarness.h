@@ -34,6 +34,7 @@
 #include <string>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -96,11 +97,13 @@ inline int FailedChecks()
 inline constexpr std::u16string_view kOnline = u"<DTMInfo state='Online' />";
 inline constexpr std::u16string_view kOffline = u"<DTMInfo state='OffLine' />";
 
-template <class Build>
+/// `Build` names the deliverable; `TestControl` is the control class the harness
+/// creates (the transmitter's by default; the converter's tests give theirs).
+template <class Build, class TestControl = CTestTransmitterControl<Build>>
 class ControlHarness
 {
 public:
-    using Control = CTestTransmitterControl<Build>;
+    using Control = TestControl;
 
     ControlHarness()
     {
@@ -245,7 +248,7 @@ public:
     {
         return Get([](Control& control) {
             std::u16string shown;
-            for (std::u16string_view frame : CTransmitterForm::kPageFrames)
+            for (std::u16string_view frame : std::remove_reference_t<decltype(control.Controls())>::kPageFrames)
                 if (control.Controls().PageFrame(frame).Visible())
                     shown += frame;
             return shown;
