@@ -394,6 +394,24 @@ TEST_F(TransmitterLibrariesTest, FirstOperationHasNothingToDo)
     End(dtm);
 }
 
+TEST_F(TransmitterLibrariesTest, TheContainerIsBackAtItsCountAfterTheRelease)
+{
+    RegisterAll();
+    const auto references = [&] {
+        ULONG count = 0;
+        OnFrame([&] {
+            Container()->AddRef();
+            count = Container()->Release();
+        });
+        return count;
+    };
+    const ULONG before = references();
+    IDtmPtr dtm = Running(kTMX330Identity);
+    ASSERT_TRUE(dtm);
+    End(dtm);
+    EXPECT_EQ(references(), before);
+}
+
 TEST(TransmitterLibraryExports, OnlyTheEntryPoints)
 {
     for (const Library& library : kLibraries)
