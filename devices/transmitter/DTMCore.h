@@ -1,0 +1,171 @@
+// CDTMCore<Identity>: the business object of a transmitter library, the COM
+// class the frame creates (as CComObject<CDTMCore<...>>) by the model's class
+// id or ProgIDs. Each model instantiates it with its identity, in its own
+// library, which has declared the model's IDTMCore id before including this.
+//
+// Its one data member is the embedded device class; every FDT method forwards
+// unchanged to the DTM base's entry point, or to the device class for the
+// online parameters and the user-interface requests. The final construction
+// initialises the DTM base with the library's module and the object's own
+// IDtm; an instance that cannot be initialised is not made.
+//
+//   DTM_DECLARE_INTERFACE_ID(IDTMCore, "...");          // the model's id
+//   using CTMX330DTMCore = CDTMCore<kTMX330Identity>;   // OBJECT_ENTRY(CTMX330DTMCore)
+#pragma once
+
+#include "devices/common/ModelIdentity.h"
+#include "devices/transmitter/DTMCoreImpl.h"
+
+#include "platform/com/ComCoClass.h"
+#include "platform/com/ComModule.h"
+#include "platform/com/ComObjectRoot.h"
+#include "platform/com/DispatchImpl.h"
+#include "platform/fdt/FdtDtmInterfaces.h"
+#include "platform/fdt/FdtInterfaceIds.h"
+
+/// The model's ids as objects of their own, for the template arguments that
+/// take their addresses.
+template <const ModelIdentity& Identity>
+struct ModelIds
+{
+    static constexpr CLSID classId = Identity.classId;
+    static constexpr GUID libraryId = Identity.libraryId;
+};
+
+/// The type-library versions of the dispatch parts.
+namespace DTMCoreTypeLibraries {
+inline constexpr WORD kFdtMajor = 1;
+inline constexpr WORD kFdtMinor = 20100;
+inline constexpr WORD kOnlineParameterMinor = 2;
+} // namespace DTMCoreTypeLibraries
+
+/// The frame's apartment thread (the class is apartment-threaded).
+template <const ModelIdentity& Identity>
+class CDTMCore : public CComObjectRootEx<CComSingleThreadModel>,
+                 public CComCoClass<CDTMCore<Identity>, &ModelIds<Identity>::classId>,
+                 public IDispatchImpl<IDTMCore, &uuidof<IDTMCore>(), &ModelIds<Identity>::libraryId>,
+                 public IDispatchImpl<IDtm, &uuidof<IDtm>(), &LIBID_Fdt100, DTMCoreTypeLibraries::kFdtMajor,
+                                      DTMCoreTypeLibraries::kFdtMinor>,
+                 public IDispatchImpl<IDtmOnlineParameter, &uuidof<IDtmOnlineParameter>(), &LIBID_Fdt100,
+                                      DTMCoreTypeLibraries::kFdtMajor, DTMCoreTypeLibraries::kOnlineParameterMinor>,
+                 public IPersistStreamInit,
+                 public IDispatchImpl<IUIServices, &uuidof<IUIServices>(), &LIBID_ZandorDTMServicesLib>
+{
+public:
+    CDTMCore() : m_core(Identity) {}
+
+    using CComCoClass<CDTMCore<Identity>, &ModelIds<Identity>::classId>::GetObjectCLSID;
+
+    DECLARE_REGISTRY_DATA(u"DTMCore Class", Identity.progId, Identity.versionIndependentProgId, u"Apartment")
+
+    BEGIN_CATEGORY_MAP(CDTMCore)
+    IMPLEMENTED_CATEGORY(CATID_FdtDtmFirst)
+    IMPLEMENTED_CATEGORY(CATID_FdtDtmSecond)
+    END_CATEGORY_MAP()
+
+    BEGIN_COM_MAP(CDTMCore)
+    COM_INTERFACE_ENTRY(IDTMCore)
+    COM_INTERFACE_ENTRY2(IDispatch, IDtm)
+    COM_INTERFACE_ENTRY(IDtm)
+    COM_INTERFACE_ENTRY(IDtmOnlineParameter)
+    COM_INTERFACE_ENTRY(IPersistStreamInit)
+    COM_INTERFACE_ENTRY(IUIServices)
+    END_COM_MAP()
+
+    /// S_OK once the DTM base is initialised; E_FAIL leaves nothing of the instance.
+    HRESULT FinalConstruct()
+    {
+        IDtm* self = nullptr;
+        const HRESULT hr = _InternalQueryInterface(uuidof<IDtm>(), reinterpret_cast<void**>(&self));
+        if (FAILED(hr))
+            return hr;
+        const bool initialized = m_core.Initialize(GetThisModule().GetModuleInstance(), self);
+        self->Release();
+        return initialized ? S_OK : E_FAIL;
+    }
+
+    /// The embedded device class.
+    CDTMCoreImpl& Core() noexcept { return m_core; }
+
+    // --- IDtm -----------------------------------------------------------------
+
+    HRESULT Environment(BSTR systemTag, IFdtContainer* container, VARIANT_BOOL* result) override
+    {
+        // The entry point takes the references it keeps.
+        return m_core._Environment(systemTag, container, result);
+    }
+    HRESULT InitNew(BSTR deviceType, VARIANT_BOOL* result) override { return m_core._InitNew(deviceType, result); }
+    HRESULT Config(BSTR userInformation, VARIANT_BOOL* result) override
+    {
+        return m_core._Config(userInformation, result);
+    }
+    HRESULT SetCommunication(IFdtCommunication* communication, VARIANT_BOOL* result) override
+    {
+        return m_core._SetCommunication(communication, result);
+    }
+    HRESULT PrepareToRelease(VARIANT_BOOL* result) override { return m_core._PrepareToRelease(result); }
+    HRESULT PrepareToReleaseCommunication(VARIANT_BOOL* result) override
+    {
+        return m_core._PrepareToReleaseCommunication(result);
+    }
+    HRESULT ReleaseCommunication(VARIANT_BOOL* result) override { return m_core._ReleaseCommunication(result); }
+    HRESULT PrepareToDelete(VARIANT_BOOL* result) override { return m_core._PrepareToDelete(result); }
+    HRESULT SetLanguage(LONG languageId, VARIANT_BOOL* result) override
+    {
+        return m_core._SetLanguage(languageId, result);
+    }
+    HRESULT GetFunctions(BSTR operationPhase, BSTR* functions) override
+    {
+        return m_core._GetFunctions(operationPhase, functions);
+    }
+    HRESULT InvokeFunctionRequest(BSTR invokeId, BSTR functionCall, VARIANT_BOOL* result) override
+    {
+        return m_core._InvokeFunctionRequest(invokeId, functionCall, result);
+    }
+    HRESULT PrivateDialogEnabled(VARIANT_BOOL enabled, VARIANT_BOOL* result) override
+    {
+        return m_core._PrivateDialogEnabled(enabled, result);
+    }
+
+    // --- IDtmOnlineParameter --------------------------------------------------
+
+    /// Nothing to do before the first online operation.
+    HRESULT FirstOperation(BSTR /*text*/, VARIANT_BOOL* result) override
+    {
+        if (!result)
+            return E_POINTER;
+        *result = VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT DownloadRequest(BSTR invokeId, BSTR text, VARIANT_BOOL* result) override
+    {
+        return m_core.RequestDownload(invokeId, text, result);
+    }
+    HRESULT UploadRequest(BSTR invokeId, BSTR text, VARIANT_BOOL* result) override
+    {
+        return m_core.RequestUpload(invokeId, text, result);
+    }
+
+    // --- IPersistStreamInit ----------------------------------------------------
+
+    HRESULT GetClassID(CLSID* classId) override { return m_core._GetClassID(classId); }
+    HRESULT IsDirty() override { return m_core._IsDirty(); }
+    HRESULT Load(IStream* stream) override { return m_core._Load(stream); }
+    HRESULT Save(IStream* stream, BOOL clearDirty) override { return m_core._Save(stream, clearDirty); }
+    HRESULT GetSizeMax(ULARGE_INTEGER* size) override { return m_core._GetSizeMax(size); }
+    HRESULT InitNew() override { return m_core._InitNew(); }
+
+    // --- IUIServices ------------------------------------------------------------
+
+    HRESULT WriteRequest(BSTR groupId, BSTR requestDocument, BSTR* result) override
+    {
+        return m_core.WriteRequest(groupId, requestDocument, result);
+    }
+    HRESULT ReadRequest(BSTR groupId, BSTR requestDocument, BSTR* result) override
+    {
+        return m_core.ReadRequest(groupId, requestDocument, result);
+    }
+
+private:
+    CDTMCoreImpl m_core;
+};

@@ -1,0 +1,158 @@
+// The transmitter device class: its hooks and the request entries that later
+// work fills in.
+#include "devices/transmitter/DTMCoreImpl.h"
+
+#include "devices/common/DeviceLock.h"
+#include "devices/transmitter/DeviceDocuments.h"
+
+#include "framework/documents/DTMInformationDocument.h"
+#include "framework/documents/DeviceType.h"
+#include "framework/dtmbase/FunctionActiveX.h"
+#include "framework/dtmbase/FunctionManager.h"
+#include "framework/dtmbase/PersistenceManager.h"
+#include "framework/dtmbase/UserDialog.h"
+#include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/Logger.h"
+#include "framework/foundation/PathUtilities.h"
+#include "framework/foundation/StringUtilities.h"
+
+#include "platform/com/ComModule.h"
+
+#include <memory>
+
+namespace {
+
+const _bstr_t kDisconnected(u"Disconnected");
+
+} // namespace
+
+CDTMCoreImpl::CDTMCoreImpl(const ModelIdentity& identity) : m_identity(identity) {}
+
+CDTMCoreImpl::~CDTMCoreImpl() = default;
+
+void CDTMCoreImpl::OnSetLanguage(const _bstr_t& languageId)
+{
+    CLanguageSupport* language = GetLanguageSupport();
+    bool loaded = false;
+    if (language->GetLanguageId().view() != languageId.view())
+    {
+        language->SetLanguageFromString(_bstr_t(DeviceDocuments::kLocalization), languageId, false);
+        loaded = true;
+    }
+    // The function manager starts with a document of its own, so "has one" cannot
+    // tell whether this instance loaded its template: the instance keeps that.
+    if (!m_hasFunctions || loaded)
+    {
+        GetFunctionManager()->LoadTemplate(_bstr_t(DeviceDocuments::kFunctions));
+        m_hasFunctions = true;
+        SignalFunctionChanged();
+    }
+}
+
+bool CDTMCoreImpl::IsDeviceTypeSupported(const CDeviceType& deviceType)
+{
+    return m_identity.Supports(deviceType.GetVerInfo_Name().view());
+}
+
+void CDTMCoreImpl::FillInformationDocument(CDTMInformationDocument* document)
+{
+    document->LoadTemplate(_bstr_t(DeviceDocuments::kInformationTemplate));
+    document->SetFdtVersion(1, 2, 0, 0);
+    document->SetVersionInformation(_bstr_t(m_identity.dtmName), _bstr_t(DeviceFamily::kVendor),
+                                    _bstr_t(m_identity.dtmVersion), _bstr_t(m_identity.dtmDate));
+    CDeviceType deviceType;
+    if (document->GetDeviceTypeCount() > 0 && document->GetDeviceType(0, &deviceType))
+    {
+        deviceType.SetVersionInfo(_bstr_t(m_identity.deviceTypeName), _bstr_t(DeviceFamily::kVendor),
+                                  _bstr_t(m_identity.deviceTypeVersion), _bstr_t(m_identity.deviceTypeDate));
+        deviceType.AddBusCategory(_bstr_t(DeviceFamily::kHartProtocolId), _bstr_t(DeviceFamily::kBusCategoryName),
+                                  FdtCommunicationType::Required);
+    }
+}
+
+CLSID CDTMCoreImpl::GetClassID()
+{
+    return m_identity.classId;
+}
+
+void CDTMCoreImpl::ConfigureLogger()
+{
+    const _bstr_t path = CombineFilePath(GetModuleDirectory(GetThisModule().GetModuleInstance()), u"log.txt");
+    // The path goes into an attribute: a quote or an ampersand in a directory name
+    // must not end it early.
+    _bstr_t configuration(u"<Configuration outFile='");
+    configuration += CStringUtilities::EscapeAttributeValue(path);
+    configuration += u"' logLevel='LOG_LEVEL_LIBRARY_TRACE' />";
+    GetLogger()->Initialize(configuration);
+}
+
+void CDTMCoreImpl::OnDeviceTypeAccepted(const CDeviceType& /*deviceType*/)
+{
+    SetTag(_bstr_t(m_identity.deviceTypeName));
+    m_cachedAddress.Reset();
+    GetPersistenceManager()->AddPersistentObject(&m_tag);
+    GetFunctionManager()->RegisterFunction(std::make_unique<CFunctionActiveX>(
+        DeviceDocuments::kUserInterfaceFunctionId, _bstr_t(m_identity.userInterfaceProgId), GetUIManager()));
+    RegisterLibraryNotification(LibraryNotification::StateChanged, true);
+    DeviceLock();
+    SetStatusText(kDisconnected);
+}
+
+_bstr_t CDTMCoreImpl::GetTag()
+{
+    std::lock_guard lock(m_guard);
+    return m_tag.GetString();
+}
+
+bool CDTMCoreImpl::OnInvokeFunction(LONG functionId, const _bstr_t& /*invokeId*/, _bstr_t& /*result*/, bool& handled)
+{
+    if (functionId != DeviceDocuments::kTestFunctionId)
+        return false;
+    handled = false;
+    CUserDialog(this).ShowDialog(FdtMessageType::MessageExclamation, u"DTM", u"Function was executed synchronously.");
+    return true;
+}
+
+HRESULT CDTMCoreImpl::RequestDownload(BSTR /*invokeId*/, BSTR /*text*/, VARIANT_BOOL* result)
+{
+    if (!result)
+        return E_POINTER;
+    *result = VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT CDTMCoreImpl::RequestUpload(BSTR /*invokeId*/, BSTR /*text*/, VARIANT_BOOL* result)
+{
+    if (!result)
+        return E_POINTER;
+    *result = VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT CDTMCoreImpl::WriteRequest(BSTR /*groupId*/, BSTR /*requestDocument*/, BSTR* /*result*/)
+{
+    return S_OK;
+}
+
+HRESULT CDTMCoreImpl::ReadRequest(BSTR /*groupId*/, BSTR /*requestDocument*/, BSTR* /*result*/)
+{
+    return S_OK;
+}
+
+_bstr_t CDTMCoreImpl::GetStatusText() const
+{
+    std::lock_guard lock(m_guard);
+    return m_statusText;
+}
+
+void CDTMCoreImpl::SetTag(const _bstr_t& tag)
+{
+    std::lock_guard lock(m_guard);
+    m_tag.SetValue(tag);
+}
+
+void CDTMCoreImpl::SetStatusText(const _bstr_t& text)
+{
+    std::lock_guard lock(m_guard);
+    m_statusText = text;
+}

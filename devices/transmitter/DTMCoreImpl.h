@@ -1,0 +1,98 @@
+// CDTMCoreImpl: the transmitter's device class, the part of the business
+// object that plugs the device into the DTM base. It answers the base's hooks
+// from its model's identity and its own documents (language, device type,
+// information document, class id, logger, tag, persisted objects, functions)
+// and owns what the device part talks to the device with: the communication
+// provider, the connection object, the command worker and the reader and writer
+// objects. One instance is embedded in each CDTMCore of a transmitter library.
+//
+// Threads: the hooks and the request entries run on the frame's apartment
+// thread. The tag, the cached bus address and the status text are also read by
+// the request and worker threads: the tag and status text are written and
+// copied under a small per-instance guard (never the DeviceLock, which is held
+// across HART waits), the cached address is atomic.
+#pragma once
+
+#include "devices/common/CachedSlaveAddress.h"
+#include "devices/common/ModelIdentity.h"
+#include "devices/transmitter/CommandRequest.h"
+#include "devices/transmitter/TransmitterHartAccess.h"
+
+#include "framework/communication/CommunicationProvider.h"
+#include "framework/communication/HART/HartAccessSynchron.h"
+#include "framework/dtmbase/DTMBase.h"
+#include "framework/dtmbase/StringObject.h"
+#include "framework/foundation/WorkerQueue.h"
+
+#include "platform/com/Bstr.h"
+#include "platform/com/ComTypes.h"
+
+#include <mutex>
+
+class CDTMCoreImpl : public CDTMBase
+{
+public:
+    /// `identity` outlives the object (it is a library constant).
+    explicit CDTMCoreImpl(const ModelIdentity& identity);
+    ~CDTMCoreImpl() override;
+    CDTMCoreImpl(const CDTMCoreImpl&) = delete;
+    CDTMCoreImpl& operator=(const CDTMCoreImpl&) = delete;
+
+    // --- Hooks ----------------------------------------------------------------
+
+    /// Loads the localisation when `languageId` is not the current language, and
+    /// the functions template when this instance has none yet or the language was
+    /// loaded (then signals a function change). 520 for a language not listed.
+    void OnSetLanguage(const _bstr_t& languageId) override;
+    /// The device type's name equals the model's, exactly; an empty name never does.
+    bool IsDeviceTypeSupported(const CDeviceType& deviceType) override;
+    void FillInformationDocument(CDTMInformationDocument* document) override;
+    CLSID GetClassID() override;
+    /// The library's log file next to it, appended to; an unusable path leaves the
+    /// logger unconfigured.
+    void ConfigureLogger() override;
+    /// Default tag, cached address 0, the tag persisted, the user-interface function,
+    /// the state notification, the device lock made, status "Disconnected".
+    void OnDeviceTypeAccepted(const CDeviceType& deviceType) override;
+    /// A copy of the tag; any thread.
+    _bstr_t GetTag() override;
+    /// Function 1 (the test function): one user dialog, true, `handled` false.
+    /// Any other id: false, `handled` as it was.
+    bool OnInvokeFunction(LONG functionId, const _bstr_t& invokeId, _bstr_t& result, bool& handled) override;
+
+    // --- Online parameters and user-interface requests --------------------------
+
+    /// IDtmOnlineParameter::DownloadRequest / UploadRequest.
+    HRESULT RequestDownload(BSTR invokeId, BSTR text, VARIANT_BOOL* result);
+    HRESULT RequestUpload(BSTR invokeId, BSTR text, VARIANT_BOOL* result);
+    /// IUIServices::WriteRequest / ReadRequest.
+    HRESULT WriteRequest(BSTR groupId, BSTR requestDocument, BSTR* result);
+    HRESULT ReadRequest(BSTR groupId, BSTR requestDocument, BSTR* result);
+
+    // --- State shared with the request and worker threads (any thread) -----------
+
+    /// The bus address the connect and the request handlers use.
+    BYTE GetCachedSlaveAddress() const noexcept { return m_cachedAddress.Get(); }
+    /// "Connected", "Disconnected", or empty before a device type was accepted.
+    _bstr_t GetStatusText() const;
+
+protected:
+    const ModelIdentity& Identity() const noexcept { return m_identity; }
+    void SetTag(const _bstr_t& tag);
+    void SetStatusText(const _bstr_t& text);
+
+private:
+    const ModelIdentity& m_identity;
+    CCachedSlaveAddress m_cachedAddress;
+    CStringObject m_tag; // written and copied under m_guard
+    CCommunicationProvider m_provider;
+    CHartAccessSynchron m_connection;
+    _bstr_t m_uploadText;   // the frame's thread
+    _bstr_t m_downloadText; // the frame's thread
+    Threading::CWorkerQueue<CDTMCoreImpl, CommandRequest> m_worker{true, 1};
+    CTransmitterHartAccess m_reader;
+    CTransmitterHartAccess m_writer;
+    _bstr_t m_statusText;        // guarded by m_guard
+    bool m_hasFunctions = false; // the frame's thread: this instance loaded its functions template
+    mutable std::mutex m_guard;
+};

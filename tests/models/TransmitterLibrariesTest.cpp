@@ -1,0 +1,421 @@
+// The three transmitter libraries as a frame meets them: registered by dtmreg
+// in a private class registry beside the satellite library, created by class
+// id and ProgIDs on a frame thread, asked for their interfaces, given new and
+// stored data sets, languages and functions through their FDT interfaces, and
+// unloadable once their last object is gone.
+#include "devices/common/ModelIdentity.h"
+#include "models/TMX310/TMX310Identity.h"
+#include "models/TMX330/TMX330Identity.h"
+#include "models/TMX370/TMX370Identity.h"
+
+#include "tests/framework/documents/DeviceTypeTestSupport.h"
+#include "tests/platform/registry/RegistryTestSupport.h"
+
+#include "host/FrameThread.h"
+#include "host/StandInFrame.h"
+
+#include "platform/com/Activation.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/ComModule.h"
+#include "platform/com/Stream.h"
+#include "platform/com/Utf.h"
+#include "platform/fdt/FdtDtmInterfaces.h"
+#include "platform/fdt/FdtInterfaceIds.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+DTM_DECLARE_MODULE(CComModule)
+
+namespace {
+
+struct Library
+{
+    const ModelIdentity& identity;
+    const char* built; // the built library file
+};
+
+const Library kLibraries[] = {
+    {kTMX310Identity, TMX310_PATH},
+    {kTMX330Identity, TMX330_PATH},
+    {kTMX370Identity, TMX370_PATH},
+};
+
+constexpr DWORD kInprocServer = 0x17;
+const _bstr_t kUserInformation(u"<FDT xmlns='x-schema:FDTUserInformationSchema.xml' userLevel='maintenance'/>");
+
+std::string Narrow(std::u16string_view text)
+{
+    return Utf16ToUtf8(std::u16string(text));
+}
+
+/// A device-type document naming `name` (no name at all when null).
+_bstr_t DeviceTypeNamed(const char16_t* name)
+{
+    std::u16string children;
+    if (name)
+    {
+        children = u"<fdt:VersionInformation name='";
+        children += name;
+        children += u"' vendor='Korvalent Instrumentation' version='1.00' date='2016-03-14'/>";
+    }
+    return devtest::DeviceType(u"deviceTypeId='x'", children);
+}
+
+class TransmitterLibrariesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_registry = m_dir.MakeDirectory("classes");
+        Register(m_dir.Copy(SATELLITE_PATH, "lib/libPelvaneSatellite_01.so"));
+        for (const Library& library : kLibraries)
+            m_paths.push_back(m_dir.Copy(library.built, "lib/lib" + Narrow(library.identity.moduleName) + ".so"));
+        SetClassRegistryDirectory(Utf8ToUtf16(m_registry));
+        m_container = CStandInFrame::Create(m_frame);
+    }
+    void TearDown() override
+    {
+        m_container = {};
+        m_frame.Drain();
+        m_frame.Invoke([] { CoFreeUnusedLibraries(); });
+        SetClassRegistryDirectory(u"");
+    }
+
+    void Register(const std::string& library, const char* verb = "register")
+    {
+        const CommandResult result = RunDtmreg({verb, "--registry", m_registry, library});
+        ASSERT_EQ(result.status, 0) << result.output;
+    }
+    void RegisterAll()
+    {
+        for (const std::string& path : m_paths)
+            Register(path);
+    }
+
+    /// A new object by class id, answered as IDtm (null when it was refused).
+    IDtmPtr Create(const CLSID& clsid, HRESULT expected = S_OK)
+    {
+        IDtmPtr dtm;
+        m_frame.Invoke([&] {
+            IDtm* raw = nullptr;
+            EXPECT_EQ(CoCreateInstance(clsid, nullptr, kInprocServer, uuidof<IDtm>(), reinterpret_cast<void**>(&raw)),
+                      expected);
+            dtm = IDtmPtr(raw, false);
+        });
+        return dtm;
+    }
+    /// The class id the ProgID names, or GUID_NULL.
+    static CLSID ClassOf(std::u16string_view progId)
+    {
+        CLSID clsid{};
+        if (FAILED(CLSIDFromProgID(std::u16string(progId).c_str(), &clsid)))
+            return GUID_NULL;
+        return clsid;
+    }
+
+    /// Runs `call` on the frame thread.
+    void OnFrame(const std::function<void()>& call) { EXPECT_TRUE(m_frame.Invoke(call)); }
+    VARIANT_BOOL Flag(const std::function<HRESULT(VARIANT_BOOL*)>& call)
+    {
+        VARIANT_BOOL result = VARIANT_TRUE;
+        OnFrame([&] { EXPECT_EQ(call(&result), S_OK); });
+        return result;
+    }
+    /// IPersistStreamInit::InitNew and IDtm::Environment: ready for a device type.
+    void Enable(const IDtmPtr& dtm)
+    {
+        OnFrame([&] {
+            _com_ptr_t<IPersistStreamInit> persist(dtm);
+            ASSERT_TRUE(persist);
+            EXPECT_EQ(persist->InitNew(), S_OK);
+        });
+        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->Environment(_bstr_t(u"SYS-1"), Container(), r); }),
+                  VARIANT_TRUE);
+    }
+    /// A new object of `identity` with a new data set of its own device type.
+    IDtmPtr Running(const ModelIdentity& identity)
+    {
+        IDtmPtr dtm = Create(identity.classId);
+        if (!dtm)
+            return dtm;
+        Enable(dtm);
+        const std::u16string name(identity.deviceTypeName);
+        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->InitNew(DeviceTypeNamed(name.c_str()), r); }), VARIANT_TRUE);
+        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->Config(kUserInformation, r); }), VARIANT_TRUE);
+        return dtm;
+    }
+    /// PrepareToRelease, the test's release and the dispatch of the release.
+    void End(IDtmPtr& dtm)
+    {
+        OnFrame([&] {
+            VARIANT_BOOL result = VARIANT_FALSE;
+            EXPECT_EQ(dtm->PrepareToRelease(&result), S_OK);
+            EXPECT_EQ(result, VARIANT_TRUE);
+            dtm = nullptr;
+        });
+        m_frame.Drain();
+    }
+    /// DllCanUnloadNow of the loaded library, once the frame thread is idle.
+    long CanUnload(const std::string& path)
+    {
+        long result = -1;
+        for (int i = 0; i < 200; ++i)
+        {
+            m_frame.Drain();
+            result = CanUnloadNow(path);
+            if (result != S_FALSE)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return result;
+    }
+    std::u16string Functions(const IDtmPtr& dtm)
+    {
+        std::u16string text;
+        OnFrame([&] {
+            BSTR functions = nullptr;
+            EXPECT_EQ(dtm->GetFunctions(_bstr_t(u"<FDT xmlns='x-schema:FDTOperationPhaseSchema.xml'>"
+                                                u"<OperationPhase operationPhase='engineering'/></FDT>"),
+                                        &functions),
+                      S_OK);
+            text = BstrView(functions);
+            SysFreeString(functions);
+        });
+        return text;
+    }
+    size_t FrameCalls(const char* name) const { return m_container->Log().Calls(name).size(); }
+    IFdtContainer* Container() { return m_container.Get(); }
+
+    PrivateDirectory m_dir;
+    std::string m_registry;
+    std::vector<std::string> m_paths;
+    CFrameThread m_frame;
+    CFrameObjectRef<CStandInFrame> m_container;
+};
+
+TEST_F(TransmitterLibrariesTest, EachModelIsCreatedByItsClassIdAndBothProgIdsAndUnloadsAfterTheRelease)
+{
+    RegisterAll();
+    for (size_t i = 0; i < std::size(kLibraries); ++i)
+    {
+        const ModelIdentity& identity = kLibraries[i].identity;
+        SCOPED_TRACE(Narrow(identity.moduleName));
+        EXPECT_EQ(ClassOf(identity.progId), identity.classId);
+        EXPECT_EQ(ClassOf(identity.versionIndependentProgId), identity.classId);
+        IDtmPtr dtm = Create(identity.classId);
+        ASSERT_TRUE(dtm);
+        EXPECT_EQ(CanUnload(m_paths[i]), S_FALSE) << "an object lives";
+        Enable(dtm);
+        End(dtm);
+        EXPECT_EQ(CanUnload(m_paths[i]), S_OK) << "the last object went with its release";
+    }
+}
+
+TEST_F(TransmitterLibrariesTest, AnUnregisteredModelIsNotCreatedWhileItsNeighbourStillIs)
+{
+    Register(m_paths[0]);
+    Register(m_paths[1]);
+    Register(m_paths[0], "unregister");
+    EXPECT_EQ(ClassOf(kTMX310Identity.progId), GUID_NULL);
+    EXPECT_EQ(ClassOf(kTMX310Identity.versionIndependentProgId), GUID_NULL);
+    EXPECT_FALSE(Create(kTMX310Identity.classId, REGDB_E_CLASSNOTREG));
+    EXPECT_EQ(ClassOf(kTMX330Identity.progId), kTMX330Identity.classId);
+    EXPECT_EQ(ClassOf(kTMX330Identity.versionIndependentProgId), kTMX330Identity.classId);
+    IDtmPtr dtm = Create(kTMX330Identity.classId);
+    ASSERT_TRUE(dtm);
+    Enable(dtm);
+    End(dtm);
+}
+
+TEST_F(TransmitterLibrariesTest, TheInterfaceTableAnswersOneIdentityAndIDispatchAsIDtm)
+{
+    RegisterAll();
+    for (const Library& library : kLibraries)
+    {
+        SCOPED_TRACE(Narrow(library.identity.moduleName));
+        IDtmPtr dtm = Create(library.identity.classId);
+        ASSERT_TRUE(dtm);
+        OnFrame([&] {
+            IUnknown* identity = nullptr;
+            ASSERT_EQ(dtm->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+            const IID answered[] = {library.identity.coreInterfaceId, uuidof<IDtm>(), uuidof<IDtmOnlineParameter>(),
+                                    uuidof<IPersistStreamInit>(), uuidof<IUIServices>()};
+            for (const IID& iid : answered)
+            {
+                IUnknown* item = nullptr;
+                ASSERT_EQ(dtm->QueryInterface(iid, reinterpret_cast<void**>(&item)), S_OK);
+                IUnknown* back = nullptr;
+                ASSERT_EQ(item->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&back)), S_OK);
+                EXPECT_EQ(back, identity) << "one identity from every interface";
+                back->Release();
+                item->Release();
+            }
+            IDispatch* dispatch = nullptr;
+            ASSERT_EQ(dtm->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)), S_OK);
+            EXPECT_EQ(static_cast<void*>(dispatch), static_cast<void*>(dtm.GetInterfacePtr()));
+            dispatch->Release();
+            IUnknown* none = identity;
+            EXPECT_EQ(dtm->QueryInterface(uuidof<IFdtContainer>(), reinterpret_cast<void**>(&none)), E_NOINTERFACE);
+            EXPECT_EQ(none, nullptr);
+            identity->Release();
+        });
+        Enable(dtm);
+        End(dtm);
+    }
+}
+
+TEST_F(TransmitterLibrariesTest, OnlyTheModelsOwnDeviceTypeIsAccepted)
+{
+    RegisterAll();
+    struct Case
+    {
+        const char* name;
+        const char16_t* deviceType;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"own name", u"TMX330", true},     {"lower case", u"tmx330", false}, {"trailing blank", u"TMX330 ", false},
+        {"other model", u"TMX370", false}, {"empty name", u"", false},       {"no name", nullptr, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        IDtmPtr dtm = Create(kTMX330Identity.classId);
+        ASSERT_TRUE(dtm);
+        Enable(dtm);
+        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->InitNew(DeviceTypeNamed(c.deviceType), r); }),
+                  c.accepted ? VARIANT_TRUE : VARIANT_FALSE);
+        if (c.accepted)
+        {
+            EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->Config(kUserInformation, r); }), VARIANT_TRUE);
+        }
+        End(dtm);
+    }
+    for (const Library& library : kLibraries)
+    {
+        SCOPED_TRACE(Narrow(library.identity.moduleName));
+        IDtmPtr dtm = Running(library.identity);
+        ASSERT_TRUE(dtm);
+        End(dtm);
+    }
+}
+
+TEST_F(TransmitterLibrariesTest, TheFunctionsOfferOfflineParameterizationInEveryInstanceAndEveryLanguage)
+{
+    RegisterAll();
+    IDtmPtr first = Running(kTMX330Identity);
+    ASSERT_TRUE(first);
+    IDtmPtr second = Running(kTMX330Identity);
+    ASSERT_TRUE(second);
+    for (const IDtmPtr* dtm : {std::addressof(first), std::addressof(second)})
+    {
+        const std::u16string functions = Functions(*dtm);
+        EXPECT_NE(functions.find(u"OfflineParameterize"), std::u16string::npos) << "[" << Narrow(functions) << "]";
+        EXPECT_NE(functions.find(u"functionId=\"2\""), std::u16string::npos) << Narrow(functions);
+    }
+
+    const size_t before = FrameCalls("IDtmEvents::OnFunctionChanged");
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return first->SetLanguage(1031, r); }), VARIANT_TRUE);
+    EXPECT_EQ(FrameCalls("IDtmEvents::OnFunctionChanged"), before + 2) << "the hook's and the entry point's";
+    EXPECT_NE(Functions(first).find(u"OfflineParameterize"), std::u16string::npos);
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return first->SetLanguage(1031, r); }), VARIANT_TRUE);
+    EXPECT_EQ(FrameCalls("IDtmEvents::OnFunctionChanged"), before + 2) << "a second 1031 changes nothing";
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return first->SetLanguage(1036, r); }), VARIANT_FALSE);
+    EXPECT_EQ(FrameCalls("IDtmEvents::OnFunctionChanged"), before + 2);
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return first->SetLanguage(1033, r); }), VARIANT_TRUE);
+
+    const size_t dialogs = FrameCalls("IFdtDialog::UserDialog");
+    for (const char16_t* id : {u"1", u"3"})
+    {
+        std::u16string call(u"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' "
+                            u"xmlns:func='x-schema:DTMFunctionsSchema.xml'><FDTFunctionCall func:functionId='");
+        call += id;
+        call += u"'/></FDT>";
+        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return first->InvokeFunctionRequest(_bstr_t(u"i1"), _bstr_t(call), r); }),
+                  VARIANT_FALSE);
+    }
+    EXPECT_EQ(FrameCalls("IFdtDialog::UserDialog"), dialogs) << "not listed: refused before any hook";
+    End(first);
+    End(second);
+}
+
+TEST_F(TransmitterLibrariesTest, ASavedDataSetLoadsIntoANewInstanceOfItsModel)
+{
+    RegisterAll();
+    IDtmPtr dtm = Running(kTMX330Identity);
+    ASSERT_TRUE(dtm);
+    IStream* raw = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &raw), S_OK);
+    _com_ptr_t<IStream> stream(raw, false);
+    OnFrame([&] {
+        _com_ptr_t<IPersistStreamInit> persist(dtm);
+        EXPECT_EQ(persist->Save(stream, TRUE), S_OK);
+        CLSID clsid{};
+        EXPECT_EQ(persist->GetClassID(&clsid), S_OK);
+        EXPECT_EQ(clsid, kTMX330Identity.classId);
+    });
+    End(dtm);
+
+    IDtmPtr loaded = Create(kTMX330Identity.classId);
+    ASSERT_TRUE(loaded);
+    OnFrame([&] {
+        ASSERT_EQ(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr), S_OK);
+        _com_ptr_t<IPersistStreamInit> persist(loaded);
+        EXPECT_EQ(persist->Load(stream), S_OK);
+    });
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return loaded->Environment(_bstr_t(u"SYS-2"), Container(), r); }),
+              VARIANT_TRUE);
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return loaded->Config(kUserInformation, r); }), VARIANT_TRUE)
+        << "the stored device type is the model's";
+    End(loaded);
+}
+
+TEST_F(TransmitterLibrariesTest, FirstOperationHasNothingToDo)
+{
+    RegisterAll();
+    IDtmPtr dtm = Create(kTMX330Identity.classId);
+    ASSERT_TRUE(dtm);
+    OnFrame([&] {
+        _com_ptr_t<IDtmOnlineParameter> online(dtm);
+        ASSERT_TRUE(online);
+        VARIANT_BOOL result = VARIANT_TRUE;
+        EXPECT_EQ(online->FirstOperation(_bstr_t(u""), &result), S_OK);
+        EXPECT_EQ(result, VARIANT_FALSE);
+        EXPECT_EQ(online->FirstOperation(_bstr_t(u""), nullptr), E_POINTER);
+    });
+    Enable(dtm);
+    End(dtm);
+}
+
+TEST_F(TransmitterLibrariesTest, TheContainerIsBackAtItsCountAfterTheRelease)
+{
+    RegisterAll();
+    const auto references = [&] {
+        ULONG count = 0;
+        OnFrame([&] {
+            Container()->AddRef();
+            count = Container()->Release();
+        });
+        return count;
+    };
+    const ULONG before = references();
+    IDtmPtr dtm = Running(kTMX330Identity);
+    ASSERT_TRUE(dtm);
+    End(dtm);
+    EXPECT_EQ(references(), before);
+}
+
+TEST(TransmitterLibraryExports, OnlyTheEntryPoints)
+{
+    for (const Library& library : kLibraries)
+        ExpectComponentExports(library.built);
+}
+
+} // namespace
