@@ -54,16 +54,12 @@ void ControlMirror::Sync(Property property)
         m_widget->setGeometry(ToPixels(m_control.Geometry()));
         SyncOwn(property); // a picture is drawn for its size
         return;
-    case Property::Visible:
-        m_widget->setVisible(m_control.Visible());
-        return;
+    case Property::Visible: m_widget->setVisible(m_control.Visible()); return;
     case Property::Enabled:
         m_widget->setEnabled(m_control.Enabled());
         SyncOwn(property);
         return;
-    default:
-        SyncOwn(property);
-        return;
+    default: SyncOwn(property); return;
     }
 }
 
@@ -129,9 +125,7 @@ private:
                 m_view->setText(ToQString(m_model.Text()));
             return;
         case Property::Locked:
-        case Property::Enabled:
-            m_view->setReadOnly(m_model.Locked() || !m_model.Enabled());
-            return;
+        case Property::Enabled: m_view->setReadOnly(m_model.Locked() || !m_model.Enabled()); return;
         case Property::BackColour:
         {
             const QColor colour = ToQColor(m_model.BackColour());
@@ -140,8 +134,7 @@ private:
             m_view->setPalette(palette);
             return;
         }
-        default:
-            return;
+        default: return;
         }
     }
     void SyncAllOwn() override
@@ -199,9 +192,7 @@ private:
             m_view->setCurrentIndex(m_model.ListIndex());
             return;
         }
-        case Property::ListIndex:
-            m_view->setCurrentIndex(m_model.ListIndex());
-            return;
+        case Property::ListIndex: m_view->setCurrentIndex(m_model.ListIndex()); return;
         case Property::BackColour:
         {
             const QColor colour = ToQColor(m_model.BackColour());
@@ -210,8 +201,7 @@ private:
                                       : QString());
             return;
         }
-        default:
-            return;
+        default: return;
         }
     }
     void SyncAllOwn() override
@@ -355,8 +345,7 @@ private:
                 m_view->clearSelection();
             return;
         }
-        default:
-            return;
+        default: return;
         }
     }
     void SyncAllOwn() override { SyncOwn(Property::Nodes); }
@@ -486,13 +475,13 @@ private:
             m_picture = picture;
             // Read through Qt's ICO plugin; a file it cannot read shows no icon.
             const QPixmap pixmap(ToQString(picture));
-            m_icon->setPixmap(pixmap.isNull() ? QPixmap() : pixmap.scaled(16, 16, Qt::KeepAspectRatio,
-                                                                             Qt::SmoothTransformation));
+            m_icon->setPixmap(pixmap.isNull() ? QPixmap()
+                                              : pixmap.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         }
     }
     void SyncAllOwn() override { SyncOwn(Property::Panels); }
 
-    QLabel* m_icon;              // panel 1's picture
+    QLabel* m_icon;               // panel 1's picture
     std::vector<QLabel*> m_texts; // by panel number - 1
     std::u16string m_picture;
 };
@@ -504,15 +493,9 @@ std::unique_ptr<ControlMirror> MakeMirror(ui::Control& control, QWidget* parent,
     std::unique_ptr<ControlMirror> mirror;
     switch (control.Kind())
     {
-    case ControlKind::Frame:
-        mirror = std::make_unique<FrameMirror>(static_cast<Frame&>(control), parent);
-        break;
-    case ControlKind::TextBox:
-        mirror = std::make_unique<TextBoxMirror>(static_cast<TextBox&>(control), parent);
-        break;
-    case ControlKind::Label:
-        mirror = std::make_unique<LabelMirror>(static_cast<Label&>(control), parent);
-        break;
+    case ControlKind::Frame: mirror = std::make_unique<FrameMirror>(static_cast<Frame&>(control), parent); break;
+    case ControlKind::TextBox: mirror = std::make_unique<TextBoxMirror>(static_cast<TextBox&>(control), parent); break;
+    case ControlKind::Label: mirror = std::make_unique<LabelMirror>(static_cast<Label&>(control), parent); break;
     case ControlKind::ComboBox:
         mirror = std::make_unique<ComboBoxMirror>(static_cast<ComboBox&>(control), parent);
         break;
@@ -528,18 +511,13 @@ std::unique_ptr<ControlMirror> MakeMirror(ui::Control& control, QWidget* parent,
     case ControlKind::TabControl:
         mirror = std::make_unique<TabControlMirror>(static_cast<TabControl&>(control), parent);
         break;
-    case ControlKind::Shape:
-        mirror = std::make_unique<ShapeMirror>(static_cast<Shape&>(control), parent);
-        break;
-    case ControlKind::Picture:
-        mirror = std::make_unique<PictureMirror>(static_cast<Picture&>(control), parent);
-        break;
+    case ControlKind::Shape: mirror = std::make_unique<ShapeMirror>(static_cast<Shape&>(control), parent); break;
+    case ControlKind::Picture: mirror = std::make_unique<PictureMirror>(static_cast<Picture&>(control), parent); break;
     case ControlKind::StatusBar:
         mirror = std::make_unique<StatusBarMirror>(static_cast<StatusBar&>(control), parent);
         break;
     case ControlKind::ImageList:
-    case ControlKind::Timer:
-        return nullptr;
+    case ControlKind::Timer: return nullptr;
     }
     mirror->Widget()->setObjectName(ToQString(control.Path()));
     mirror->SyncAll();

@@ -13,7 +13,8 @@
 // other that way. WM_QUIT taken from the queue ends Qt's running loops.
 //
 // Threads: made, used and destroyed on one thread, the frame's apartment, where
-// the QApplication lives. One bridge per thread at a time.
+// the QApplication lives. One bridge per thread at a time (QtWindowHost shares
+// one among the windows of a thread).
 //
 //   ui::qt::QtEventLoopBridge bridge;      // after EnsureApplication()
 //   window.RunUntilClosed();               // Qt's loop, the queue served

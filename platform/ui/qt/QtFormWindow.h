@@ -83,7 +83,7 @@ private:
     std::unique_ptr<WindowWidget> m_window;
     std::map<const ui::Control*, std::unique_ptr<ControlMirror>> m_mirrors;
     std::map<std::pair<const ui::Control*, int>, QButtonGroup*> m_groups; // by container and page; owned by the window
-    QEventLoop* m_loop = nullptr; // RunUntilClosed's, while it runs
+    QEventLoop* m_loop = nullptr;                                         // RunUntilClosed's, while it runs
     bool m_open = false;
 };
 

@@ -17,14 +17,9 @@ int QtMessageBoxes::Show(std::u16string_view text, std::u16string_view title, Me
     QMessageBox::Icon shown = QMessageBox::NoIcon;
     switch (icon)
     {
-    case MessageBoxIcon::None:
-        break;
-    case MessageBoxIcon::Critical:
-        shown = QMessageBox::Critical;
-        break;
-    case MessageBoxIcon::Information:
-        shown = QMessageBox::Information;
-        break;
+    case MessageBoxIcon::None: break;
+    case MessageBoxIcon::Critical: shown = QMessageBox::Critical; break;
+    case MessageBoxIcon::Information: shown = QMessageBox::Information; break;
     }
     const bool yesNo = buttons == MessageBoxButtons::YesNo;
     QMessageBox box(shown, ToQString(title), ToQString(text),

@@ -163,8 +163,7 @@ TEST_F(QtFormWindowTest, AModelChangeReachesItsWidgetWithoutRunningAnyHandler)
          [](MirrorRig& r) { EXPECT_EQ(r.Box()->text(), QStringLiteral("TT-101 with blanks  ")); }},
         {"locked", [](MirrorRig& r) { r.box.SetLocked(true); },
          [](MirrorRig& r) { EXPECT_TRUE(r.Box()->isReadOnly()); }},
-        {"disabled box is read-only",
-         [](MirrorRig& r) { r.box.SetEnabled(false); },
+        {"disabled box is read-only", [](MirrorRig& r) { r.box.SetEnabled(false); },
          [](MirrorRig& r) {
              EXPECT_FALSE(r.Box()->isEnabled());
              EXPECT_TRUE(r.Box()->isReadOnly());
@@ -176,7 +175,9 @@ TEST_F(QtFormWindowTest, AModelChangeReachesItsWidgetWithoutRunningAnyHandler)
              r.box.SetBackColour(0x0000FF);
              r.box.SetBackColour(ui::SystemWindowColour);
          },
-         [](MirrorRig& r) { EXPECT_EQ(r.Box()->palette().color(QPalette::Base), QLineEdit().palette().color(QPalette::Base)); }},
+         [](MirrorRig& r) {
+             EXPECT_EQ(r.Box()->palette().color(QPalette::Base), QLineEdit().palette().color(QPalette::Base));
+         }},
         {"caption", [](MirrorRig& r) { r.label.SetCaption(u"Sensor 1 Trim"); },
          [](MirrorRig& r) { EXPECT_EQ(r.Widget<QLabel>(r.label)->text(), QStringLiteral("Sensor 1 Trim")); }},
         {"items refilled",
@@ -259,11 +260,8 @@ TEST_F(QtFormWindowTest, AModelChangeReachesItsWidgetWithoutRunningAnyHandler)
              r.status.Panel(1).SetText(u"Connected");
              r.status.Panel(2).SetText(u"Reading Xmtr Data...");
          },
-         [](MirrorRig& r) {
-             EXPECT_EQ(r.PanelTexts().join(u'|'), QStringLiteral("Connected|Reading Xmtr Data..."));
-         }},
-        {"panel icon",
-         [](MirrorRig& r) { r.status.Panel(1).SetPicture(u"" DTM_TEST_ICON_PATH); },
+         [](MirrorRig& r) { EXPECT_EQ(r.PanelTexts().join(u'|'), QStringLiteral("Connected|Reading Xmtr Data...")); }},
+        {"panel icon", [](MirrorRig& r) { r.status.Panel(1).SetPicture(u"" DTM_TEST_ICON_PATH); },
          [](MirrorRig& r) {
              auto* icon = r.Widget<QStatusBar>(r.status)->findChild<QLabel*>(QStringLiteral("panel1Picture"));
              ASSERT_NE(icon, nullptr);
@@ -290,8 +288,7 @@ struct UserAction
 TEST_F(QtFormWindowTest, AUserActionOnAWidgetRunsTheModelsHandlerOnce)
 {
     const std::vector<UserAction> actions = {
-        {"pick an item",
-         [](MirrorRig& r) { emit r.Combo()->activated(1); },
+        {"pick an item", [](MirrorRig& r) { emit r.Combo()->activated(1); },
          [](MirrorRig& r) {
              EXPECT_EQ(r.selections, 1);
              EXPECT_EQ(r.combo.ListIndex(), 1);
@@ -315,8 +312,7 @@ TEST_F(QtFormWindowTest, AUserActionOnAWidgetRunsTheModelsHandlerOnce)
              QTest::keyClicks(r.Box(), QStringLiteral("ab"));
          },
          [](MirrorRig& r) { EXPECT_EQ(r.box.Text(), u""); }},
-        {"click",
-         [](MirrorRig& r) { QTest::mouseClick(r.Widget<QPushButton>(r.button), Qt::LeftButton); },
+        {"click", [](MirrorRig& r) { QTest::mouseClick(r.Widget<QPushButton>(r.button), Qt::LeftButton); },
          [](MirrorRig& r) { EXPECT_EQ(r.clicks, 1); }},
         {"click a disabled button",
          [](MirrorRig& r) {
@@ -343,8 +339,7 @@ TEST_F(QtFormWindowTest, AUserActionOnAWidgetRunsTheModelsHandlerOnce)
              EXPECT_TRUE(r.option8.Checked());
              EXPECT_TRUE(r.Widget<QRadioButton>(r.option8)->isChecked()) << "the model keeps it checked";
          }},
-        {"click a node",
-         [](MirrorRig& r) { emit r.Tree()->itemClicked(r.Item(r.child), 0); },
+        {"click a node", [](MirrorRig& r) { emit r.Tree()->itemClicked(r.Item(r.child), 0); },
          [](MirrorRig& r) {
              EXPECT_EQ(r.clickedNodes, std::vector<int>{r.child});
              EXPECT_EQ(r.tree.SelectedNode(), r.child);

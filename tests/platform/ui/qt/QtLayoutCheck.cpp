@@ -26,9 +26,9 @@ namespace {
 
 using ui::qt::ToQString;
 
-constexpr int kTextMargin = 4;    // pixels a text box or label keeps free (frame and padding)
-constexpr int kButtonMargin = 8;  // a push button's bevel and padding
-constexpr int kComboArrow = 24;   // a combo's drop-down arrow and padding
+constexpr int kTextMargin = 4;   // pixels a text box or label keeps free (frame and padding)
+constexpr int kButtonMargin = 8; // a push button's bevel and padding
+constexpr int kComboArrow = 24;  // a combo's drop-down arrow and padding
 // Neighbours may share their border lines: the form's areas are given 30 twips
 // wider together than the form (navigation 3195 and pages 7530 of 10695), and
 // the button bar's buttons reach into the status bar's top line. An overlap
@@ -52,8 +52,8 @@ void CheckFits(const ui::Control& control, const QWidget& widget, std::string& f
 {
     const int width = widget.width();
     const auto fault = [&](std::u16string_view text, int needed) {
-        faults += Narrow(control.Path()) + ": \"" + Narrow(text) + "\" needs " + std::to_string(needed) +
-                  " px of " + std::to_string(width) + "\n";
+        faults += Narrow(control.Path()) + ": \"" + Narrow(text) + "\" needs " + std::to_string(needed) + " px of " +
+                  std::to_string(width) + "\n";
     };
     const auto check = [&](std::u16string_view text, int margin) {
         const int needed = Needed(widget, text) + margin;
@@ -62,9 +62,7 @@ void CheckFits(const ui::Control& control, const QWidget& widget, std::string& f
     };
     switch (control.Kind())
     {
-    case ui::ControlKind::Label:
-        check(static_cast<const ui::Label&>(control).Caption(), 0);
-        break;
+    case ui::ControlKind::Label: check(static_cast<const ui::Label&>(control).Caption(), 0); break;
     case ui::ControlKind::CommandButton:
         check(static_cast<const ui::CommandButton&>(control).Caption(), kButtonMargin);
         break;
@@ -72,15 +70,12 @@ void CheckFits(const ui::Control& control, const QWidget& widget, std::string& f
         check(static_cast<const ui::OptionButton&>(control).Caption(),
               widget.style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) + kButtonMargin);
         break;
-    case ui::ControlKind::TextBox:
-        check(static_cast<const ui::TextBox&>(control).Text(), kTextMargin);
-        break;
+    case ui::ControlKind::TextBox: check(static_cast<const ui::TextBox&>(control).Text(), kTextMargin); break;
     case ui::ControlKind::ComboBox:
         for (const std::u16string& item : static_cast<const ui::ComboBox&>(control).Items())
             check(item, kComboArrow);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

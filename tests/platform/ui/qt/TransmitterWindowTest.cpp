@@ -29,12 +29,8 @@ using ui::qt::QtFormWindow;
 // types need a wider combo. Each entry is the start of a fault line; a new fault
 // fails the test.
 constexpr std::string_view kKnownFaults[] = {
-    "lbArray(75): outside its container",
-    "lbArray(86): outside its container",
-    "lbArray(87): outside its container",
-    "lbArray(88): outside its container",
-    "cmbSnsType: \"T/C Type W5Re/W26Re\"",
-    "cmbSnsType: \"T/C Type W3Re/W25Re\"",
+    "lbArray(75): outside its container", "lbArray(86): outside its container",  "lbArray(87): outside its container",
+    "lbArray(88): outside its container", "cmbSnsType: \"T/C Type W5Re/W26Re\"", "cmbSnsType: \"T/C Type W3Re/W25Re\"",
 };
 
 /// The fault lines of `faults` that are not known ones.
