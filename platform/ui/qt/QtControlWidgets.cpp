@@ -294,6 +294,9 @@ public:
         m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_view->setRootIsDecorated(true);
         m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+        // Long node texts are shown whole, with a horizontal scroll bar, not cut short.
+        m_view->header()->setStretchLastSection(false);
+        m_view->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
         // A click counts, also on the selected node; moving with the arrow keys does not.
         QObject::connect(m_view, &QTreeWidget::itemClicked, [this](QTreeWidgetItem* item, int) { Clicked(item); });
         m_view->installEventFilter(new EnterFilter(m_view, [this] { Clicked(m_view->currentItem()); }));
