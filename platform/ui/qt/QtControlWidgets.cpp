@@ -454,6 +454,8 @@ public:
         m_view->setSizeGripEnabled(false);
         m_icon = new QLabel(m_view);
         m_icon->setObjectName(QStringLiteral("panel1Picture"));
+        m_icon->setFixedSize(20, 18);
+        m_icon->setAlignment(Qt::AlignCenter);
         m_view->addPermanentWidget(m_icon);
     }
 
