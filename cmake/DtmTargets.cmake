@@ -33,13 +33,14 @@ function(dtm_add_library)
 endfunction()
 
 # dtm_add_test(NAME <name> SOURCES <files...> [DEPS <targets...>] [TIMEOUT <seconds>]
-#              [ENVIRONMENT <VAR=value...>])
+#              [ENVIRONMENT <VAR=value>])
 #
 # One test executable per test folder. Every discovered test gets a CTest
-# time-out, which only guards against a hang, and the environment given (the Qt
-# tests run on the offscreen platform: QT_QPA_PLATFORM=offscreen).
+# time-out, which only guards against a hang, and the environment variable
+# given (the Qt tests run on the offscreen platform: QT_QPA_PLATFORM=offscreen).
+# One variable only: test discovery does not keep a list's separators.
 function(dtm_add_test)
-  cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;TIMEOUT;ENVIRONMENT" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -49,9 +50,7 @@ function(dtm_add_test)
   dtm_set_warnings(${ARG_NAME})
   set(properties TIMEOUT ${ARG_TIMEOUT})
   if(ARG_ENVIRONMENT)
-    # One list value through gtest_discover_tests: its separators escaped.
-    string(REPLACE ";" "\\;" environment "${ARG_ENVIRONMENT}")
-    list(APPEND properties ENVIRONMENT "${environment}")
+    list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_MODE PRE_TEST
