@@ -13,7 +13,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QPixmap>
+#include <QImage>
 #include <QWidget>
 
 #include <algorithm>
@@ -118,7 +118,12 @@ bool QtFormWindow::SaveScreenshot(std::u16string_view path) const
     const QString file = ToQString(path);
     if (!QDir().mkpath(QFileInfo(file).absolutePath()))
         return false;
-    return m_window->grab().save(file, "PNG");
+    // Rendered straight into the format the PNG writer takes, so that no conversion
+    // (which Qt spreads over its thread pool for large images) is needed.
+    QImage image(m_window->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    m_window->render(&image);
+    return image.save(file, "PNG");
 }
 
 void QtFormWindow::ControlChanged(ui::Control& control, ui::Property property)

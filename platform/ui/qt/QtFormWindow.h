@@ -66,7 +66,8 @@ public:
     /// Runs Qt's loop until the window is closed (at once when it is not open).
     void RunUntilClosed();
     void Close();
-    /// QWidget::grab() as PNG, making the folders of `path`; false when it could not be written.
+    /// What the window shows (QWidget::render) as PNG, making the folders of `path`;
+    /// false when it could not be written.
     bool SaveScreenshot(std::u16string_view path) const;
 
 private:

@@ -60,10 +60,7 @@ public:
         m_window->Close();
         return true;
     }
-    bool SaveScreenshot(std::u16string_view path) override
-    {
-        return m_window && m_window->SaveScreenshot(path);
-    }
+    bool SaveScreenshot(std::u16string_view path) override { return m_window && m_window->SaveScreenshot(path); }
 
 private:
     ui::Form& m_form;

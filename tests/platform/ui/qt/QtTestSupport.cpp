@@ -6,22 +6,35 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 
-// Qt and fontconfig make one-time allocations they keep until the process ends
-// (font caches, the platform plugin, thread-local data of Qt's own). Only those
-// are suppressed; a leak with a frame of our own code is reported. The runtime
-// asks for these texts itself.
+// fontconfig keeps a one-time allocation of its configuration until the process
+// ends; that is the only leak suppressed. Every other one, Qt's included, is
+// reported. The runtime asks for this text itself.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n"
-           "leak:libQt6Core.so\n"
-           "leak:libQt6Gui.so\n"
-           "leak:libQt6Widgets.so\n"
-           "leak:libqoffscreen.so\n";
+    return "leak:libfontconfig.so\n";
+}
+
+// Qt is not built with the thread sanitizer, and its raster engine fills large
+// areas on threads of its own pool, synchronised in ways the sanitizer cannot see.
+// The memory calls of those uninstrumented libraries are not checked; every access
+// of our own code still is, whatever loop it runs in.
+extern "C" const char* __tsan_default_options()
+{
+    return "ignore_noninstrumented_modules=1";
 }
 
 void QtTest::SetUpTestSuite()
 {
+    // Qt wants a private runtime folder; one of the test program's own when none is set.
+    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+    {
+        static QTemporaryDir runtime;
+        if (runtime.isValid())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    }
     ASSERT_NE(ui::qt::EnsureApplication(), nullptr) << "QT_QPA_PLATFORM=offscreen is set by the test's environment";
 }
 
