@@ -32,12 +32,15 @@ function(dtm_add_library)
   dtm_set_warnings(${ARG_NAME})
 endfunction()
 
-# dtm_add_test(NAME <name> SOURCES <files...> [DEPS <targets...>] [TIMEOUT <seconds>])
+# dtm_add_test(NAME <name> SOURCES <files...> [DEPS <targets...>] [TIMEOUT <seconds>]
+#              [ENVIRONMENT <VAR=value>])
 #
 # One test executable per test folder. Every discovered test gets a CTest
-# time-out, which only guards against a hang.
+# time-out, which only guards against a hang, and the environment variable
+# given (the Qt tests run on the offscreen platform: QT_QPA_PLATFORM=offscreen).
+# One variable only: test discovery does not keep a list's separators.
 function(dtm_add_test)
-  cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;TIMEOUT;ENVIRONMENT" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -45,9 +48,13 @@ function(dtm_add_test)
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   dtm_set_warnings(${ARG_NAME})
+  set(properties TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES ${properties})
 endfunction()
 
 # dtm_add_component(<Name> SOURCES <files...> [DEPS <targets...>])

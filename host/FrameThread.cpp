@@ -1,6 +1,7 @@
 // The frame thread: its loop, its posting window and the hold.
 #include "host/FrameThread.h"
 
+#include "platform/win32/CurrentThread.h"
 #include "platform/win32/MessageQueue.h"
 #include "platform/win32/Threads.h"
 #include "platform/win32/Window.h"
@@ -24,8 +25,21 @@ CFrameThread::CFrameThread() : m_lastTick(GetTickCount())
         m_ready.Wait();
 }
 
+CFrameThread::CFrameThread(AdoptCallingThread)
+    : m_adopted(true), m_threadId(GetCurrentThreadId()), m_lastTick(GetTickCount())
+{
+    Open();
+}
+
 CFrameThread::~CFrameThread()
 {
+    if (m_adopted)
+    {
+        Resume();
+        if (!m_apartment.IsNull())
+            Close();
+        return;
+    }
     if (!m_thread)
         return;
     Resume();
@@ -41,22 +55,32 @@ CFrameThread::~CFrameThread()
 
 unsigned CFrameThread::ThreadMain(void* self)
 {
-    static_cast<CFrameThread*>(self)->Loop();
+    CFrameThread& frame = *static_cast<CFrameThread*>(self);
+    if (frame.Open())
+    {
+        frame.Serve();
+        frame.Close();
+    }
     return 0;
 }
 
-void CFrameThread::Loop()
+bool CFrameThread::Open()
 {
     if (FAILED(CoInitialize(nullptr)))
     {
         m_ready.Set();
-        return;
+        return false;
     }
     m_apartment = CApartmentRef::Current();
     m_window =
         CreateWindowWithThunk(0, nullptr, 0, HWND_MESSAGE, nullptr, &CFrameThread::WindowProc, this, nullptr, nullptr);
     m_settled.Set();
     m_ready.Set();
+    return true;
+}
+
+void CFrameThread::Serve()
+{
     MSG msg;
     for (;;)
     {
@@ -85,6 +109,11 @@ void CFrameThread::Loop()
         std::lock_guard lock(m_postLock);
         FinishLocked();
     }
+}
+
+void CFrameThread::Close()
+{
+    MSG msg;
     std::multimap<ULONGLONG, Task> dropped;
     {
         std::lock_guard lock(m_postLock);
@@ -248,4 +277,15 @@ void CFrameThread::HoldWithoutPumping()
 void CFrameThread::Resume()
 {
     m_resume.Set();
+}
+
+void CFrameThread::RunUntilQuit()
+{
+    if (IsCurrent())
+        Serve();
+}
+
+void CFrameThread::Quit()
+{
+    PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
 }

@@ -16,6 +16,16 @@
 // for it; posted and delayed functions still pending then are dropped on the
 // thread without running.
 //
+//
+// An adopting frame thread (CFrameThread(CFrameThread::adoptCallingThread))
+// makes the calling thread the apartment instead of starting one, since Qt's
+// widgets, and so a shown control and its form, must live on the main thread.
+// Its queue is served by whatever loop that thread runs: the kit's loop
+// (RunUntilQuit, until Quit), Qt's loop joined with the queue, or a pumping
+// wait. Invoke, Post and Drain work from other threads as before; delayed
+// functions run only in the kit's loop. It is destroyed on its own thread, which
+// leaves the apartment then; pending functions are dropped unrun.
+//
 //   CFrameThread frame;
 //   frame.Invoke([&] { container = CStandInFrame::Create(frame); });
 //   frame.HoldWithoutPumping();   // calls into the frame now wait
@@ -34,8 +44,14 @@
 class CFrameThread
 {
 public:
+    struct AdoptCallingThread
+    {};
+    static constexpr AdoptCallingThread adoptCallingThread{};
+
     /// Starts the thread and waits until its apartment is open.
     CFrameThread();
+    /// Opens the frame's apartment on the calling thread (CoInitialize there).
+    explicit CFrameThread(AdoptCallingThread);
     ~CFrameThread();
     CFrameThread(const CFrameThread&) = delete;
     CFrameThread& operator=(const CFrameThread&) = delete;
@@ -70,12 +86,22 @@ public:
     void HoldWithoutPumping();
     void Resume();
 
+    /// On an adopted thread: runs the kit's loop until Quit() (or a WM_QUIT) arrives.
+    void RunUntilQuit();
+    /// Ends RunUntilQuit (any thread): posts WM_QUIT to the frame thread.
+    void Quit();
+
 private:
     using Task = std::function<void()>;
 
     static unsigned ThreadMain(void* self);
     static LRESULT WindowProc(HWND self, UINT message, WPARAM wParam, LPARAM lParam);
-    void Loop();
+    /// On the frame thread: its apartment and posting window; false when it could not open.
+    bool Open();
+    /// On the frame thread: dispatches and runs delayed functions until WM_QUIT.
+    void Serve();
+    /// On the frame thread: drops what is pending and leaves the apartment.
+    void Close();
     /// The earliest delayed function due now, else empty with `*wait` set to the
     /// milliseconds until the next one is due (INFINITE: none is kept).
     Task TakeDue(DWORD* wait);
@@ -85,7 +111,8 @@ private:
     void AddUnfinishedLocked();
     void FinishLocked(int count = 1);
 
-    HANDLE m_thread = nullptr;
+    HANDLE m_thread = nullptr; // null for an adopted thread
+    bool m_adopted = false;
     DWORD m_threadId = 0;
     CApartmentRef m_apartment; // written by the thread before m_ready is set
     HWND m_window = nullptr;   // the posting window; written before m_ready is set

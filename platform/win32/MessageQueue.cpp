@@ -8,8 +8,14 @@
 #include "platform/win32/KernelObjects.h"
 #include "platform/win32/LastError.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 
@@ -19,14 +25,50 @@ class MessageQueue final : public Waitable
 {
 public:
     explicit MessageQueue(DWORD threadId) : m_threadId(threadId) {}
+    ~MessageQueue() override
+    {
+        if (m_wakeDescriptor >= 0)
+            close(m_wakeDescriptor);
+    }
+    MessageQueue(const MessageQueue&) = delete;
+    MessageQueue& operator=(const MessageQueue&) = delete;
 
     bool IsSignalled() const override { return !m_messages.empty(); }
     DWORD ThreadId() const { return m_threadId; }
+
+    /// Under KernelLock(): appends a message, wakes the waiters and signals the
+    /// descriptor when one was asked for.
+    void Append(MSG&& msg)
+    {
+        m_messages.push_back(std::move(msg));
+        WakeWaiters();
+        if (m_wakeDescriptor >= 0)
+        {
+            const std::uint64_t one = 1;
+            // Non-blocking: a counter at its limit is readable already.
+            [[maybe_unused]] const ssize_t written = write(m_wakeDescriptor, &one, sizeof one);
+        }
+    }
+    /// Under KernelLock(): the descriptor, made on first use (-1 when none can be made).
+    int WakeDescriptor()
+    {
+        if (m_wakeDescriptor < 0)
+        {
+            m_wakeDescriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+            if (m_wakeDescriptor >= 0 && !m_messages.empty())
+            {
+                const std::uint64_t one = 1;
+                [[maybe_unused]] const ssize_t written = write(m_wakeDescriptor, &one, sizeof one);
+            }
+        }
+        return m_wakeDescriptor;
+    }
 
     std::deque<MSG> m_messages; // guarded by KernelLock()
 
 private:
     const DWORD m_threadId;
+    int m_wakeDescriptor = -1; // guarded by KernelLock(); the eventfd, once asked for
 };
 
 namespace {
@@ -117,8 +159,7 @@ bool PostToThread(DWORD threadId, MSG&& msg)
     const auto found = Queues().find(threadId);
     if (found == Queues().end())
         return false;
-    found->second->m_messages.push_back(std::move(msg));
-    found->second->WakeWaiters();
+    found->second->Append(std::move(msg));
     return true;
 }
 
@@ -163,6 +204,10 @@ namespace {
 
 std::atomic<LONG> g_livePayloads{0};
 
+thread_local std::function<void()> t_foreignPump; // the calling thread's, while set
+
+constexpr DWORD kForeignPumpSlice = 10; // milliseconds
+
 } // namespace
 
 CMessagePayload::CMessagePayload() noexcept
@@ -196,8 +241,7 @@ void PostQuitMessage(int exitCode)
 {
     const std::shared_ptr<MessageQueue> queue = CurrentThreadQueue();
     std::lock_guard lock(KernelLock());
-    queue->m_messages.push_back(MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0});
-    queue->WakeWaiters();
+    queue->Append(MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0});
 }
 
 BOOL PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags)
@@ -267,5 +311,55 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     std::vector<Waitable*> raw;
     for (const auto& object : objects)
         raw.push_back(object.get());
-    return WaitAnyLocked(lock, raw, wakeMask != 0 ? queue.get() : nullptr, milliseconds);
+    Waitable* input = wakeMask != 0 ? queue.get() : nullptr;
+    if (!t_foreignPump || milliseconds == 0)
+        return WaitAnyLocked(lock, raw, input, milliseconds);
+
+    // A toolkit shares the thread: wait in slices and let it run its events between them.
+    const auto deadline = WaitClockNow() + std::chrono::milliseconds(milliseconds);
+    for (;;)
+    {
+        DWORD slice = kForeignPumpSlice;
+        if (milliseconds != INFINITE)
+        {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - WaitClockNow()).count();
+            slice = static_cast<DWORD>(std::clamp<decltype(left)>(left, 0, kForeignPumpSlice));
+        }
+        const DWORD result = WaitAnyLocked(lock, raw, input, slice);
+        if (result != WAIT_TIMEOUT || (milliseconds != INFINITE && WaitClockNow() >= deadline))
+            return result;
+        lock.unlock();
+        const std::function<void()> pump = t_foreignPump; // the pump may replace itself
+        if (pump)
+            pump();
+        lock.lock();
+    }
+}
+
+int GetMessageQueueDescriptor()
+{
+    const std::shared_ptr<MessageQueue> queue = CurrentThreadQueue();
+    std::lock_guard lock(KernelLock());
+    return queue->WakeDescriptor();
+}
+
+void ClearMessageQueueDescriptor()
+{
+    const std::shared_ptr<MessageQueue> queue = CurrentThreadQueue();
+    std::lock_guard lock(KernelLock());
+    const int descriptor = queue->WakeDescriptor();
+    if (descriptor < 0)
+        return;
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t got = read(descriptor, &count, sizeof count);
+    if (!queue->m_messages.empty()) // what is still queued keeps it readable
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(descriptor, &one, sizeof one);
+    }
+}
+
+void SetForeignEventPump(std::function<void()> pump)
+{
+    t_foreignPump = std::move(pump);
 }

@@ -20,6 +20,7 @@
 #include "platform/win32/LastError.h"
 #include "platform/win32/WinTypes.h"
 
+#include <functional>
 #include <memory>
 
 /// An object owned by a posted message, so that what a message carries needs no
@@ -111,3 +112,21 @@ DTM_PLATFORM_API LRESULT DispatchMessageW(const MSG* msg);
 /// (with a non-zero `wakeMask`, e.g. QS_ALLINPUT), also one that was already there.
 DTM_PLATFORM_API DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
                                                  DWORD wakeMask);
+
+// ---- Joining a toolkit's event loop (additions of this stand-in) --------------
+
+/// A descriptor (an eventfd) of the calling thread's queue that is readable while
+/// a message posted there may be waiting: every post signals it, and it starts
+/// signalled when messages are queued already. A toolkit's loop watches it and then
+/// calls ClearMessageQueueDescriptor and dispatches the queue. Owned by the queue,
+/// closed with it at thread end: never close it. -1 when none can be made.
+DTM_PLATFORM_API int GetMessageQueueDescriptor();
+/// Resets the calling thread's descriptor; it stays readable while messages are
+/// still queued, so a reader that clears it before dispatching loses no wake.
+DTM_PLATFORM_API void ClearMessageQueueDescriptor();
+/// Sets (or, with an empty function, removes) the calling thread's foreign event
+/// pump. While one is set, MsgWaitForMultipleObjects with a time-out other than 0
+/// waits in slices of at most 10 ms and calls it between slices, outside every lock
+/// of the platform, so that a toolkit sharing the thread runs its pending events
+/// during every message-pumping wait.
+DTM_PLATFORM_API void SetForeignEventPump(std::function<void()> pump);

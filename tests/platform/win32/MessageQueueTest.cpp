@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -104,6 +106,75 @@ TEST(MessageQueueTest, AThreadGetsItsQueueOnFirstUseAndLosesItAtItsEnd)
     thread.join();
     EXPECT_EQ(received, WM_APP + 5) << "the post woke the blocked GetMessageW";
     EXPECT_FALSE(PostThreadMessageW(id, WM_APP, 0, 0)) << "the queue ended with its thread";
+}
+
+bool Readable(int descriptor)
+{
+    pollfd entry{descriptor, POLLIN, 0};
+    return poll(&entry, 1, 0) == 1 && (entry.revents & POLLIN) != 0;
+}
+
+// The queue's descriptor a toolkit's loop watches: readable exactly while a post
+// may wait, through posts from other threads, and still readable when cleared
+// before what is queued was taken.
+TEST(MessageQueueTest, TheQueueDescriptorIsReadableWhileAPostedMessageWaits)
+{
+    Drain();
+    const int descriptor = GetMessageQueueDescriptor();
+    ASSERT_GE(descriptor, 0);
+    EXPECT_EQ(GetMessageQueueDescriptor(), descriptor) << "one descriptor per queue";
+    ClearMessageQueueDescriptor();
+    EXPECT_FALSE(Readable(descriptor));
+
+    const DWORD self = GetCurrentThreadId();
+    std::thread poster([self] { PostThreadMessageW(self, WM_APP + 1, 0, 0); });
+    poster.join();
+    EXPECT_TRUE(Readable(descriptor)) << "a post from another thread signals it";
+    ClearMessageQueueDescriptor();
+    EXPECT_TRUE(Readable(descriptor)) << "cleared with the message still queued";
+
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_APP + 1);
+    ClearMessageQueueDescriptor();
+    EXPECT_FALSE(Readable(descriptor)) << "cleared once the queue is empty";
+    PostQuitMessage(0);
+    EXPECT_TRUE(Readable(descriptor)) << "WM_QUIT signals it too";
+    Drain();
+    ClearMessageQueueDescriptor();
+}
+
+// While a foreign event pump is set, a pumping wait calls it between its slices
+// and still answers the handle or the message that ends it.
+TEST(MessageQueueTest, APumpingWaitCallsTheForeignEventPumpBetweenItsSlices)
+{
+    Drain();
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    int pumped = 0;
+    SetForeignEventPump([&] {
+        if (++pumped == 3)
+            SetEvent(done);
+    });
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &done, FALSE, kHangGuard, QS_ALLINPUT), WAIT_OBJECT_0);
+    EXPECT_EQ(pumped, 3) << "the pump ran until it signalled the handle";
+
+    pumped = 0;
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 30, QS_ALLINPUT), WAIT_TIMEOUT);
+    EXPECT_GE(pumped, 1) << "a wait that times out pumps meanwhile";
+
+    SetForeignEventPump([&] { PostThreadMessageW(GetCurrentThreadId(), WM_APP + 2, 0, 0); });
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &done, FALSE, kHangGuard, QS_ALLINPUT), WAIT_OBJECT_0)
+        << "the handle is checked first";
+    ResetEvent(done);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &done, FALSE, kHangGuard, QS_ALLINPUT), WAIT_OBJECT_0 + 1)
+        << "a message the pump posted ends the wait";
+
+    SetForeignEventPump({});
+    pumped = 0;
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(pumped, 0) << "removed";
+    Drain();
+    CloseHandle(done);
 }
 
 } // namespace
