@@ -654,8 +654,7 @@ IFdtChannelPtr CDTMBase::CreateChannel(LONG interfaceFlags, CDTMBase* owner,
         channelOwner.services = owner;
         // Asked for when the channel uses it: the owner may not be initialised yet.
         channelOwner.persistence = [owner] { return owner->GetPersistenceManager(); };
-        // The documents a child's parameters are read into come with the
-        // parameter-document work; until then ValidateAddChild answers 528.
+        channelOwner.newDocument = &CDTMBaseImpl::NewParameterDocument;
     }
     return CChannel::Create(interfaceFlags, std::move(channelOwner), communication, subTopology, cookie);
 }
