@@ -232,6 +232,12 @@ public:
     /// The parameter document filled from the DTM, filtered for the FDT version only
     /// when it does not validate; empty when none was reached.
     HRESULT _GetParameters(BSTR parameterPath, BSTR* parameterDocument);
+    /// Hands the frame's document to the device part under the data-set lock
+    /// (observers may not); VARIANT_TRUE only when the device part accepted it, and
+    /// then the data set is validModified and a save is asked for. A refused lock
+    /// answers VARIANT_FALSE silently; a failure is also sent to the frame as two
+    /// error messages.
+    HRESULT _SetParameters(BSTR parameterPath, BSTR parameterDocument, VARIANT_BOOL* result);
 
     /// The class id of the called function's control, 36 characters; empty after a
     /// logged failure.

@@ -3,7 +3,12 @@
 #include "framework/dtmbase/DTMBase.h"
 
 #include "framework/documents/XMLTagFilter.h"
+#include "framework/dtmbase/DTMParameterDocumentImpl.h"
+#include "framework/foundation/BaseException.h"
+#include "framework/foundation/ErrorCode.h"
 #include "framework/foundation/Logger.h"
+#include "framework/foundation/NamespaceManager.h"
+#include "framework/foundation/XMLLoader.h"
 
 // ---------------------------------------------------------------------------
 // IDtmParameter
@@ -22,6 +27,47 @@ HRESULT CDTMBase::_GetParameters(BSTR /*parameterPath*/, BSTR* parameterDocument
     GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, LogTag(), DTM_LOCATION(u"CDTMBase::_GetParameters"),
                      _bstr_t(u"Returned parameter document"), document);
     *parameterDocument = NewText(document);
+    return S_OK;
+}
+
+HRESULT CDTMBase::_SetParameters(BSTR /*parameterPath*/, BSTR parameterDocument, VARIANT_BOOL* result)
+{
+    const CHandlerLocation location = DTM_HANDLER_LOCATION(u"CDTMBase::_SetParameters");
+    const _bstr_t text(parameterDocument, true);
+    GetLogger()->Log(LOG_LEVEL_LIBRARY_TRACE, LogTag(), location.GetText(), text, _bstr_t());
+    if (!result)
+        return E_POINTER;
+    *result = VARIANT_FALSE;
+    CPersistenceManager* persistence = nullptr;
+    bool locked = false;
+    const CBaseException error = StandardCatchSet::Collect(location, [&] {
+        persistence = GetPersistenceManager();
+        static_cast<void>(VerifyCondition(IncomingCondition::IDtmParameter));
+        if (Framework(u"CDTMBase::_SetParameters").GetUserInfo()->GetUserLevel() == FdtUserLevel::Observer)
+            throw CBaseException(DTM_LOCATION(u"CDTMBase::_SetParameters"), ERR_USER_LEVEL_PERMISSION, u"");
+        CDTMParameterDocumentImpl document;
+        document.Initialize(nullptr, text);
+        locked = persistence->LockDataSet();
+        if (!locked)
+            return; // refused by the frame or blocked: no failure
+        IXMLDOMDocument2Ptr checked;
+        GetXMLLoader()->LoadFromString(checked, text, true, GetFdtCommonNamespaceManager());
+        GetXMLLoader()->CheckNamespace(checked, u"x-schema:DTMParameterSchema.xml");
+        // Only data the device part took count as accepted: a refusal changes nothing.
+        if (!SetParameters(&document))
+            return;
+        *result = VARIANT_TRUE;
+        SetDataSetState(1);
+        persistence->RequestSave();
+    });
+    if (error.HasError())
+    {
+        SignalError(error.GetErrorText());
+        SignalError(CBaseException(location.GetText(), ERR_PARAMETER_DOCUMENT_NOT_ACCEPTED, u"").GetErrorText());
+        LogCollected(error);
+    }
+    if (locked)
+        static_cast<void>(RunLogged([&] { static_cast<void>(persistence->UnlockDataSet()); }));
     return S_OK;
 }
 

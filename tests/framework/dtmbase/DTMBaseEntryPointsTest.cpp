@@ -12,6 +12,8 @@
 #include "tests/framework/foundation/XMLTestSupport.h"
 
 #include "framework/dtmbase/DTMStateMachine.h"
+#include "framework/foundation/BaseException.h"
+#include "framework/foundation/ErrorCode.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/XMLLoader.h"
 
@@ -131,13 +133,13 @@ protected:
         return state;
     }
     /// A new instance brought to Configured on the new road.
-    TestDtm& Configured()
+    TestDtm& Configured(const _bstr_t& userInformation = kUserInformation)
     {
         TestDtm& dtm = Make();
         OnFrame([&] { EXPECT_EQ(dtm.InitNew(), S_OK); });
         EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.Environment(kSystemTag, Container(), r); }), VARIANT_TRUE);
         EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.InitNew(DeviceTypeText(), r); }), VARIANT_TRUE);
-        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.Config(kUserInformation, r); }), VARIANT_TRUE);
+        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm.Config(userInformation, r); }), VARIANT_TRUE);
         EXPECT_EQ(State(dtm), DTMState::Configured);
         return dtm;
     }
@@ -731,6 +733,154 @@ TEST_F(DTMBaseEntryPointsTest, TheParameterDocumentShowsTheDtmsTagStatesAndDevic
         EXPECT_LT(deviceType, text.find(u"<DtmDevice ")) << "the device type first";
         EXPECT_EQ(text.find(u"fdt:modifiedInDevice") != std::u16string::npos, version == 1);
     }
+}
+
+TEST_F(DTMBaseEntryPointsTest, AReceivedParameterDocumentIsHandedToTheDevicePartUnderTheLock)
+{
+    const auto errorText = [](WORD code) {
+        return "IDtmEvents::OnErrorMessage(SYS-2," + U8(CBaseException(u"", code, u"").GetErrorText()) + ")";
+    };
+    const std::string notAccepted = errorText(ERR_PARAMETER_DOCUMENT_NOT_ACCEPTED);
+    const _bstr_t good(u"<FDT xmlns='x-schema:DTMParameterSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
+                       u"<DtmDevice fdt:tag='T'/></FDT>");
+    const _bstr_t observer(u"<FDT xmlns='x-schema:FDTUserInformationSchema.xml' userLevel='observer'/>");
+    const _bstr_t noLevel(u"<FDT xmlns='x-schema:FDTUserInformationSchema.xml'/>");
+    enum class Before
+    {
+        Nothing,
+        FrameLock,
+        FrameLockAndUnlock,
+    };
+    struct Row
+    {
+        const char* name;
+        _bstr_t userInformation;
+        Before before;
+        TestDtmParameters hook;
+        _bstr_t document;
+        VARIANT_BOOL result;
+        /// The frame's lock, unlock, save request and error message calls, in order.
+        std::vector<std::string> frame;
+        bool hookCalled;
+    };
+    const std::string lock = "IFdtContainer::LockDataSet(SYS-2)";
+    const std::string unlock = "IFdtContainer::UnlockDataSet(SYS-2)";
+    const std::string save = "IFdtContainer::SaveRequest(SYS-2)";
+    const Row rows[] = {
+        {"observer",
+         observer,
+         Before::Nothing,
+         TestDtmParameters::Accept,
+         good,
+         VARIANT_FALSE,
+         {errorText(ERR_USER_LEVEL_PERMISSION), notAccepted},
+         false},
+        {"no user level",
+         noLevel,
+         Before::Nothing,
+         TestDtmParameters::Accept,
+         good,
+         VARIANT_FALSE,
+         {errorText(ERR_USER_LEVEL_PERMISSION), notAccepted},
+         false},
+        {"not well-formed",
+         kUserInformation,
+         Before::Nothing,
+         TestDtmParameters::Accept,
+         _bstr_t(u"<FDT"),
+         VARIANT_FALSE,
+         {errorText(ERR_INVALID_XML_FORMAT), notAccepted},
+         false},
+        {"wrong namespace",
+         kUserInformation,
+         Before::Nothing,
+         TestDtmParameters::Accept,
+         _bstr_t(u"<FDT xmlns='x-schema:Other.xml'/>"),
+         VARIANT_FALSE,
+         {lock, errorText(ERR_INVALID_XML_FORMAT), notAccepted, unlock},
+         false},
+        {"after the frame's lock notice",
+         kUserInformation,
+         Before::FrameLock,
+         TestDtmParameters::Accept,
+         good,
+         VARIANT_FALSE,
+         {},
+         false},
+        {"after the frame's unlock notice",
+         kUserInformation,
+         Before::FrameLockAndUnlock,
+         TestDtmParameters::Accept,
+         good,
+         VARIANT_TRUE,
+         {lock, save, save, unlock},
+         true},
+        {"the device part refuses",
+         kUserInformation,
+         Before::Nothing,
+         TestDtmParameters::Refuse,
+         good,
+         VARIANT_FALSE,
+         {lock, unlock},
+         true},
+        {"the device part throws",
+         kUserInformation,
+         Before::Nothing,
+         TestDtmParameters::Throw,
+         good,
+         VARIANT_FALSE,
+         {lock, "IDtmEvents::OnErrorMessage(SYS-2,device refused the data)", notAccepted, unlock},
+         true},
+        {"the device part accepts",
+         kUserInformation,
+         Before::Nothing,
+         TestDtmParameters::Accept,
+         good,
+         VARIANT_TRUE,
+         {lock, save, save, unlock},
+         true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        TestDtm& dtm = Configured(row.userInformation);
+        // Saved: only a change made here makes the unlock ask for a save.
+        OnFrame([&] { EXPECT_EQ(dtm.Save(NewStream(), TRUE), S_OK); });
+        const size_t before = m_container->Log().Calls().size();
+        VARIANT_BOOL result = VARIANT_TRUE;
+        LONG dataSetState = -1;
+        OnFrame([&] {
+            dtm.SetParametersAnswer(row.hook);
+            if (row.before != Before::Nothing)
+            {
+                EXPECT_EQ(dtm.OnLockDataSet(kSystemTag, nullptr), S_OK);
+            }
+            VARIANT_BOOL ignored = VARIANT_FALSE;
+            if (row.before == Before::FrameLockAndUnlock)
+            {
+                EXPECT_EQ(dtm.OnUnlockDataSet(kSystemTag, nullptr, &ignored), S_OK);
+            }
+            EXPECT_EQ(dtm.SetParameters(nullptr, row.document, &result), S_OK);
+            dataSetState = dtm.GetDataSetState();
+        });
+        EXPECT_EQ(result, row.result);
+        EXPECT_EQ(dtm.ParametersCalls(), row.hookCalled ? 1 : 0);
+        EXPECT_EQ(dataSetState, row.result == VARIANT_TRUE ? 1 : 0) << "validModified only when accepted";
+        std::vector<std::string> frame;
+        const std::vector<CCall> calls = m_container->Log().Calls();
+        for (size_t i = before; i < calls.size(); ++i)
+            if (calls[i].Name() == "IFdtContainer::LockDataSet" || calls[i].Name() == "IFdtContainer::UnlockDataSet" ||
+                calls[i].Name() == "IFdtContainer::SaveRequest" || calls[i].Name() == "IDtmEvents::OnErrorMessage")
+                frame.push_back(DescribeCall(calls[i]));
+        EXPECT_EQ(frame, row.frame);
+    }
+
+    TestDtm& dtm = Configured();
+    TraceCapture trace;
+    OnFrame([&] { EXPECT_EQ(dtm.SetParameters(nullptr, good, nullptr), E_POINTER); });
+    ASSERT_EQ(trace.Entries().size(), 1u);
+    EXPECT_NE(trace.Entries()[0].find(u"<DtmDevice fdt:tag='T'/>"), std::u16string::npos) << "the document traced";
+    EXPECT_EQ(dtm.ParametersCalls(), 0);
 }
 
 TEST_F(DTMBaseEntryPointsTest, FrameEventsAreAnsweredInEveryStateAndBlockTheDataSetLock)

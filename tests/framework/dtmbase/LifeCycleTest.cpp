@@ -119,15 +119,19 @@ TEST_P(LifeCycleTest, AnInstanceLivesFromCreationToItsReleaseThroughTheFrameAndA
     frame.Invoke([&] { EXPECT_TRUE(dtm->GetUIManager()->HasOpenControls()); });
     EXPECT_EQ(functionEnabled(), 0) << "disabled while its control is open";
 
-    // The data set changes (as an accepted parameter document would change it) and is saved.
+    // The frame hands in a parameter document the device part accepts: the data set
+    // is changed, a save is asked for, and the instance is saved.
     IStream* rawStream = nullptr;
     ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &rawStream), S_OK);
     const _com_ptr_t<IStream> stream(rawStream, false);
-    frame.Invoke([&] {
-        dtm->TagObject().SetValue(u"TT-101");
-        dtm->SetDataSetState(1);
-        EXPECT_EQ(dtm->Save(stream, TRUE), S_OK);
-    });
+    const size_t saves = container->Log().Calls("IFdtContainer::SaveRequest").size();
+    frame.Invoke([&] { dtm->TagObject().SetValue(u"TT-101"); });
+    const _bstr_t parameters(u"<FDT xmlns='x-schema:DTMParameterSchema.xml' "
+                             u"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><DtmDevice fdt:tag='TT-101'/></FDT>");
+    EXPECT_EQ(flag([&](VARIANT_BOOL* r) { return dtm->SetParameters(nullptr, parameters, r); }), VARIANT_TRUE);
+    EXPECT_EQ(dtm->ParametersCalls(), 1);
+    EXPECT_GT(container->Log().Calls("IFdtContainer::SaveRequest").size(), saves) << "the save request";
+    frame.Invoke([&] { EXPECT_EQ(dtm->Save(stream, TRUE), S_OK); });
     EXPECT_TRUE(control->Log().WaitForCalls("IUpdateUI::UpdateUI", 1));
     EXPECT_EQ(control->Log().Calls("IUpdateUI::UpdateUI").front().Text(1), u"<DTMInfo dataSetState='validModified' />");
 

@@ -7,7 +7,8 @@
 // the test program's module, answering E_FAIL when that fails. The hooks that
 // matter to the tests are scriptable: ConfigureLogger can throw (set before
 // the creation with SetNextSetup), the tag can be set or made to throw,
-// OnSetLanguage is recorded (and can refuse), device types are accepted
+// OnSetLanguage is recorded (and can refuse), SetParameters accepts, refuses or
+// throws as told (its calls counted), device types are accepted
 // unless refused, and an accepted device type registers the persisted tag
 // object (with functions: the functions document and the user-interface
 // function 2 as a device part has them); the information document is one small template. Destructions and
@@ -85,6 +86,14 @@ struct TestDtmSetup
     bool withFunctions = false;
 };
 
+/// What TestDtm's SetParameters hook does with a received document.
+enum class TestDtmParameters
+{
+    Accept,
+    Refuse,
+    Throw,
+};
+
 /// The ProgID of the user-interface function 2 of a TestDtm with functions.
 inline constexpr const char16_t* kTestDtmControl = u"Prj.Control";
 
@@ -157,6 +166,10 @@ public:
     void SetSignalsLater(bool later) { m_signalsLater = later; }
     /// OnSetCommunication answers `accepted`.
     void SetCommunicationAccepted(bool accepted) { m_communicationAccepted = accepted; }
+    /// The SetParameters hook accepts (the default), refuses or throws.
+    void SetParametersAnswer(TestDtmParameters answer) { m_parametersAnswer = answer; }
+    /// The calls of the SetParameters hook so far.
+    int ParametersCalls() const { return m_parametersCalls; }
     /// OnSetLanguage throws for `languageId` (after recording it).
     void RefuseLanguage(std::u16string languageId)
     {
@@ -222,6 +235,13 @@ public:
         document->LoadTemplate(u"<FDT xmlns='x-schema:DTMInformationSchema.xml'><DtmInfo name='TestDtm'/></FDT>");
     }
     bool OnSetCommunication() override { return m_communicationAccepted; }
+    bool SetParameters(CDTMParameterDocument* /*document*/) override
+    {
+        ++m_parametersCalls;
+        if (m_parametersAnswer == TestDtmParameters::Throw)
+            throw CBaseException(DTM_LOCATION(u"TestDtm::SetParameters"), u"device refused the data", u"");
+        return m_parametersAnswer == TestDtmParameters::Accept;
+    }
     bool OnPrepareToReleaseCommunication(bool& signalsLater) override
     {
         if (m_signalsLater)
@@ -271,11 +291,14 @@ public:
     HRESULT GetSizeMax(ULARGE_INTEGER* size) override { return _GetSizeMax(size); }
     HRESULT InitNew() override { return _InitNew(); }
 
-    // --- IDtmParameter (SetParameters not yet), IDtmActiveXInformation, IDtmInformation, IFdtEvents
+    // --- IDtmParameter, IDtmActiveXInformation, IDtmInformation, IFdtEvents
 
     using CDTMBase::SetParameters;
     HRESULT GetParameters(BSTR path, BSTR* document) override { return _GetParameters(path, document); }
-    HRESULT SetParameters(BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT SetParameters(BSTR path, BSTR document, VARIANT_BOOL* result) override
+    {
+        return _SetParameters(path, document, result);
+    }
 
     HRESULT GetActiveXGuid(BSTR functionCall, BSTR* classId) override { return _GetActiveXGuid(functionCall, classId); }
     HRESULT GetActiveXProgId(BSTR functionCall, BSTR* progId) override
@@ -347,6 +370,8 @@ private:
     std::atomic<bool> m_supported{true};
     std::atomic<bool> m_signalsLater{false};
     std::atomic<bool> m_communicationAccepted{true};
+    std::atomic<TestDtmParameters> m_parametersAnswer{TestDtmParameters::Accept};
+    std::atomic<int> m_parametersCalls{0};
     mutable std::mutex m_languageLock;
     std::vector<std::u16string> m_languages; // guarded by m_languageLock
     std::u16string m_refusedLanguage;        // guarded by m_languageLock
