@@ -6,6 +6,7 @@
 
 #include "tests/framework/documents/DeviceTypeTestSupport.h"
 #include "tests/framework/dtmbase/DTMBaseImplTestRig.h"
+#include "tests/framework/dtmbase/FakeChannel.h"
 #include "tests/framework/dtmbase/TestDtm.h"
 #include "tests/framework/dtmbase/TraceCapture.h"
 #include "tests/framework/foundation/LogCapture.h"
@@ -727,7 +728,10 @@ TEST_F(DTMBaseEntryPointsTest, TheParameterDocumentShowsTheDtmsTagStatesAndDevic
         });
         EXPECT_NE(text.find(u"fdt:storageState=\"transient\""), std::u16string::npos) << "not saved yet";
         EXPECT_NE(text.find(u"fdt:dataSetState=\"validModified\""), std::u16string::npos) << Utf16ToUtf8(text);
-        EXPECT_NE(text.find(u"<DtmDevice fdt:tag=\"TT-1\""), std::u16string::npos) << Utf16ToUtf8(text);
+        EXPECT_NE(text.find(u"<DtmDevice fdt:tag=\"TT-1\"><BusInformation><Address value=\"7\"/></BusInformation>"
+                            u"</DtmDevice>"),
+                  std::u16string::npos)
+            << "the tag and the device's bus information only: " << Utf16ToUtf8(text);
         const size_t deviceType = text.find(u"<fdt:DtmDeviceType");
         EXPECT_NE(deviceType, std::u16string::npos);
         EXPECT_LT(deviceType, text.find(u"<DtmDevice ")) << "the device type first";
@@ -881,6 +885,131 @@ TEST_F(DTMBaseEntryPointsTest, AReceivedParameterDocumentIsHandedToTheDevicePart
     ASSERT_EQ(trace.Entries().size(), 1u);
     EXPECT_NE(trace.Entries()[0].find(u"<DtmDevice fdt:tag='T'/>"), std::u16string::npos) << "the document traced";
     EXPECT_EQ(dtm.ParametersCalls(), 0);
+}
+
+TEST_F(DTMBaseEntryPointsTest, TheParameterDocumentListsTheDtmsChannelsWithTheirInformation)
+{
+    TestDtm& dtm = Configured();
+    struct Channel
+    {
+        std::u16string path;
+        HRESULT pathResult;
+        LONG modes;
+        std::u16string protocols; // empty: none
+    };
+    const std::u16string oneCategory = u"<FDT xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><fdt:BusCategories>"
+                                       u"<fdt:BusCategory busCategory='B-1'/></fdt:BusCategories></FDT>";
+    const std::u16string noCategory = u"<FDT xmlns:fdt='x-schema:FDTDataTypesSchema.xml'/>";
+    // The element as serialised on its own carries the prefix's declaration.
+    const std::string kReferences = "<fdt:ChannelReferences xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">";
+    struct Row
+    {
+        const char* name;
+        std::u16string device; // the DtmDevice element of the document before; empty: as left
+        std::vector<Channel> channels;
+        std::string references; // the fdt:ChannelReferences element after; empty: none
+    };
+    const Row rows[] = {
+        {"two channels in dictionary order",
+         u"",
+         {{u"SYS-2/1", S_OK, 0, u""}, {u"SYS-2/2", S_OK, 0, u""}},
+         kReferences + "<fdt:ChannelReference idref=\"1\"/><fdt:ChannelReference idref=\"2\"/>"
+                       "</fdt:ChannelReferences>"},
+        {"no channel: the old element goes, none is made", u"", {}, ""},
+        {"flags 5 and one category",
+         u"",
+         {{u"SYS-2/1", S_OK, 5, oneCategory}},
+         kReferences + "<fdt:ChannelReference idref=\"1\"><fdt:ChannelInformation><fdt:BusCategories>"
+                       "<fdt:BusCategory busCategory=\"B-1\"/></fdt:BusCategories><fdt:ChannelModes>"
+                       "<fdt:ChannelMode channelMode=\"communication\"/><fdt:ChannelMode channelMode=\"processValue\"/>"
+                       "</fdt:ChannelModes></fdt:ChannelInformation></fdt:ChannelReference></fdt:ChannelReferences>"},
+        {"flags 0, no category",
+         u"",
+         {{u"SYS-2/1", S_OK, 0, noCategory}},
+         kReferences + "<fdt:ChannelReference idref=\"1\"><fdt:ChannelInformation><fdt:ChannelModes/>"
+                       "</fdt:ChannelInformation></fdt:ChannelReference></fdt:ChannelReferences>"},
+        {"a refused path gives an empty id",
+         u"",
+         {{u"SYS-2/7", E_FAIL, 0, u""}},
+         kReferences + "<fdt:ChannelReference idref=\"\"/></fdt:ChannelReferences>"},
+        {"a channel of the internal topology is skipped",
+         u"<DtmDevice fdt:tag=''><InternalTopology><fdt:ChannelReference idref='1'/></InternalTopology></DtmDevice>",
+         {{u"SYS-2/1", S_OK, 0, u""}, {u"SYS-2/2", S_OK, 0, u""}},
+         kReferences + "<fdt:ChannelReference idref=\"2\"/></fdt:ChannelReferences>"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        std::u16string text;
+        OnFrame([&] {
+            if (!row.device.empty())
+                dtm.Framework(u"test").GetParameterDocument()->LoadTemplate(
+                    _bstr_t(u"<FDT xmlns='x-schema:DTMParameterSchema.xml' "
+                            u"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>" +
+                            row.device + u"</FDT>"));
+            dtm.RemoveAllChannels();
+            int number = 0;
+            for (const Channel& spec : row.channels)
+            {
+                IFdtChannelPtr channel = FakeChannel::Create();
+                FakeChannel::From(channel)->SetChannelPath(spec.path, spec.pathResult);
+                FakeChannel::From(channel)->SetChannelModes(spec.modes);
+                if (!spec.protocols.empty())
+                    FakeChannel::From(channel)->SetSupportedProtocols(spec.protocols);
+                dtm.AddChannel(_bstr_t(u"ch" + std::u16string(1, static_cast<char16_t>(u'1' + number++))), channel);
+            }
+            BSTR document = nullptr;
+            EXPECT_EQ(dtm.GetParameters(nullptr, &document), S_OK);
+            text = document ? std::u16string(document) : std::u16string();
+            SysFreeString(document);
+        });
+        const IXMLDOMDocument2Ptr parsed = xmltest::Parse(text);
+        ASSERT_TRUE(parsed) << Utf16ToUtf8(text);
+        const IXMLDOMNodePtr references = xmltest::Select(parsed, u"//DtmDevice/fdt:ChannelReferences");
+        EXPECT_EQ(references ? xmltest::Xml(references) : std::string(), row.references) << Utf16ToUtf8(text);
+    }
+    OnFrame([&] { dtm.RemoveAllChannels(); });
+}
+
+TEST_F(DTMBaseEntryPointsTest, AParameterDocumentThatDoesNotValidateIsFilteredForTheFdtVersion)
+{
+    struct Case
+    {
+        const char* name;
+        const char* schemas; // null: no schema directory
+        bool flagKept;
+    };
+    const Case cases[] = {
+        {"a schema without the FDT 1.2.1 flag", "parameters", false},
+        {"no schemas: handed out as built", nullptr, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestDtm& dtm = Configured();
+        if (c.schemas)
+        {
+            const std::string directory = std::string(DTM_DTMBASE_FIXTURE_DIR) + "/" + c.schemas;
+            ASSERT_TRUE(GetXMLLoader()->AddSchemas(_bstr_t(directory.c_str()),
+                                                   {u"FDTDataTypesSchema.xml", u"DTMParameterSchema.xml"}));
+        }
+        LogCapture log;
+        std::u16string text;
+        OnFrame([&] {
+            dtm.SetFdtVersion(0);
+            // The flag of the newer version, as a document built for it carries it.
+            dtm.Framework(u"test").GetParameterDocument()->SetModifiedInDevice(true);
+            BSTR document = nullptr;
+            EXPECT_EQ(dtm.GetParameters(nullptr, &document), S_OK);
+            text = document ? std::u16string(document) : std::u16string();
+            SysFreeString(document);
+        });
+        EXPECT_EQ(text.find(u"fdt:modifiedInDevice") != std::u16string::npos, c.flagKept) << Utf16ToUtf8(text);
+        EXPECT_NE(text.find(u"<DtmDevice "), std::u16string::npos) << Utf16ToUtf8(text);
+        EXPECT_EQ(log.CountContaining(u"Level: 1,"), 0u)
+            << (log.Entries().empty() ? "" : Utf16ToUtf8(log.Entries()[0]));
+        GetXMLLoader()->ResetSchemaCache();
+    }
 }
 
 TEST_F(DTMBaseEntryPointsTest, FrameEventsAreAnsweredInEveryStateAndBlockTheDataSetLock)

@@ -3,6 +3,7 @@
 // attributes.
 #include "framework/dtmbase/DTMParameterDocumentImpl.h"
 
+#include "tests/framework/dtmbase/BusInformationDouble.h"
 #include "tests/framework/foundation/XMLTestSupport.h"
 
 #include "framework/foundation/LanguageSupport.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +53,50 @@ TEST_F(DTMParameterDocumentTest, AReceivedDocumentIsKeptAsGiven)
     document.SetTag(u"T2");
     EXPECT_EQ(U8(document.GetTag()), "T2");
     EXPECT_FALSE(document.HasExportedVariables());
+}
+
+TEST_F(DTMParameterDocumentTest, TheBusInformationGoesAfterTheChannelReferencesAndReplacesTheOldOne)
+{
+    const std::u16string open = u"<FDT xmlns='x-schema:DTMParameterSchema.xml' "
+                                u"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>";
+    struct Row
+    {
+        const char* name;
+        std::u16string device;
+        std::vector<std::u16string> addresses; // set in order
+        std::string expected;                  // the DtmDevice element after, as in the document
+    };
+    const Row rows[] = {
+        {"between the references and the exported variables",
+         u"<DtmDevice><fdt:ChannelReferences/><ExportedVariables/></DtmDevice>",
+         {u"7"},
+         "<DtmDevice><fdt:ChannelReferences/><BusInformation><Address value=\"7\"/></BusInformation>"
+         "<ExportedVariables/></DtmDevice>"},
+        {"an empty device: the only child",
+         u"<DtmDevice/>",
+         {u"7"},
+         "<DtmDevice><BusInformation><Address value=\"7\"/></BusInformation></DtmDevice>"},
+        {"twice: replaced",
+         u"<DtmDevice><ExportedVariables/></DtmDevice>",
+         {u"7", u"9"},
+         "<DtmDevice><BusInformation><Address value=\"9\"/></BusInformation><ExportedVariables/></DtmDevice>"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        CDTMParameterDocumentImpl document;
+        document.Initialize(nullptr, _bstr_t(open + row.device + u"</FDT>"));
+        for (const std::u16string& address : row.addresses)
+        {
+            BusInformationDouble bus(address);
+            document.SetBusInformation(&bus);
+        }
+        const std::string text = U8(document.GetXML());
+        EXPECT_NE(text.find(row.expected), std::string::npos) << text;
+        BusInformationDouble read(u"");
+        document.GetBusInformation(&read);
+        EXPECT_EQ(read.Parsed(), std::u16string(document.GetXML().view())) << "the whole text";
+    }
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 // calls see it: IFdtChannel and the satellite's IChannelConfiguration.
 //
 // It keeps the id given through SetChannelId and answers GetChannelPath with a
-// path and an HRESULT the test sets (S_OK and "" at first); the other
-// operations answer E_NOTIMPL. Made with Create and used on the thread that
+// path and an HRESULT the test sets (S_OK and "" at first), GetChannelModes and
+// GetSupportedProtocolsXML with the flags and text set (E_NOTIMPL until set);
+// the other operations answer E_NOTIMPL. Made with Create and used on the thread that
 // made it (a plain apartment object, no proxy of its own).
 //
 //   IFdtChannelPtr channel = FakeChannel::Create();
@@ -48,6 +49,17 @@ public:
         m_pathResult = hr;
     }
 
+    void SetChannelModes(LONG flags)
+    {
+        m_modes = flags;
+        m_modesResult = S_OK;
+    }
+    void SetSupportedProtocols(std::u16string protocols)
+    {
+        m_protocols = std::move(protocols);
+        m_protocolsResult = S_OK;
+    }
+
     // IFdtChannel
     HRESULT GetChannelPath(BSTR* path) override
     {
@@ -75,10 +87,22 @@ public:
     HRESULT SetParameterXML(BSTR) override { return E_NOTIMPL; }
     HRESULT GetParameterXML(BSTR*) override { return E_NOTIMPL; }
     HRESULT IsChannelProtected(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT GetChannelModes(LONG*) override { return E_NOTIMPL; }
+    HRESULT GetChannelModes(LONG* flags) override
+    {
+        if (!flags)
+            return E_POINTER;
+        *flags = m_modes;
+        return m_modesResult;
+    }
     HRESULT GetChannelTag(BSTR*) override { return E_NOTIMPL; }
     HRESULT SetChannelTag(BSTR) override { return E_NOTIMPL; }
-    HRESULT GetSupportedProtocolsXML(BSTR*) override { return E_NOTIMPL; }
+    HRESULT GetSupportedProtocolsXML(BSTR* protocols) override
+    {
+        if (!protocols)
+            return E_POINTER;
+        *protocols = SysAllocStringLen(m_protocols.data(), static_cast<UINT>(m_protocols.size()));
+        return m_protocolsResult;
+    }
     HRESULT AddSupportedProtocol(BSTR, BSTR) override { return E_NOTIMPL; }
     HRESULT EleventhOperation(BSTR, BSTR, BSTR, BSTR, BSTR) override { return E_NOTIMPL; }
     HRESULT TwelfthOperation(BSTR, BSTR) override { return E_NOTIMPL; }
@@ -87,4 +111,8 @@ private:
     std::u16string m_id;
     std::u16string m_path;
     HRESULT m_pathResult = S_OK;
+    LONG m_modes = 0;
+    HRESULT m_modesResult = E_NOTIMPL;
+    std::u16string m_protocols;
+    HRESULT m_protocolsResult = E_NOTIMPL;
 };

@@ -8,7 +8,8 @@
 // matter to the tests are scriptable: ConfigureLogger can throw (set before
 // the creation with SetNextSetup), the tag can be set or made to throw,
 // OnSetLanguage is recorded (and can refuse), SetParameters accepts, refuses or
-// throws as told (its calls counted), device types are accepted
+// throws as told (its calls counted), the parameter document gets a bus
+// information (address "7"), device types are accepted
 // unless refused, and an accepted device type registers the persisted tag
 // object (with functions: the functions document and the user-interface
 // function 2 as a device part has them); the information document is one small template. Destructions and
@@ -19,6 +20,8 @@
 //   CComObject<TestDtm>* dtm = nullptr;
 //   EXPECT_EQ(CComObject<TestDtm>::CreateInstance(&dtm), E_FAIL);   // on the frame thread
 #pragma once
+
+#include "tests/framework/dtmbase/BusInformationDouble.h"
 
 #include "framework/dtmbase/DTMBase.h"
 #include "framework/dtmbase/FunctionActiveX.h"
@@ -235,6 +238,12 @@ public:
         document->LoadTemplate(u"<FDT xmlns='x-schema:DTMInformationSchema.xml'><DtmInfo name='TestDtm'/></FDT>");
     }
     bool OnSetCommunication() override { return m_communicationAccepted; }
+    /// As a device part adds its address.
+    void FillParameterDocument(CDTMParameterDocument* document) override
+    {
+        BusInformationDouble bus(u"7");
+        document->SetBusInformation(&bus);
+    }
     bool SetParameters(CDTMParameterDocument* /*document*/) override
     {
         ++m_parametersCalls;
