@@ -237,8 +237,11 @@ void CDTMParameterDocumentImpl::FillChannels()
             const IFdtChannelPtr channel(raw, false);
             if (!channel)
                 continue;
+            // A text handed out with a failure is freed all the same, and not used.
             BSTR rawPath = nullptr;
-            const _bstr_t path = SUCCEEDED(channel->GetChannelPath(&rawPath)) ? _bstr_t(rawPath, false) : _bstr_t(u"");
+            const HRESULT pathResult = channel->GetChannelPath(&rawPath);
+            const _bstr_t answeredPath(rawPath, false);
+            const _bstr_t path = SUCCEEDED(pathResult) ? answeredPath : _bstr_t(u"");
             const _bstr_t id = CStringUtilities::SubstringAfterLast(path, u"/");
             if (internalTopology &&
                 XMLDomCalls::SelectFirst(m_document, u"//fdt:ChannelReference[@idref='" + id + u"']"))
@@ -268,8 +271,9 @@ void CDTMParameterDocumentImpl::FillChannelInformation(IFdtChannel* channel, IXM
     if (FAILED(configuration->GetChannelModes(&flags)))
         flags = 0;
     BSTR rawProtocols = nullptr;
-    const _bstr_t protocols =
-        SUCCEEDED(configuration->GetSupportedProtocolsXML(&rawProtocols)) ? _bstr_t(rawProtocols, false) : _bstr_t(u"");
+    const HRESULT protocolsResult = configuration->GetSupportedProtocolsXML(&rawProtocols);
+    const _bstr_t answeredProtocols(rawProtocols, false);
+    const _bstr_t protocols = SUCCEEDED(protocolsResult) ? answeredProtocols : _bstr_t(u"");
     if (protocols.view().empty())
         return;
     const IXMLDOMNodePtr information = NewElement(m_document, u"fdt:ChannelInformation");
