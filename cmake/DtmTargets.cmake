@@ -81,3 +81,18 @@ function(dtm_add_component name)
     "-Wl,--version-script=${DTM_COMPONENT_VERSION_SCRIPT}")
   dtm_set_warnings(${name})
 endfunction()
+
+# dtm_add_fuzzer(<Name> [DEPS <targets...>])
+#
+# A libFuzzer program <Name> from fuzz/<Name>.cpp, made part of the target
+# `fuzzers`. The fuzz preset compiles the whole project with the fuzzer's
+# coverage and the sanitizers; only these programs link libFuzzer's main.
+function(dtm_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${name} ${name}.cpp)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  dtm_set_warnings(${name})
+  add_dependencies(fuzzers ${name})
+endfunction()

@@ -9,7 +9,9 @@
 // the pages of the update's view changes (the status bar aside); every combo
 // box selects one of its items or none; a message box opens only for reason
 // 3000, titled "Response Code" with the critical icon.
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/ControlFuzzSupport.h"
+
+#include "framework/foundation/LittleEndian.h"
 
 #include "fuzz/FormState.h"
 
@@ -78,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const LONG reason = kReasons[data[0] % std::size(kReasons)];
-    const std::u16string text = Utf16(data + 1, size - 1);
+    const std::u16string text = CLittleEndian::ReadUtf16(data + 1, (size - 1) / 2);
     const _bstr_t owned(std::u16string_view{text});
     VARIANT details;
     VariantInit(&details);

@@ -14,7 +14,7 @@
 // page's and whose eleven attributes are "None" where unused and otherwise
 // upper-case hex digits of the width their bytes take in the request data, and
 // which the business object's write engine accepts; nothing else escapes.
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/ControlFuzzSupport.h"
 #include "tests/ui/converter/ConverterDevicePart.h"
 
 #include "ui/converter/ConverterForm.h"
@@ -124,33 +124,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     catch (...)
     {
-        Fail("an exception escaped the builder");
+        FUZZ_FAIL("an exception escaped the builder");
     }
 
     using ConverterWrites::Outcome;
     switch (write.outcome)
     {
     case Outcome::Failed:
-        Require(!write.message, "a silent failure shows nothing");
+        FUZZ_CHECK(!write.message, "a silent failure shows nothing");
         RequireAllNone(write);
         break;
     case Outcome::Refused:
-        Require(
+        FUZZ_CHECK(
             write.message && !write.message->title.empty() &&
                 (write.message->text == PageWriting::kSelectValue || write.message->text == PageWriting::kInvalidValue),
             "a refusal names its field");
         RequireAllNone(write);
         break;
     case Outcome::NotSent:
-        Require(!write.message, "a check not met shows nothing");
+        FUZZ_CHECK(!write.message, "a check not met shows nothing");
         RequireAllNone(write);
         break;
     case Outcome::Send:
     {
-        Require(page != nullptr, "only a page with a write sends");
-        Require(static_cast<int>(write.request) == page->request, "the page's write");
+        FUZZ_CHECK(page != nullptr, "only a page with a write sends");
+        FUZZ_CHECK(static_cast<int>(write.request) == page->request, "the page's write");
         RequireWidths(write, page->widths);
-        Require(ConverterEngineSends(page->request, write.attributes), "the write engine accepts the write");
+        FUZZ_CHECK(ConverterEngineSends(page->request, write.attributes), "the write engine accepts the write");
         break;
     }
     }

@@ -5,7 +5,7 @@
 //   const std::u16string before = FormState::StateOf(control);
 #pragma once
 
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/ControlFuzzSupport.h"
 
 #include "platform/ui/CaptionedControl.h"
 #include "platform/ui/ComboBox.h"
@@ -110,11 +110,11 @@ void RequireUpdateKeepsTheRest(Fixture& fixture, LONG reason, VARIANT details, O
     const std::size_t boxesBefore = fixture.Boxes().Shown().size();
     try
     {
-        Require(fixture.Control().UpdateUI(reason, details) == S_OK, "UpdateUI answers S_OK");
+        FUZZ_CHECK(fixture.Control().UpdateUI(reason, details) == S_OK, "UpdateUI answers S_OK");
     }
     catch (...)
     {
-        Fail("an exception escaped UpdateUI");
+        FUZZ_FAIL("an exception escaped UpdateUI");
     }
     const std::map<std::u16string, std::u16string> after = outside(form, reason);
     for (const auto& [path, state] : before)
@@ -122,20 +122,20 @@ void RequireUpdateKeepsTheRest(Fixture& fixture, LONG reason, VARIANT details, O
         if (after.at(path) == state)
             continue;
         std::fprintf(stderr, "reason %d changed %s\n", static_cast<int>(reason), Utf16ToUtf8(path).c_str());
-        Fail("no control outside the view's pages changes");
+        FUZZ_FAIL("no control outside the view's pages changes");
     }
     for (const ui::Control* control : form.Controls())
     {
         if (control->Kind() != ui::ControlKind::ComboBox)
             continue;
         const auto& combo = static_cast<const ui::ComboBox&>(*control);
-        Require(combo.ListIndex() >= -1 && combo.ListIndex() < combo.ItemCount(), "a combo selects an item or none");
+        FUZZ_CHECK(combo.ListIndex() >= -1 && combo.ListIndex() < combo.ItemCount(), "a combo selects an item or none");
     }
     const std::vector<ui::ShownMessageBox>& boxes = fixture.Boxes().Shown();
     for (std::size_t box = boxesBefore; box < boxes.size(); ++box)
-        Require(reason == 3000 && boxes[box].title == u"Response Code" &&
-                    boxes[box].icon == ui::MessageBoxIcon::Critical,
-                "only a response code opens a box");
+        FUZZ_CHECK(reason == 3000 && boxes[box].title == u"Response Code" &&
+                       boxes[box].icon == ui::MessageBoxIcon::Critical,
+                   "only a response code opens a box");
 }
 
 } // namespace FormState

@@ -1,123 +1,132 @@
-// FuzzSupport: what the control fuzz targets share: the failure that stops the
-// fuzzer, the input's UTF-16LE texts, the check of a write's attributes, and a
-// control of one build bound to a stand-in business object on the fuzzer's
-// thread. For fuzz targets only.
+// Shared pieces of the fuzz targets: the input as text, inputs in parts, a
+// scratch file for the readers that take a path, and the check that turns a
+// broken promise of the code into a crash libFuzzer reports and keeps.
 //
-//   static BoundControl<CConverterUserCntrlClass<PrjCNV40DTM>> fixture;
-//   Require(fixture.Control().UpdateUI(reason, details) == S_OK, "UpdateUI answers S_OK");
+// Only the programs under fuzz/ include it; each calls it from its one
+// LLVMFuzzerTestOneInput, on libFuzzer's one thread.
+//
+//   const std::u16string text = fuzz::TextOf(data, size);
+//   FUZZ_CHECK(again == first, "the text reloads to another text");
 #pragma once
 
-#include "host/StandInBusinessObject.h"
-
-#include "platform/com/Bstr.h"
-#include "platform/ui/ScriptedMessageBoxes.h"
+#include "platform/com/Utf.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
-/// Stops the fuzzer: a property does not hold.
-[[noreturn]] inline void Fail(const char* what)
+#include <unistd.h>
+
+namespace fuzz {
+
+/// The input as UTF-16 text. After the bytes FF FE the rest are UTF-16LE code units
+/// (an odd last byte is dropped), so any code unit, an unpaired surrogate too, can
+/// be reached; otherwise the input is UTF-8, whose bad bytes read as U+FFFD, so
+/// the seeds and dictionaries stay readable text.
+inline std::u16string TextOf(const std::uint8_t* data, std::size_t size)
 {
-    std::fprintf(stderr, "fuzz target: %s\n", what);
+    if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE)
+    {
+        std::u16string text;
+        for (std::size_t at = 2; at + 1 < size; at += 2)
+            text += static_cast<char16_t>(data[at] | (data[at + 1] << 8));
+        return text;
+    }
+    return Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size));
+}
+
+/// The input as bytes.
+inline std::string_view BytesOf(const std::uint8_t* data, std::size_t size)
+{
+    return std::string_view(reinterpret_cast<const char*>(data), size);
+}
+
+/// The parts of `text` between the separator lines "\n--\n"; the last part runs to
+/// the end. Always as many parts as asked for (missing ones are empty).
+template <class Char>
+std::vector<std::basic_string<Char>> SplitParts(std::basic_string_view<Char> text, std::size_t parts)
+{
+    static constexpr Char kSeparator[] = {'\n', '-', '-', '\n'};
+    const std::basic_string_view<Char> separator(kSeparator, 4);
+    std::vector<std::basic_string<Char>> result;
+    while (result.size() + 1 < parts)
+    {
+        const std::size_t at = text.find(separator);
+        if (at == std::basic_string_view<Char>::npos)
+            break;
+        result.emplace_back(text.substr(0, at));
+        text.remove_prefix(at + separator.size());
+    }
+    result.emplace_back(text);
+    result.resize(parts);
+    return result;
+}
+
+/// A directory of this process under the system's temporary directory, removed
+/// when the program ends normally, for readers that only read files.
+class ScratchDirectory
+{
+public:
+    ScratchDirectory()
+        : m_path(std::filesystem::temp_directory_path() / ("dtm-fuzz-" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(m_path);
+    }
+    ~ScratchDirectory()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    /// Writes `bytes` as the file `name` (replacing it) and answers its path.
+    std::u16string Write(const std::string& name, std::string_view bytes) const
+    {
+        const std::filesystem::path file = m_path / name;
+        std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+        return Utf8ToUtf16(file.string());
+    }
+    /// Copies the file at `source` in as `name`.
+    void CopyIn(const std::filesystem::path& source, const std::string& name) const
+    {
+        std::filesystem::copy_file(source, m_path / name, std::filesystem::copy_options::overwrite_existing);
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+/// Reports a broken promise and aborts, so that libFuzzer keeps the input.
+[[noreturn]] inline void Fail(const char* file, int line, const char* what, std::u16string_view detail)
+{
+    std::fprintf(stderr, "%s:%d: %s\n", file, line, what);
+    if (!detail.empty())
+        std::fprintf(stderr, "  %s\n", Utf16ToUtf8(detail).c_str());
     std::abort();
 }
 
-inline void Require(bool condition, const char* what)
-{
-    if (!condition)
-        Fail(what);
-}
+} // namespace fuzz
 
-/// `size` bytes as UTF-16LE; an odd last byte is dropped.
-inline std::u16string Utf16(const std::uint8_t* data, std::size_t size)
-{
-    std::u16string text;
-    for (std::size_t k = 0; k + 1 < size; k += 2)
-        text.push_back(static_cast<char16_t>(data[k] | (data[k + 1] << 8)));
-    return text;
-}
+/// Fails the run when `condition` does not hold; `what` says which promise broke.
+#define FUZZ_CHECK(condition, what)                                                                                    \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!(condition))                                                                                              \
+            ::fuzz::Fail(__FILE__, __LINE__, what, {});                                                                \
+    } while (false)
 
-/// `size` bytes as UTF-16LE, split at U+000A.
-inline std::vector<std::u16string> TextParts(const std::uint8_t* data, std::size_t size)
-{
-    std::vector<std::u16string> parts(1);
-    for (char16_t c : Utf16(data, size))
-    {
-        if (c == u'\n')
-            parts.emplace_back();
-        else
-            parts.back().push_back(c);
-    }
-    return parts;
-}
-
-inline bool IsUpperHex(std::u16string_view text)
-{
-    for (char16_t c : text)
-        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')))
-            return false;
-    return true;
-}
-
-/// A write's attributes: upper-case hex of `widths[k]` digits, "None" after them.
-template <class Write>
-void RequireWidths(const Write& write, const std::vector<std::size_t>& widths)
-{
-    for (std::size_t position = 0; position < write.attributes.size(); ++position)
-    {
-        const std::u16string& attribute = write.attributes[position];
-        if (position >= widths.size())
-        {
-            Require(attribute == u"None", "an unused attribute is \"None\"");
-            continue;
-        }
-        Require(attribute.size() == widths[position], "an attribute has the width of its bytes");
-        Require(IsUpperHex(attribute), "an attribute is upper-case hex");
-    }
-}
-
-/// What sends nothing carries only "None".
-template <class Write>
-void RequireAllNone(const Write& write)
-{
-    for (const std::u16string& attribute : write.attributes)
-        Require(attribute == u"None", "nothing to send has only \"None\"");
-}
-
-/// A control of class `ControlClass` bound to a business object, its start-up read done.
-template <class ControlClass>
-class BoundControl
-{
-public:
-    BoundControl()
-    {
-        Require(SUCCEEDED(CComObject<CStandInBusinessObject>::CreateInstance(&m_dtm)), "business object");
-        m_dtm->AddRef();
-        Require(SUCCEEDED(CComObject<ControlClass>::CreateInstance(&m_control)), "control");
-        m_control->AddRef();
-        m_control->Form().SetMessageBoxes(m_boxes);
-        VARIANT_BOOL bound = VARIANT_FALSE;
-        Require(m_control->Init(_bstr_t(u"fuzz").GetBSTR(), nullptr, m_dtm->GetUnknown(), &bound) == S_OK &&
-                    bound == VARIANT_TRUE,
-                "binding");
-        // The start-up timer arms the first-connect read the first online notice sends.
-        m_control->Form().Clock().Advance(1200);
-    }
-    BoundControl(const BoundControl&) = delete;
-    BoundControl& operator=(const BoundControl&) = delete;
-
-    ControlClass& Control() { return *m_control; }
-    CStandInBusinessObject& Dtm() { return *m_dtm; }
-    const ui::ScriptedMessageBoxes& Boxes() const { return *m_boxes; }
-
-private:
-    std::shared_ptr<ui::ScriptedMessageBoxes> m_boxes = std::make_shared<ui::ScriptedMessageBoxes>();
-    CComObject<CStandInBusinessObject>* m_dtm = nullptr;
-    CComObject<ControlClass>* m_control = nullptr;
-};
+/// FUZZ_CHECK with a text that shows the values involved.
+#define FUZZ_CHECK_TEXT(condition, what, detail)                                                                       \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!(condition))                                                                                              \
+            ::fuzz::Fail(__FILE__, __LINE__, what, detail);                                                            \
+    } while (false)

@@ -18,7 +18,9 @@
 // "Response Code"; a date either fails with one of its two errors (and the
 // control's GetConverteDate with the matching HRESULT) or gives six upper-case
 // hex digits whose day, month and year are in range and are the text's numbers.
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/ControlFuzzSupport.h"
+
+#include "framework/foundation/LittleEndian.h"
 
 #include "fuzz/FormState.h"
 
@@ -135,7 +137,7 @@ void FuzzView(Fixture& fixture, const std::uint8_t* data, std::size_t size)
     if (size < 2)
         return;
     const LONG reason = kViewReasons[data[1] % std::size(kViewReasons)];
-    const std::u16string text = Utf16(data + 2, size - 2);
+    const std::u16string text = CLittleEndian::ReadUtf16(data + 2, (size - 2) / 2);
     const _bstr_t owned(std::u16string_view{text});
     VARIANT details;
     VariantInit(&details);
@@ -151,7 +153,7 @@ void FuzzUpdate(Fixture& fixture, const std::uint8_t* data, std::size_t size)
         return;
     const LONG reason = static_cast<LONG>(static_cast<std::uint32_t>(data[1]) | (data[2] << 8) | (data[3] << 16) |
                                           (static_cast<std::uint32_t>(data[4]) << 24));
-    const std::u16string text = Utf16(data + 6, size - 6);
+    const std::u16string text = CLittleEndian::ReadUtf16(data + 6, (size - 6) / 2);
     const _bstr_t owned(std::u16string_view{text});
 
     VARIANT details;
@@ -183,12 +185,12 @@ void FuzzUpdate(Fixture& fixture, const std::uint8_t* data, std::size_t size)
     Update(fixture, reason, details);
 
     const std::u16string after = isText ? ExpectedState(before, given) : before;
-    Require(fixture.Control().ConnectionState() == after, "the connection state is the parser's");
+    FUZZ_CHECK(fixture.Control().ConnectionState() == after, "the connection state is the parser's");
     const std::u16string& panel = fixture.Control().Controls().StatusBar.Panel(1).Text();
     if (isText)
-        Require(panel == (after == u"Connected" ? u"Connected" : u"Disconnected"), "panel 1 shows the state");
+        FUZZ_CHECK(panel == (after == u"Connected" ? u"Connected" : u"Disconnected"), "panel 1 shows the state");
     else
-        Require(panel == panelBefore, "an update without a text leaves panel 1");
+        FUZZ_CHECK(panel == panelBefore, "an update without a text leaves panel 1");
     fixture.Dtm().Log().Clear();
 }
 
@@ -232,7 +234,7 @@ int HexByte(std::u16string_view digits)
     int value = 0;
     for (char16_t c : digits)
     {
-        Require((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'), "upper-case hex digits");
+        FUZZ_CHECK((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'), "upper-case hex digits");
         value = value * 16 + (c <= u'9' ? c - u'0' : c - u'A' + 10);
     }
     return value;
@@ -240,7 +242,7 @@ int HexByte(std::u16string_view digits)
 
 void FuzzDate(Fixture& fixture, const std::uint8_t* data, std::size_t size)
 {
-    const std::u16string text = Utf16(data + 1, size - 1);
+    const std::u16string text = CLittleEndian::ReadUtf16(data + 1, (size - 1) / 2);
     enum class Outcome
     {
         Digits,
@@ -263,11 +265,11 @@ void FuzzDate(Fixture& fixture, const std::uint8_t* data, std::size_t size)
 
     if (outcome == Outcome::Digits)
     {
-        Require(digits.size() == 6, "six hex digits");
+        FUZZ_CHECK(digits.size() == 6, "six hex digits");
         const int day = HexByte(std::u16string_view(digits).substr(0, 2));
         const int month = HexByte(std::u16string_view(digits).substr(2, 2));
         const int year = HexByte(std::u16string_view(digits).substr(4, 2)) + 1900;
-        Require(day >= 1 && day <= 31 && month >= 1 && month <= 12 && year <= 2155, "values in range");
+        FUZZ_CHECK(day >= 1 && day <= 31 && month >= 1 && month <= 12 && year <= 2155, "values in range");
         // The fields as the walk takes them: up to "/", the year up to the next one.
         std::u16string_view rest(text);
         std::u16string_view fields[3];
@@ -277,8 +279,9 @@ void FuzzDate(Fixture& fixture, const std::uint8_t* data, std::size_t size)
             fields[f] = rest.substr(0, slash);
             rest = slash == std::u16string_view::npos ? std::u16string_view() : rest.substr(slash + 1);
         }
-        Require(IsFieldsNumber(fields[0], day) && IsFieldsNumber(fields[1], month) && IsFieldsNumber(fields[2], year),
-                "each value is the text's number");
+        FUZZ_CHECK(IsFieldsNumber(fields[0], day) && IsFieldsNumber(fields[1], month) &&
+                       IsFieldsNumber(fields[2], year),
+                   "each value is the text's number");
     }
 
     // The control's dispatch method reads the date box, which keeps its text up to a U+0000.
@@ -287,9 +290,9 @@ void FuzzDate(Fixture& fixture, const std::uint8_t* data, std::size_t size)
         return;
     fixture.Control().Controls().dateBox.SetText(text);
     _UserCntrl* own = nullptr;
-    Require(fixture.Control().GetUnknown()->QueryInterface(PrjTMX330DTM::kProfile.userCntrlId,
-                                                           reinterpret_cast<void**>(&own)) == S_OK,
-            "the control's own interface");
+    FUZZ_CHECK(fixture.Control().GetUnknown()->QueryInterface(PrjTMX330DTM::kProfile.userCntrlId,
+                                                              reinterpret_cast<void**>(&own)) == S_OK,
+               "the control's own interface");
     VARIANT converted;
     VariantInit(&converted);
     const HRESULT hr = own->GetConverteDate(&converted);
@@ -297,9 +300,9 @@ void FuzzDate(Fixture& fixture, const std::uint8_t* data, std::size_t size)
     const HRESULT expected = outcome == Outcome::Digits       ? S_OK
                              : outcome == Outcome::Unreadable ? DISP_E_TYPEMISMATCH
                                                               : DISP_E_OVERFLOW;
-    Require(hr == expected, "GetConverteDate answers as the conversion does");
+    FUZZ_CHECK(hr == expected, "GetConverteDate answers as the conversion does");
     if (hr == S_OK)
-        Require(converted.vt == VT_BSTR && BstrView(converted.bstrVal) == digits, "the same digits");
+        FUZZ_CHECK(converted.vt == VT_BSTR && BstrView(converted.bstrVal) == digits, "the same digits");
     VariantClear(&converted);
 }
 

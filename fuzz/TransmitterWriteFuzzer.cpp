@@ -16,7 +16,7 @@
 // eleven attributes are "None" where unused and otherwise upper-case hex
 // digits of the width their bytes take in the request data, and which the
 // business object's write engine accepts; nothing else escapes.
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/ControlFuzzSupport.h"
 
 #include "tests/ui/transmitter/DevicePartTables.h"
 
@@ -155,36 +155,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     catch (...)
     {
-        Fail("an exception escaped the builder");
+        FUZZ_FAIL("an exception escaped the builder");
     }
 
     using TransmitterWrites::Outcome;
     switch (write.outcome)
     {
     case Outcome::Failed:
-        Require(!write.message, "a silent failure shows nothing");
+        FUZZ_CHECK(!write.message, "a silent failure shows nothing");
         RequireAllNone(write);
         break;
     case Outcome::Refused:
-        Require(write.message && !write.message->title.empty() &&
-                    (write.message->text == TransmitterWrites::kSelectValue ||
-                     write.message->text == TransmitterWrites::kInvalidValue),
-                "a refusal names its field");
+        FUZZ_CHECK(write.message && !write.message->title.empty() &&
+                       (write.message->text == TransmitterWrites::kSelectValue ||
+                        write.message->text == TransmitterWrites::kInvalidValue),
+                   "a refusal names its field");
         RequireAllNone(write);
         break;
     case Outcome::NotSent:
-        Require(page || !write.message, "a page without a write shows nothing");
-        Require(!write.message ||
-                    (write.message->text == TransmitterWrites::kInvalidValue && write.message->title == u"Damping"),
-                "only the damping check shows its message");
+        FUZZ_CHECK(page || !write.message, "a page without a write shows nothing");
+        FUZZ_CHECK(!write.message ||
+                       (write.message->text == TransmitterWrites::kInvalidValue && write.message->title == u"Damping"),
+                   "only the damping check shows its message");
         RequireAllNone(write);
         break;
     case Outcome::Send:
     {
-        Require(page != nullptr, "only a page with a write sends");
-        Require(static_cast<int>(write.request) == page->request, "the page's write");
+        FUZZ_CHECK(page != nullptr, "only a page with a write sends");
+        FUZZ_CHECK(static_cast<int>(write.request) == page->request, "the page's write");
         RequireWidths(write, page->widths);
-        Require(PassesWriteEngineCheck(page->request, write.attributes), "the write engine accepts the write");
+        FUZZ_CHECK(PassesWriteEngineCheck(page->request, write.attributes), "the write engine accepts the write");
         break;
     }
     }
