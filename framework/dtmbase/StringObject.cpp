@@ -27,6 +27,22 @@ _bstr_t Unwrapped(const _bstr_t& xml)
     return xml;
 }
 
+/// The text as it is stored: unchanged, unless Unwrapped would take it for a
+/// wrapped text; then it is wrapped, so that Unwrapped gives it back. A
+/// StringObject element can only stand in a text that spells its name.
+_bstr_t Stored(const _bstr_t& value)
+{
+    if (value.view().find(u"StringObject") == std::u16string_view::npos || Unwrapped(value).view() == value.view())
+        return value;
+    const IXMLDOMDocument2Ptr document = XMLDomCalls::CreateRunningObject<IXMLDOMDocument2>(CLSID_DOMDocument30);
+    if (!document)
+        _com_issue_error(E_POINTER);
+    IXMLDOMElementPtr element;
+    XMLDomCalls::Check(document->createElement(_bstr_t(u"StringObject"), &element));
+    XMLDomCalls::Check(element->put_text(value));
+    return XMLDomCalls::NodeXml(element);
+}
+
 } // namespace
 
 CStringObject::CStringObject()
@@ -49,7 +65,7 @@ void CStringObject::LoadFromXML(const _bstr_t& xml)
 
 _bstr_t CStringObject::WriteToXML()
 {
-    return GetString();
+    return Stored(GetString());
 }
 
 bool CStringObject::IsDirty() const

@@ -4,6 +4,8 @@
 // parts keep the DTM's tag in one. The text is stored in the data set as it
 // stands, with no XML around it; a stored text of the form
 // <StringObject>...</StringObject> (older data sets) reads back as its content.
+// A text that would itself read as such a wrapped text is stored wrapped, so
+// every text reads back as it was set.
 //
 //   CStringObject tag;
 //   tag.SetValue(u"TMX330");                       // dirty
@@ -30,7 +32,8 @@ public:
     /// The content of the first "StringObject" element when `xml` is an XML text
     /// that holds one, else `xml` as given. Never fails; clean afterwards.
     void LoadFromXML(const _bstr_t& xml) override;
-    /// The text unchanged.
+    /// The text unchanged, unless LoadFromXML would unwrap it: then the text in a
+    /// "StringObject" element, which LoadFromXML reads back as the text.
     _bstr_t WriteToXML() override;
     bool IsDirty() const override;
     void ClearDirty() override;

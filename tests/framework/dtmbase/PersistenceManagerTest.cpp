@@ -1,5 +1,6 @@
 // CPersistenceManager on its own, against recording doubles: the exact bytes of
-// a saved data set, the fields each stream version carries, failing Strings,
+// a saved data set, the fields each stream version carries, an object text that
+// must survive a save and a load, failing Strings,
 // the size query, the dirty state after loads and saves, the events around
 // them, and the destruction with a lock still held.
 #include "framework/dtmbase/PersistenceManager.h"
@@ -253,6 +254,25 @@ TEST_F(PersistenceManagerTest, AStringLongerThanTheStreamFailsTheLoadAfterTheLas
         EXPECT_EQ(dtm.Load(row.stream), ERR_STD_EXCEPTION);
         EXPECT_EQ(dtm.owner.LibraryEvents(), row.events);
     }
+}
+
+TEST_F(PersistenceManagerTest, AnObjectTextThatReadsAsAWrappedTextLoadsTheSameAfterASave)
+{
+    // An older data set whose address is a wrapped text holding a wrapped text: saved
+    // as it was read, it lost its outer element on the next load.
+    const Bytes older = Join({String(kDeviceTypeText), String(u"tag"),
+                              String(u"<StringObject>&lt;StringObject&gt;x&lt;/StringObject&gt;</StringObject>")});
+    ASSERT_EQ(m_dtm.Load(older), 0);
+    ASSERT_EQ(Text(m_dtm.address.GetString()), u"<StringObject>x</StringObject>");
+    const IStreamPtr saved = StreamOf({});
+    m_dtm.manager.Save(saved, false);
+
+    PersistedDtm again;
+    ASSERT_EQ(again.Load(AllBytes(saved)), 0);
+    EXPECT_EQ(Text(again.address.GetString()), u"<StringObject>x</StringObject>");
+    const IStreamPtr resaved = StreamOf({});
+    again.manager.Save(resaved, false);
+    EXPECT_EQ(AllBytes(resaved), AllBytes(saved));
 }
 
 TEST_F(PersistenceManagerTest, TheSizeIsWhatTheNextSaveWritesWithoutEventOrDirtyChange)

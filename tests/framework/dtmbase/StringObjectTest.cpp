@@ -1,5 +1,6 @@
-// CStringObject: a change marks it dirty only when the text really changes, and
-// a stored text reads back as written unless it is a StringObject element.
+// CStringObject: a change marks it dirty only when the text really changes, a
+// stored text reads back as written unless it is a StringObject element, and
+// every text set reads back as it was set.
 #include "framework/dtmbase/StringObject.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,37 @@ TEST(StringObjectTest, LoadFromXMLUnwrapsAStringObjectElementAndKeepsAnyOtherTex
         EXPECT_EQ(std::u16string(object.GetString().view()), row.value);
         EXPECT_EQ(std::u16string(object.WriteToXML().view()), row.value);
         EXPECT_FALSE(object.IsDirty());
+    }
+}
+
+TEST(StringObjectTest, ATextThatReadsAsAWrappedTextIsStoredWrappedAndReadsBackAsSet)
+{
+    struct Row
+    {
+        const char16_t* value;
+        bool wrapped; // stored in a StringObject element
+    };
+    const Row rows[] = {
+        {u"<StringObject>A</StringObject>", true},
+        {u"<BusInformation><StringObject>3</StringObject></BusInformation>", true},
+        {u"<StringObject/>", true},
+        {u"<StringObject>a &amp; b</StringObject>\r\n", true},
+        {u"<StringObject>abc", false},
+        {u"<BusInformation><SlaveAddress slaveAddress='0'/></BusInformation>", false},
+        {u"StringObject", false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(Narrow(_bstr_t(row.value)));
+        CStringObject object;
+        object.SetValue(row.value);
+        const _bstr_t stored = object.WriteToXML();
+        EXPECT_EQ(stored.view() != std::u16string_view(row.value), row.wrapped) << Narrow(stored);
+
+        CStringObject reread;
+        reread.LoadFromXML(stored);
+        EXPECT_EQ(std::u16string(reread.GetString().view()), row.value);
+        EXPECT_EQ(reread.WriteToXML().view(), stored.view());
     }
 }
 
