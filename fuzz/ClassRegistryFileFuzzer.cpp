@@ -15,8 +15,7 @@ bool IsEmpty(const ClassRegistryFile& file)
 {
     const RegistrationData& data = file.data;
     return file.progIds.empty() && data.moduleName.empty() && data.modulePath.empty() && data.appIdName.empty() &&
-           data.appIdModuleKey.empty() && data.classes.empty() && data.typeLibraries.empty() &&
-           data.appId == GUID{};
+           data.appIdModuleKey.empty() && data.classes.empty() && data.typeLibraries.empty() && data.appId == GUID{};
 }
 
 bool SameProgIds(const std::vector<ProgIdRegistration>& a, const std::vector<ProgIdRegistration>& b)

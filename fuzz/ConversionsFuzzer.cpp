@@ -81,8 +81,8 @@ Outcome<T> RuntimeReading(const std::string& text, int base, bool isSigned, long
     const std::string_view used(text.c_str(), static_cast<std::size_t>(end - text.c_str()));
     if (!whole || (!isSigned && used.find('-') != std::string_view::npos))
         outcome.refusal = "Input format is not valid";
-    else if (errno == ERANGE || (isSigned ? signedValue < low || signedValue > static_cast<long long>(high)
-                                          : unsignedValue > high))
+    else if (errno == ERANGE ||
+             (isSigned ? signedValue < low || signedValue > static_cast<long long>(high) : unsignedValue > high))
         outcome.refusal = "Value is out of range";
     else
         outcome.value = isSigned ? static_cast<T>(signedValue) : static_cast<T>(unsignedValue);
@@ -92,8 +92,8 @@ Outcome<T> RuntimeReading(const std::string& text, int base, bool isSigned, long
 template <class T>
 void CheckSame(const Outcome<T>& got, const Outcome<T>& expected, const char* what, std::u16string_view text)
 {
-    FUZZ_CHECK_TEXT(got.value == expected.value && got.refusal == expected.refusal && got.empty == expected.empty,
-                    what, text);
+    FUZZ_CHECK_TEXT(got.value == expected.value && got.refusal == expected.refusal && got.empty == expected.empty, what,
+                    text);
 }
 
 void CheckNumbers(std::u16string_view view)
@@ -112,8 +112,8 @@ void CheckNumbers(std::u16string_view view)
                       "to_long reads a text unlike strtoll", view);
             CheckSame(asUlong, RuntimeReading<ULONG>(narrow, base, false, 0, UINT32_MAX),
                       "to_ulong reads a text unlike strtoull", view);
-            CheckSame(asByte, RuntimeReading<BYTE>(narrow, base, false, 0, 0xFF), "to_byte reads a text unlike strtoull",
-                      view);
+            CheckSame(asByte, RuntimeReading<BYTE>(narrow, base, false, 0, 0xFF),
+                      "to_byte reads a text unlike strtoull", view);
         }
         FUZZ_CHECK(asByte.value.has_value() == (asUlong.value.has_value() && *asUlong.value <= 0xFF),
                    "to_byte and to_ulong disagree");

@@ -26,22 +26,19 @@ void Ask(Call call)
         (void)call();
     }
     catch (const CBaseException&)
-    {
-    }
+    {}
     catch (const _com_error&)
-    {
-    }
+    {}
     catch (const std::exception&)
-    {
-    }
+    {}
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool schemas = GetXMLLoader()->AddSchemas(
-        _bstr_t(DTM_FUZZ_DOCUMENTS_FIXTURES "/protocols"), {u"FDTDataTypesSchema.xml", u"DTMProtocolsSchema.xml"});
+    static const bool schemas = GetXMLLoader()->AddSchemas(_bstr_t(DTM_FUZZ_DOCUMENTS_FIXTURES "/protocols"),
+                                                           {u"FDTDataTypesSchema.xml", u"DTMProtocolsSchema.xml"});
     FUZZ_CHECK(schemas, "the protocols schemas do not load");
 
     const _bstr_t text(fuzz::TextOf(data, size));

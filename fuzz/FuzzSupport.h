@@ -74,8 +74,7 @@ std::vector<std::basic_string<Char>> SplitParts(std::basic_string_view<Char> tex
 class ScratchDirectory
 {
 public:
-    ScratchDirectory()
-        : m_path(std::filesystem::temp_directory_path() / ("dtm-fuzz-" + std::to_string(::getpid())))
+    ScratchDirectory() : m_path(std::filesystem::temp_directory_path() / ("dtm-fuzz-" + std::to_string(::getpid())))
     {
         std::filesystem::create_directories(m_path);
     }

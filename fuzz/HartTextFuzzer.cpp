@@ -93,8 +93,8 @@ void CheckAsciiRoundTrip(std::u16string_view text, int n, std::size_t skip, Deco
                "ASCII encodes to other than 2 upper-case hex digits per character");
     const auto decoded = Run([&] { return decode(*hex); });
     FUZZ_CHECK(decoded.has_value(), "encoded ASCII does not decode");
-    FUZZ_CHECK_TEXT(*decoded == Padded(text, static_cast<std::size_t>(n)).substr(skip),
-                    "ASCII decodes to another text", text);
+    FUZZ_CHECK_TEXT(*decoded == Padded(text, static_cast<std::size_t>(n)).substr(skip), "ASCII decodes to another text",
+                    text);
 }
 
 } // namespace

@@ -215,8 +215,7 @@ void LoadRepository(std::string_view bytes)
         FUZZ_CHECK(e.GetErrorCode() == ERR_STREAM_ERROR, "a repository fails to load with another error");
     }
     catch (const std::runtime_error&)
-    {
-    }
+    {}
     const std::string saved = SavedRepository(repository);
 
     IStreamPtr again = StreamOf(saved);

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr VARTYPE kTypes[] = {VT_I1, VT_UI1, VT_I2,  VT_UI2, VT_I4, VT_UI4, VT_I8,      VT_UI8,
-                              VT_INT, VT_UINT, VT_R4, VT_R8, VT_CY, VT_BOOL, VT_DECIMAL, VT_DATE};
+constexpr VARTYPE kTypes[] = {VT_I1,  VT_UI1,  VT_I2, VT_UI2, VT_I4, VT_UI4,  VT_I8,      VT_UI8,
+                              VT_INT, VT_UINT, VT_R4, VT_R8,  VT_CY, VT_BOOL, VT_DECIMAL, VT_DATE};
 
 /// Same type and the same value; reals by their bits, so that NaN equals itself.
 bool SameValue(const VARIANT& a, const VARIANT& b)

@@ -52,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     IXMLDOMNodePtr root;
     FUZZ_CHECK(cache->get(namespaceUri, &root) == S_OK && root, "an added schema has no root");
     IXMLDOMDocument2Ptr copy = fuzz::NewDocument();
-    FUZZ_CHECK_TEXT(fuzz::LoadText(copy, fuzz::XmlOf(root)), "an added schema's root does not load",
-                    fuzz::XmlOf(root));
+    FUZZ_CHECK_TEXT(fuzz::LoadText(copy, fuzz::XmlOf(root)), "an added schema's root does not load", fuzz::XmlOf(root));
 
     const std::u16string text = Utf8ToUtf16(parts[1]);
     IXMLDOMDocument2Ptr document = fuzz::NewValidatingDocument(cache);

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Plain UTF-8 without a byte order mark or an encoding declaration loads as its text does.
     const bool plainUtf8 = Utf16ToUtf8(Utf8ToUtf16(bytes)) == bytes && !bytes.starts_with("\xEF\xBB\xBF") &&
-                           bytes.find("encoding") == std::string_view::npos && !bytes.starts_with(std::string_view("<\0", 2));
+                           bytes.find("encoding") == std::string_view::npos &&
+                           !bytes.starts_with(std::string_view("<\0", 2));
     if (plainUtf8)
     {
         IXMLDOMDocument2Ptr fromText = fuzz::NewDocument();
