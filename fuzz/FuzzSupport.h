@@ -1,6 +1,7 @@
-// Shared pieces of the fuzz targets: the input as text, inputs in parts, a
-// scratch file for the readers that take a path, and the check that turns a
-// broken promise of the code into a crash libFuzzer reports and keeps.
+// Shared pieces of the fuzz targets: the input as text, inputs in parts, and
+// the check that turns a broken promise of the code into a crash libFuzzer
+// reports and keeps. Readers that take a path read files of a TempDirectory
+// (tests/framework/foundation/TempDirectory.h).
 //
 // Only the programs under fuzz/ include it; each calls it from its one
 // LLVMFuzzerTestOneInput, on libFuzzer's one thread.
@@ -15,14 +16,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
-
-#include <unistd.h>
 
 namespace fuzz {
 
@@ -68,40 +64,6 @@ std::vector<std::basic_string<Char>> SplitParts(std::basic_string_view<Char> tex
     result.resize(parts);
     return result;
 }
-
-/// A directory of this process under the system's temporary directory, removed
-/// when the program ends normally, for readers that only read files.
-class ScratchDirectory
-{
-public:
-    ScratchDirectory() : m_path(std::filesystem::temp_directory_path() / ("dtm-fuzz-" + std::to_string(::getpid())))
-    {
-        std::filesystem::create_directories(m_path);
-    }
-    ~ScratchDirectory()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    /// Writes `bytes` as the file `name` (replacing it) and answers its path.
-    std::u16string Write(const std::string& name, std::string_view bytes) const
-    {
-        const std::filesystem::path file = m_path / name;
-        std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
-        return Utf8ToUtf16(file.string());
-    }
-    /// Copies the file at `source` in as `name`.
-    void CopyIn(const std::filesystem::path& source, const std::string& name) const
-    {
-        std::filesystem::copy_file(source, m_path / name, std::filesystem::copy_options::overwrite_existing);
-    }
-
-private:
-    std::filesystem::path m_path;
-};
 
 /// Reports a broken promise and aborts, so that libFuzzer keeps the input.
 [[noreturn]] inline void Fail(const char* file, int line, const char* what, std::u16string_view detail)

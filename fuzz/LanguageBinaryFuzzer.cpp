@@ -9,6 +9,8 @@
 // to its first NUL.
 #include "FuzzSupport.h"
 
+#include "tests/framework/foundation/TempDirectory.h"
+
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/LanguageSupportImpl.h"
 #include "framework/foundation/LittleEndian.h"
@@ -20,7 +22,7 @@
 
 namespace {
 
-const fuzz::ScratchDirectory g_scratch;
+const TempDirectory g_folder;
 
 /// The whole records of a language file, as they should be in the table, and the
 /// keys of a last record that is cut short (the table may hold them or not).
@@ -75,12 +77,12 @@ Records ReadRecords(std::string_view file)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view file = fuzz::BytesOf(data, size);
-    const std::u16string path = g_scratch.Write("language.bin", file);
+    const _bstr_t path = g_folder.Write("language.bin", std::string(file));
 
     CLanguageSupportImpl table;
     try
     {
-        table.SetLanguageFromBinaryFile(_bstr_t(std::u16string_view(path)), false);
+        table.SetLanguageFromBinaryFile(path, false);
     }
     catch (const CBaseException&)
     {

@@ -9,7 +9,7 @@
 // every other value to bytes that read
 // back and write again unchanged; a repository, loaded whole or in part,
 // saves to a block that loads and saves again to the same block.
-#include "FuzzSupport.h"
+#include "StreamFuzzSupport.h"
 
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/Repository.h"
@@ -18,38 +18,6 @@
 #include <stdexcept>
 
 namespace {
-
-IStreamPtr StreamOf(std::string_view bytes)
-{
-    IStreamPtr stream = CStreamWrapper::CreateMemoryStream();
-    if (!bytes.empty())
-        FUZZ_CHECK(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr) == S_OK,
-                   "a memory stream takes no bytes");
-    LARGE_INTEGER start{};
-    FUZZ_CHECK(stream->Seek(start, STREAM_SEEK_SET, nullptr) == S_OK, "a memory stream does not rewind");
-    return stream;
-}
-
-ULONGLONG PositionOf(IStream* stream)
-{
-    LARGE_INTEGER none{};
-    ULARGE_INTEGER position{};
-    FUZZ_CHECK(stream->Seek(none, STREAM_SEEK_CUR, &position) == S_OK, "a memory stream has no position");
-    return position.QuadPart;
-}
-
-std::string BytesOf(IStream* stream)
-{
-    const ULONGLONG size = PositionOf(stream);
-    LARGE_INTEGER start{};
-    FUZZ_CHECK(stream->Seek(start, STREAM_SEEK_SET, nullptr) == S_OK, "a memory stream does not rewind");
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    ULONG got = 0;
-    if (size > 0)
-        FUZZ_CHECK(stream->Read(bytes.data(), static_cast<ULONG>(size), &got) == S_OK && got == size,
-                   "a memory stream does not give back its bytes");
-    return bytes;
-}
 
 /// "vt 3: 03 00 01 00 00 00 / 03 00 ..." for a message.
 std::u16string Describe(VARTYPE vt, std::string_view read, std::string_view written)
@@ -69,19 +37,28 @@ std::u16string Describe(VARTYPE vt, std::string_view read, std::string_view writ
     return Utf8ToUtf16(text);
 }
 
-std::string WrittenVariant(const VARIANT& value)
+/// The bytes `write` puts through a wrapper on a new memory stream; a
+/// CBaseException of the write breaks the promise `what`.
+template <class Write>
+std::string Written(Write write, const char* what)
 {
     IStreamPtr stream = CStreamWrapper::CreateMemoryStream();
     CStreamWrapper wrapper(stream);
     try
     {
-        wrapper.WriteVariant(value);
+        write(wrapper);
     }
     catch (const CBaseException&)
     {
-        fuzz::Fail(__FILE__, __LINE__, "a VARIANT that was read cannot be written", {});
+        fuzz::Fail(__FILE__, __LINE__, what, {});
     }
-    return BytesOf(stream);
+    return fuzz::ContentOf(stream);
+}
+
+std::string WrittenVariant(const VARIANT& value)
+{
+    return Written([&](CStreamWrapper& wrapper) { wrapper.WriteVariant(value); },
+                   "a VARIANT that was read cannot be written");
 }
 
 /// Whether a VARIANT of this type is stored as its bits or as its own text, so
@@ -113,11 +90,11 @@ bool IsStoredAsItIs(VARTYPE vt)
 
 void ReadVariants(std::string_view bytes)
 {
-    IStreamPtr stream = StreamOf(bytes);
+    IStreamPtr stream = fuzz::StreamOf(bytes);
     CStreamWrapper wrapper(stream);
     for (;;)
     {
-        const ULONGLONG start = PositionOf(stream);
+        const ULONGLONG start = fuzz::PositionOf(stream);
         _variant_t value;
         try
         {
@@ -128,7 +105,7 @@ void ReadVariants(std::string_view bytes)
             FUZZ_CHECK(e.GetErrorCode() == ERR_STREAM_ERROR, "a VARIANT fails to read with another error");
             return;
         }
-        const std::string_view read = bytes.substr(start, PositionOf(stream) - start);
+        const std::string_view read = bytes.substr(start, fuzz::PositionOf(stream) - start);
         const std::string written = WrittenVariant(value);
         if (IsStoredAsItIs(value.vt))
         {
@@ -140,7 +117,7 @@ void ReadVariants(std::string_view bytes)
                             "a VARIANT writes back to other bytes", Describe(value.vt, read, written));
             continue;
         }
-        IStreamPtr again = StreamOf(written);
+        IStreamPtr again = fuzz::StreamOf(written);
         CStreamWrapper rereader(again);
         _variant_t reread;
         try
@@ -158,11 +135,11 @@ void ReadVariants(std::string_view bytes)
 
 void ReadStrings(std::string_view bytes)
 {
-    IStreamPtr stream = StreamOf(bytes);
+    IStreamPtr stream = fuzz::StreamOf(bytes);
     CStreamWrapper wrapper(stream);
-    while (PositionOf(stream) < bytes.size())
+    while (fuzz::PositionOf(stream) < bytes.size())
     {
-        const ULONGLONG start = PositionOf(stream);
+        const ULONGLONG start = fuzz::PositionOf(stream);
         _bstr_t text;
         try
         {
@@ -172,7 +149,7 @@ void ReadStrings(std::string_view bytes)
         {
             return;
         }
-        const std::string_view read = bytes.substr(start, PositionOf(stream) - start);
+        const std::string_view read = bytes.substr(start, fuzz::PositionOf(stream) - start);
         if (read.size() % 2 != 0)
             continue; // a count of an odd number of bytes: the half code unit is not written again
         IStreamPtr out = CStreamWrapper::CreateMemoryStream();
@@ -180,7 +157,7 @@ void ReadStrings(std::string_view bytes)
         writer.WriteString(text);
         // A count that does not reach 4 bytes before the end reads as 0: the String is empty.
         if (read.size() >= 4)
-            FUZZ_CHECK(BytesOf(out) == read, "a String writes back to other bytes");
+            FUZZ_CHECK(fuzz::ContentOf(out) == read, "a String writes back to other bytes");
         else
             FUZZ_CHECK(text.length() == 0, "a String without a whole count is not empty");
     }
@@ -188,22 +165,13 @@ void ReadStrings(std::string_view bytes)
 
 std::string SavedRepository(const CRepository& repository)
 {
-    IStreamPtr stream = CStreamWrapper::CreateMemoryStream();
-    CStreamWrapper wrapper(stream);
-    try
-    {
-        repository.Save(wrapper);
-    }
-    catch (const CBaseException&)
-    {
-        fuzz::Fail(__FILE__, __LINE__, "a repository that was read cannot be saved", {});
-    }
-    return BytesOf(stream);
+    return Written([&](CStreamWrapper& wrapper) { repository.Save(wrapper); },
+                   "a repository that was read cannot be saved");
 }
 
 void LoadRepository(std::string_view bytes)
 {
-    IStreamPtr stream = StreamOf(bytes);
+    IStreamPtr stream = fuzz::StreamOf(bytes);
     CStreamWrapper wrapper(stream);
     CRepository repository;
     try
@@ -218,7 +186,7 @@ void LoadRepository(std::string_view bytes)
     {}
     const std::string saved = SavedRepository(repository);
 
-    IStreamPtr again = StreamOf(saved);
+    IStreamPtr again = fuzz::StreamOf(saved);
     CStreamWrapper rereader(again);
     CRepository reloaded;
     try

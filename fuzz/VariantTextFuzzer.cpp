@@ -11,21 +11,25 @@
 #include "platform/com/Variant.h"
 
 #include <bit>
+#include <cmath>
 
 namespace {
 
 constexpr VARTYPE kTypes[] = {VT_I1,  VT_UI1,  VT_I2, VT_UI2, VT_I4, VT_UI4,  VT_I8,      VT_UI8,
                               VT_INT, VT_UINT, VT_R4, VT_R8,  VT_CY, VT_BOOL, VT_DECIMAL, VT_DATE};
 
-/// Same type and the same value; reals by their bits, so that NaN equals itself.
+/// Same type and the same value; reals by their bits, so that -0 differs from 0,
+/// except that every NaN is the one "1.#QNAN".
 bool SameValue(const VARIANT& a, const VARIANT& b)
 {
     if (a.vt != b.vt)
         return false;
     if (a.vt == VT_R4)
-        return std::bit_cast<std::uint32_t>(a.fltVal) == std::bit_cast<std::uint32_t>(b.fltVal);
+        return (std::isnan(a.fltVal) && std::isnan(b.fltVal)) ||
+               std::bit_cast<std::uint32_t>(a.fltVal) == std::bit_cast<std::uint32_t>(b.fltVal);
     if (a.vt == VT_R8)
-        return std::bit_cast<std::uint64_t>(a.dblVal) == std::bit_cast<std::uint64_t>(b.dblVal);
+        return (std::isnan(a.dblVal) && std::isnan(b.dblVal)) ||
+               std::bit_cast<std::uint64_t>(a.dblVal) == std::bit_cast<std::uint64_t>(b.dblVal);
     return _variant_t(a) == b;
 }
 

@@ -13,27 +13,27 @@
 
 namespace {
 
-const fuzz::ScratchDirectory g_scratch;
+const TempDirectory g_folder;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool typesCopied = [] {
-        g_scratch.CopyIn(DTM_FUZZ_XML_FIXTURES "/Types.xml", "Types.xml");
+        std::filesystem::copy_file(DTM_FUZZ_XML_FIXTURES "/Types.xml", g_folder.Path() / "Types.xml");
         return true;
     }();
     (void)typesCopied;
 
     const auto parts = fuzz::SplitParts<char>(fuzz::BytesOf(data, size), 2);
-    const std::u16string path = g_scratch.Write("Fuzz.xml", parts[0]);
+    const _bstr_t path = g_folder.Write("Fuzz.xml", parts[0]);
 
     IXMLDOMSchemaCollectionPtr cache;
     FUZZ_CHECK(SUCCEEDED(CoCreateInstance(CLSID_XMLSchemaCache30, nullptr, CLSCTX_ALL, IID_IXMLDOMSchemaCollection,
                                           reinterpret_cast<void**>(&cache))),
                "no schema cache could be made");
     const _bstr_t namespaceUri(u"x-schema:Fuzz.xml");
-    const HRESULT added = cache->add(namespaceUri, _variant_t(path.c_str()));
+    const HRESULT added = cache->add(namespaceUri, _variant_t(path));
     LONG length = -1;
     FUZZ_CHECK(cache->get_length(&length) == S_OK, "the cache has no length");
     if (added != S_OK)

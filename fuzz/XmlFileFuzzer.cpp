@@ -11,13 +11,13 @@
 
 namespace {
 
-const fuzz::ScratchDirectory g_scratch;
+const TempDirectory g_folder;
 
 /// The text written as a file in `encoding` loads to the same text.
 void CheckFileReloads(const std::u16string& text, const std::string& encoded, const char* encoding)
 {
     IXMLDOMDocument2Ptr again = fuzz::NewDocument();
-    FUZZ_CHECK_TEXT(fuzz::LoadFile(again, g_scratch, encoded), encoding, text);
+    FUZZ_CHECK_TEXT(fuzz::LoadFile(again, g_folder, encoded), encoding, text);
     const std::u16string reloaded = fuzz::XmlOf(again);
     FUZZ_CHECK_TEXT(reloaded == text, encoding, text + u"\n" + reloaded);
 }
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     IXMLDOMDocument2Ptr document = fuzz::NewDocument();
     const std::string_view bytes = fuzz::BytesOf(data, size);
-    const bool loaded = fuzz::LoadFile(document, g_scratch, bytes);
+    const bool loaded = fuzz::LoadFile(document, g_folder, bytes);
     fuzz::CheckParseError(document, loaded, std::nullopt);
 
     // Plain UTF-8 without a byte order mark or an encoding declaration loads as its text does.
@@ -38,10 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (plainUtf8)
     {
         IXMLDOMDocument2Ptr fromText = fuzz::NewDocument();
-        FUZZ_CHECK(fuzz::LoadText(fromText, Utf8ToUtf16(bytes)) == loaded, "a UTF-8 file and its text load apart");
-        FUZZ_CHECK(fuzz::ErrorCodeOf(fromText) == fuzz::ErrorCodeOf(document), "a UTF-8 file and its text fail apart");
-        if (loaded)
-            FUZZ_CHECK(fuzz::XmlOf(fromText) == fuzz::XmlOf(document), "a UTF-8 file and its text load to other texts");
+        const bool textLoaded = fuzz::LoadText(fromText, Utf8ToUtf16(bytes));
+        fuzz::CheckLoadedAlike(document, loaded, fromText, textLoaded, "a UTF-8 file and its text load apart");
     }
     if (!loaded)
         return 0;

@@ -11,6 +11,8 @@
 
 #include "FuzzSupport.h"
 
+#include "tests/framework/foundation/TempDirectory.h"
+
 #include "framework/foundation/XMLDomCalls.h"
 
 #include "platform/com/Activation.h"
@@ -42,13 +44,13 @@ inline bool LoadText(IXMLDOMDocument2* document, std::u16string_view text)
     return loaded == VARIANT_TRUE;
 }
 
-/// `load` of a file of `bytes` written to `scratch`; whether it loaded. The call and
+/// `load` of a file of `bytes` written to `folder`; whether it loaded. The call and
 /// the flag must agree.
-inline bool LoadFile(IXMLDOMDocument2* document, const ScratchDirectory& scratch, std::string_view bytes)
+inline bool LoadFile(IXMLDOMDocument2* document, const TempDirectory& folder, std::string_view bytes)
 {
-    const std::u16string path = scratch.Write("input.xml", bytes);
+    const _bstr_t path = folder.Write("input.xml", std::string(bytes));
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    const HRESULT hr = document->load(_variant_t(path.c_str()), &loaded);
+    const HRESULT hr = document->load(_variant_t(path), &loaded);
     FUZZ_CHECK((hr == S_OK) == (loaded == VARIANT_TRUE), "load answers one thing and flags another");
     FUZZ_CHECK(hr == S_OK || hr == S_FALSE, "load fails as a call");
     return loaded == VARIANT_TRUE;
@@ -106,6 +108,17 @@ inline IXMLDOMDocument2Ptr NewValidatingDocument(IXMLDOMSchemaCollection* schema
     FUZZ_CHECK(document->putref_schemas(_variant_t(static_cast<IUnknown*>(schemas))) == S_OK,
                "a document refuses a schema cache");
     return document;
+}
+
+/// One text loaded by two routes: `first` (whose load gave `loaded`) and `second`,
+/// whose load gave `secondLoaded`, both load to the same text or both fail with
+/// the same code. `what` names the routes.
+inline void CheckLoadedAlike(IXMLDOMDocument2* first, bool loaded, IXMLDOMDocument2* second, bool secondLoaded,
+                             const char* what)
+{
+    FUZZ_CHECK(secondLoaded == loaded && ErrorCodeOf(second) == ErrorCodeOf(first), what);
+    if (loaded)
+        FUZZ_CHECK(XmlOf(second) == XmlOf(first), what);
 }
 
 /// The document's text loads into a new document (validated against `schemas`

@@ -11,7 +11,7 @@
 
 namespace {
 
-const fuzz::ScratchDirectory g_scratch;
+const TempDirectory g_folder;
 
 } // namespace
 
@@ -25,10 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string file = "\xFF\xFE";
     CLittleEndian::AppendUtf16(file, text);
     IXMLDOMDocument2Ptr fromFile = fuzz::NewDocument();
-    FUZZ_CHECK(fuzz::LoadFile(fromFile, g_scratch, file) == loaded, "a text and its UTF-16LE file load apart");
-    FUZZ_CHECK(fuzz::ErrorCodeOf(fromFile) == fuzz::ErrorCodeOf(document), "a text and its UTF-16LE file fail apart");
-    if (loaded)
-        FUZZ_CHECK(fuzz::XmlOf(fromFile) == fuzz::XmlOf(document), "a text and its UTF-16LE file load to other texts");
+    const bool fileLoaded = fuzz::LoadFile(fromFile, g_folder, file);
+    fuzz::CheckLoadedAlike(document, loaded, fromFile, fileLoaded, "a text and its UTF-16LE file load apart");
     if (!loaded)
         return 0;
     fuzz::CheckReloads(document);

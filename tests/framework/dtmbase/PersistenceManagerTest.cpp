@@ -5,10 +5,7 @@
 // them, and the destruction with a lock still held.
 #include "framework/dtmbase/PersistenceManager.h"
 
-#include "tests/framework/dtmbase/FakeContainerServices.h"
-#include "tests/framework/dtmbase/FakeDTMBaseCallback.h"
-#include "tests/framework/dtmbase/FakeDTMNotification.h"
-#include "tests/framework/dtmbase/FakeDTMStatus.h"
+#include "tests/framework/dtmbase/PersistenceRig.h"
 #include "tests/framework/foundation/LogCapture.h"
 #include "tests/framework/foundation/StreamTestSupport.h"
 #include "tests/framework/foundation/XMLTestSupport.h"
@@ -98,22 +95,9 @@ int RaisedCodeOf(Call&& call)
     return 0;
 }
 
-/// One DTM's persistence: the manager with its doubles, the DTM's device type and
-/// the two objects a device part registers once its device type is accepted.
-struct PersistedDtm
+/// One DTM's persistence (PersistenceRig) with the steps the tests take on it.
+struct PersistedDtm : PersistenceRig
 {
-    PersistedDtm()
-    {
-        // As the device parts do: the tag first, then the bus address, once.
-        owner.SetOnCall([this](const CCall& call) {
-            if (call.Name() != "IDTMBaseCallback::OnDeviceTypeAccepted")
-                return;
-            manager.AddPersistentObject(&tag);
-            manager.AddPersistentObject(&address);
-        });
-        manager.Init(&status, &notification, &container, &owner, &deviceType);
-    }
-
     /// As a new data set: the frame's device type is accepted and the objects registered.
     void AcceptDeviceType()
     {
@@ -134,15 +118,6 @@ struct PersistedDtm
     {
         return notification.Log().Calls("IDTMNotification::SignalParameterChanged").size();
     }
-
-    FakeDTMStatus status;
-    FakeDTMNotification notification;
-    FakeContainerServices container;
-    FakeDTMBaseCallback owner;
-    CDeviceType deviceType; // the DTM's own, empty until accepted
-    CStringObject tag;
-    CStringObject address;
-    CPersistenceManager manager; // destroyed first
 };
 
 class PersistenceManagerTest : public ::testing::Test
