@@ -10,6 +10,8 @@
 //   FUZZ_CHECK(again == first, "the text reloads to another text");
 #pragma once
 
+#include "framework/foundation/LittleEndian.h"
+
 #include "platform/com/Utf.h"
 
 #include <cstddef>
@@ -29,12 +31,7 @@ namespace fuzz {
 inline std::u16string TextOf(const std::uint8_t* data, std::size_t size)
 {
     if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE)
-    {
-        std::u16string text;
-        for (std::size_t at = 2; at + 1 < size; at += 2)
-            text += static_cast<char16_t>(data[at] | (data[at + 1] << 8));
-        return text;
-    }
+        return CLittleEndian::ReadUtf16(data + 2, (size - 2) / 2);
     return Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
