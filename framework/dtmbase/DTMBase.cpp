@@ -144,12 +144,11 @@ void CDTMBase::AsynchronousReleaseDTM()
 // ---------------------------------------------------------------------------
 // Access and the entry pattern
 
-CDTMBaseImpl& CDTMBase::Framework(const OLECHAR* function, std::source_location where)
+CDTMBaseImpl& CDTMBase::Framework(const OLECHAR* function, const char* file, int line)
 {
     CDTMBaseImpl* impl = Live();
     if (!impl)
-        throw CBaseException(FormatLocation(function, where.file_name(), static_cast<int>(where.line())),
-                             ERR_CLASS_NOT_INITIALIZED, u"");
+        throw CBaseException(FormatLocation(function, file, line), ERR_CLASS_NOT_INITIALIZED, u"");
     return *impl;
 }
 

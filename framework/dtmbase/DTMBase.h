@@ -42,7 +42,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <vector>
 
 class CMessageDecoupler;
@@ -304,8 +303,10 @@ public:
 
 protected:
     /// The framework implementation for the entry points; 528 with the location of
-    /// `function` at the caller's line when there is none.
-    CDTMBaseImpl& Framework(const OLECHAR* function, std::source_location where = std::source_location::current());
+    /// `function` at the caller's line when there is none. (The caller's file and
+    /// line come from the builtins both compilers have: clang 14 cannot build
+    /// std::source_location with this standard library.)
+    CDTMBaseImpl& Framework(const OLECHAR* function, const char* file = __builtin_FILE(), int line = __builtin_LINE());
     /// Posts the release message to the decoupler window (IDtm::PrepareToRelease);
     /// false without a window.
     bool PostRelease();
