@@ -13,6 +13,8 @@
 // escapes. GetXML answers a document that loads again. A call that ends
 // normally reports its end once (the function without an object) or runs the
 // command; a refused call reports nothing. A class id is 36 characters.
+#include "FuzzSupport.h"
+
 #include "framework/dtmbase/FunctionActiveX.h"
 #include "framework/dtmbase/FunctionBase.h"
 #include "framework/dtmbase/FunctionManagerImpl.h"
@@ -26,8 +28,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -44,18 +44,6 @@ constexpr const char16_t* kFunctions =
     u"<Function fdt:name='command' help='' printable='0' label='' hasGUI='0' functionId='3'>"
     u"<Status toggle='0' checked='0' hidden='0' enabled='1' separator='0'/></Function>"
     u"</Functions></FDT>";
-
-[[noreturn]] void Fail(const char* what)
-{
-    std::fprintf(stderr, "FunctionCallFuzzer: %s\n", what);
-    std::abort();
-}
-
-void Require(bool condition, const char* what)
-{
-    if (!condition)
-        Fail(what);
-}
 
 /// A function that runs itself and counts its runs.
 class CountingCommand final : public CFunctionBase, public IFunctionCommand
@@ -92,15 +80,6 @@ private:
     int m_commandRuns = 0;
 };
 
-/// The text of bytes 1 on as UTF-16LE.
-_bstr_t Text(const std::uint8_t* data, std::size_t size)
-{
-    std::u16string text;
-    for (std::size_t i = 1; i + 1 < size; i += 2)
-        text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
-    return _bstr_t(text);
-}
-
 /// Runs `reader`; true when it answered, false when it threw one of `codes`.
 template <class Reader>
 bool Answers(Reader&& reader, std::initializer_list<int> codes)
@@ -115,11 +94,11 @@ bool Answers(Reader&& reader, std::initializer_list<int> codes)
         for (const int code : codes)
             if (e.GetErrorCode() == code)
                 return false;
-        Fail("a failure outside the reader's family");
+        FUZZ_FAIL("a failure outside the reader's family");
     }
     catch (...)
     {
-        Fail("something other than a CBaseException escaped");
+        FUZZ_FAIL("something other than a CBaseException escaped");
     }
 }
 
@@ -130,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Fixture fixture;
     if (size == 0)
         return 0;
-    const _bstr_t text = Text(data, size);
+    const _bstr_t text(CLittleEndian::ReadUtf16(data + 1, (size - 1) / 2));
     CFunctionManagerImpl& manager = fixture.Manager();
     switch (data[0] % 4)
     {
@@ -153,9 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const size_t reported = fixture.Finished() - finished;
         const int ran = fixture.CommandRuns() - runs;
         if (answered)
-            Require(reported + static_cast<size_t>(ran) == 1, "an accepted call reports its end exactly once");
+            FUZZ_CHECK(reported + static_cast<size_t>(ran) == 1, "an accepted call reports its end exactly once");
         else
-            Require(reported == 0 && ran == 0, "a refused call reports nothing and runs nothing");
+            FUZZ_CHECK(reported == 0 && ran == 0, "a refused call reports nothing and runs nothing");
         break;
     }
     case 2:
@@ -163,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         _bstr_t classId;
         if (Answers([&] { classId = manager.FindActiveXClassId(text); },
                     {ERR_INVALID_XML_FORMAT, ERR_FUNCTION_NOT_FOUND, ERR_COM_EXCEPTION, ERR_INVALID_ACTIVEX_PROGID}))
-            Require(classId.length() == 36, "a class id without braces");
+            FUZZ_CHECK(classId.length() == 36, "a class id without braces");
         break;
     }
     default:
@@ -171,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         _bstr_t progId;
         if (Answers([&] { progId = manager.FindActiveXProgId(text); },
                     {ERR_INVALID_XML_FORMAT, ERR_FUNCTION_NOT_FOUND, ERR_COM_EXCEPTION}))
-            Require(progId == _bstr_t(u"Fuzz.UserCntrl"), "the only control's ProgID");
+            FUZZ_CHECK(progId == _bstr_t(u"Fuzz.UserCntrl"), "the only control's ProgID");
         break;
     }
     }

@@ -1,5 +1,5 @@
-// Shared pieces of the fuzz targets: the input as text, inputs in parts, and
-// the check that turns a broken promise of the code into a crash libFuzzer
+// Shared pieces of the fuzz targets: the input as text, inputs in parts or
+// taken byte by byte, and the check that turns a broken promise of the code into a crash libFuzzer
 // reports and keeps. Readers that take a path read files of a TempDirectory
 // (tests/framework/foundation/TempDirectory.h).
 //
@@ -62,6 +62,44 @@ std::vector<std::basic_string<Char>> SplitParts(std::basic_string_view<Char> tex
     return result;
 }
 
+/// The input taken from the front, a byte or a run of bytes at a time; what is
+/// missing at the end reads as zeros and empty runs.
+class ByteInput
+{
+public:
+    ByteInput(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+
+    bool Empty() const { return m_size == 0; }
+    std::uint8_t Byte()
+    {
+        if (m_size == 0)
+            return 0;
+        --m_size;
+        return *m_data++;
+    }
+    /// Up to `count` bytes.
+    std::vector<std::uint8_t> Bytes(std::size_t count)
+    {
+        const std::size_t taken = count < m_size ? count : m_size;
+        std::vector<std::uint8_t> bytes(m_data, m_data + taken);
+        m_data += taken;
+        m_size -= taken;
+        return bytes;
+    }
+    /// The rest, as TextOf reads it.
+    std::u16string RestAsText()
+    {
+        std::u16string text = TextOf(m_data, m_size);
+        m_data += m_size;
+        m_size = 0;
+        return text;
+    }
+
+private:
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+};
+
 /// Reports a broken promise and aborts, so that libFuzzer keeps the input.
 [[noreturn]] inline void Fail(const char* file, int line, const char* what, std::u16string_view detail)
 {
@@ -72,6 +110,9 @@ std::vector<std::basic_string<Char>> SplitParts(std::basic_string_view<Char> tex
 }
 
 } // namespace fuzz
+
+/// Fails the run: a place the code must never reach.
+#define FUZZ_FAIL(what) ::fuzz::Fail(__FILE__, __LINE__, what, {})
 
 /// Fails the run when `condition` does not hold; `what` says which promise broke.
 #define FUZZ_CHECK(condition, what)                                                                                    \

@@ -9,6 +9,8 @@
 // holds PreviousState and CurrentState with the two states' words, followed by
 // exactly one copied fdt:CommunicationError when the error text loads and has
 // one, and nothing else.
+#include "FuzzSupport.h"
+
 #include "framework/dtmbase/OnlineStateObserver.h"
 #include "framework/foundation/NamespaceManager.h"
 #include "framework/foundation/XMLDomCalls.h"
@@ -17,24 +19,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
-
-[[noreturn]] void Fail(const char* what)
-{
-    std::fprintf(stderr, "StateTransitionFuzzer: %s\n", what);
-    std::abort();
-}
-
-void Require(bool condition, const char* what)
-{
-    if (!condition)
-        Fail(what);
-}
 
 /// Whether `text` loads and holds an fdt:CommunicationError, as the observer reads it.
 bool HoldsError(const _bstr_t& text)
@@ -60,9 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const auto previous = static_cast<DTMState>(data[0] % 12);
     const auto current = static_cast<DTMState>(data[1] % 12);
-    std::u16string error;
-    for (std::size_t i = 2; i + 1 < size; i += 2)
-        error.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+    const std::u16string error = CLittleEndian::ReadUtf16(data + 2, (size - 2) / 2);
     const _bstr_t errorText(error);
 
     _bstr_t transition;
@@ -72,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     catch (...)
     {
-        Fail("the document was not made");
+        FUZZ_FAIL("the document was not made");
     }
     IXMLDOMDocument2Ptr document;
     try
@@ -81,20 +67,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     catch (...)
     {
-        Fail("the document does not load again");
+        FUZZ_FAIL("the document does not load again");
     }
     const std::vector<IXMLDOMNodePtr> parts = XMLDomCalls::SelectAll(document, u"/FDT/DtmStateTransition/*");
     const bool withError = !error.empty() && HoldsError(errorText);
-    Require(parts.size() == (withError ? 3u : 2u), "two states and at most the one error");
-    Require(XMLDomCalls::NodeName(parts[0]) == _bstr_t(u"PreviousState"), "the previous state first");
-    Require(XMLDomCalls::NodeName(parts[1]) == _bstr_t(u"CurrentState"), "the current state second");
-    Require(CXMLUtilities::GetNodeValue(parts[0], u"@fdt:dtmStateMachine", false) ==
-                COnlineStateObserver::GetStateWord(previous),
-            "the previous state's word");
-    Require(CXMLUtilities::GetNodeValue(parts[1], u"@fdt:dtmStateMachine", false) ==
-                COnlineStateObserver::GetStateWord(current),
-            "the current state's word");
+    FUZZ_CHECK(parts.size() == (withError ? 3u : 2u), "two states and at most the one error");
+    FUZZ_CHECK(XMLDomCalls::NodeName(parts[0]) == _bstr_t(u"PreviousState"), "the previous state first");
+    FUZZ_CHECK(XMLDomCalls::NodeName(parts[1]) == _bstr_t(u"CurrentState"), "the current state second");
+    FUZZ_CHECK(CXMLUtilities::GetNodeValue(parts[0], u"@fdt:dtmStateMachine", false) ==
+                   COnlineStateObserver::GetStateWord(previous),
+               "the previous state's word");
+    FUZZ_CHECK(CXMLUtilities::GetNodeValue(parts[1], u"@fdt:dtmStateMachine", false) ==
+                   COnlineStateObserver::GetStateWord(current),
+               "the current state's word");
     if (withError)
-        Require(XMLDomCalls::NodeName(parts[2]) == _bstr_t(u"fdt:CommunicationError"), "the copied error last");
+        FUZZ_CHECK(XMLDomCalls::NodeName(parts[2]) == _bstr_t(u"fdt:CommunicationError"), "the copied error last");
     return 0;
 }

@@ -10,27 +10,12 @@
 
 namespace {
 
-/// The number of data bytes a value of `kind` reads; 0 for those that read none.
-DWORD WidthOf(ReadValueKind kind)
-{
-    switch (kind)
-    {
-    case ReadValueKind::Byte: return 1;
-    case ReadValueKind::Word: return 2;
-    case ReadValueKind::Number24: return 3;
-    case ReadValueKind::Float: return 4;
-    case ReadValueKind::Hex:
-    case ReadValueKind::Status: return 0;
-    }
-    return 0;
-}
-
 /// The text of `value` from one exchange. A typed value needs all of its bytes: a
 /// shorter response would otherwise read as a number padded with zeros.
 _bstr_t Convert(const ReadValue& value, const CBinaryData& data, const _bstr_t& response, const HartStatus& status)
 {
     const DWORD offset = value.offset;
-    const DWORD width = WidthOf(value.kind);
+    const DWORD width = static_cast<DWORD>(ReadValueWidth(value.kind));
     if (width != 0 && (offset >= data.GetSize() || data.GetSize() - offset < width))
         throw std::out_of_range("Response data too short for a value");
     switch (value.kind)

@@ -42,6 +42,21 @@ enum class ReadValueKind
     Status,   // the device status byte of the exchange, "%d"
 };
 
+/// The number of data bytes a value of `kind` reads; 0 for those that read none.
+constexpr std::size_t ReadValueWidth(ReadValueKind kind) noexcept
+{
+    switch (kind)
+    {
+    case ReadValueKind::Byte: return 1;
+    case ReadValueKind::Word: return 2;
+    case ReadValueKind::Number24: return 3;
+    case ReadValueKind::Float: return 4;
+    case ReadValueKind::Hex:
+    case ReadValueKind::Status: return 0;
+    }
+    return 0;
+}
+
 /// One HART command of a group.
 struct ReadCommand
 {
