@@ -111,6 +111,18 @@ private:
     std::vector<Exchange> m_exchanges;
 };
 
+/// The table `pick` chooses: the first device's tables of ids 1 to `firstCount`,
+/// then the second's of ids 1 to `secondCount`.
+template <class Table, class FirstId, class SecondId>
+const Table& PickTable(std::uint8_t pick, int firstCount, const Table& (*first)(FirstId), int secondCount,
+                       const Table& (*second)(SecondId))
+{
+    const int index = pick % (firstCount + secondCount);
+    if (index < firstCount)
+        return first(static_cast<FirstId>(index + 1));
+    return second(static_cast<SecondId>(index - firstCount + 1));
+}
+
 /// Tag and value of each element of an answer document, in order; the run fails
 /// when the text is no view-data document of elements with exactly a tag, a
 /// value, enabled "1" and modified "0".

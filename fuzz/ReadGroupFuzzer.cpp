@@ -27,14 +27,6 @@ namespace {
 constexpr int kTransmitterGroups = 18;
 constexpr int kConverterGroups = 6;
 
-const ReadGroup& GroupOf(std::uint8_t pick)
-{
-    const int index = pick % (kTransmitterGroups + kConverterGroups);
-    if (index < kTransmitterGroups)
-        return TransmitterReadGroupTable(static_cast<TransmitterReadGroup>(index + 1));
-    return ConverterReadGroupTable(static_cast<ConverterReadGroup>(index - kTransmitterGroups + 1));
-}
-
 std::u16string Decimal(std::uint32_t value)
 {
     const std::string text = std::to_string(value);
@@ -85,7 +77,8 @@ std::optional<std::u16string> Expected(const ReadValue& value, const fuzz::Excha
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::ByteInput input(data, size);
-    const ReadGroup& group = GroupOf(input.Byte());
+    const ReadGroup& group = fuzz::PickTable(input.Byte(), kTransmitterGroups, &TransmitterReadGroupTable,
+                                             kConverterGroups, &ConverterReadGroupTable);
     fuzz::ScriptedHartAccess access(input);
     const bool online = access.IsConnected();
     LONG reason = -1;

@@ -31,14 +31,6 @@ namespace {
 constexpr int kTransmitterRequests = 23;
 constexpr int kConverterRequests = 10;
 
-const WriteRequest& RequestOf(std::uint8_t pick)
-{
-    const int index = pick % (kTransmitterRequests + kConverterRequests);
-    if (index < kTransmitterRequests)
-        return TransmitterWriteRequestTable(static_cast<TransmitterWriteRequest>(index + 1));
-    return ConverterWriteRequestTable(static_cast<ConverterWriteRequest>(index - kTransmitterRequests + 1));
-}
-
 /// The highest attribute number the request's parts name.
 std::size_t AttributesOf(const WriteRequest& request)
 {
@@ -72,7 +64,8 @@ std::optional<std::vector<std::u16string>> ExpectedData(const WriteRequest& requ
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::ByteInput input(data, size);
-    const WriteRequest& request = RequestOf(input.Byte());
+    const WriteRequest& request = fuzz::PickTable(input.Byte(), kTransmitterRequests, &TransmitterWriteRequestTable,
+                                                  kConverterRequests, &ConverterWriteRequestTable);
     std::vector<std::u16string> attributes;
     for (std::size_t k = AttributesOf(request); k > 0; --k)
     {
