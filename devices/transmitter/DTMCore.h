@@ -46,6 +46,15 @@ class CDTMCore : public CComObjectRootEx<CComSingleThreadModel>,
                  public IDispatchImpl<IDTMCore, &uuidof<IDTMCore>(), &ModelIds<Identity>::libraryId>,
                  public IDispatchImpl<IDtm, &uuidof<IDtm>(), &LIBID_Fdt100, DTMCoreTypeLibraries::kFdtMajor,
                                       DTMCoreTypeLibraries::kFdtMinor>,
+                 public IDispatchImpl<IDtmActiveXInformation, &uuidof<IDtmActiveXInformation>(), &LIBID_Fdt100,
+                                      DTMCoreTypeLibraries::kFdtMajor, DTMCoreTypeLibraries::kFdtMinor>,
+                 public IDispatchImpl<IDTMBaseServices, &uuidof<IDTMBaseServices>(), &LIBID_PELVANESATELLITE_01Lib>,
+                 public IDispatchImpl<IDtmInformation, &uuidof<IDtmInformation>(), &LIBID_Fdt100,
+                                      DTMCoreTypeLibraries::kFdtMajor, DTMCoreTypeLibraries::kFdtMinor>,
+                 public IDispatchImpl<IDtmParameter, &uuidof<IDtmParameter>(), &LIBID_Fdt100,
+                                      DTMCoreTypeLibraries::kFdtMajor, DTMCoreTypeLibraries::kFdtMinor>,
+                 public IDispatchImpl<IFdtEvents, &uuidof<IFdtEvents>(), &LIBID_Fdt100, DTMCoreTypeLibraries::kFdtMajor,
+                                      DTMCoreTypeLibraries::kFdtMinor>,
                  public IDispatchImpl<IDtmOnlineParameter, &uuidof<IDtmOnlineParameter>(), &LIBID_Fdt100,
                                       DTMCoreTypeLibraries::kFdtMajor, DTMCoreTypeLibraries::kOnlineParameterMinor>,
                  public IPersistStreamInit,
@@ -67,7 +76,12 @@ public:
     COM_INTERFACE_ENTRY(IDTMCore)
     COM_INTERFACE_ENTRY2(IDispatch, IDtm)
     COM_INTERFACE_ENTRY(IDtm)
+    COM_INTERFACE_ENTRY(IDtmActiveXInformation)
+    COM_INTERFACE_ENTRY(IDTMBaseServices)
+    COM_INTERFACE_ENTRY(IDtmInformation)
+    COM_INTERFACE_ENTRY(IDtmParameter)
     COM_INTERFACE_ENTRY(IDtmOnlineParameter)
+    COM_INTERFACE_ENTRY(IFdtEvents)
     COM_INTERFACE_ENTRY(IPersistStreamInit)
     COM_INTERFACE_ENTRY(IUIServices)
     END_COM_MAP()
@@ -125,6 +139,66 @@ public:
     HRESULT PrivateDialogEnabled(VARIANT_BOOL enabled, VARIANT_BOOL* result) override
     {
         return m_core._PrivateDialogEnabled(enabled, result);
+    }
+
+    // --- IDtmActiveXInformation ---------------------------------------------------
+
+    HRESULT GetActiveXGuid(BSTR functionCall, BSTR* classId) override
+    {
+        return m_core._GetActiveXGuid(functionCall, classId);
+    }
+    HRESULT GetActiveXProgId(BSTR functionCall, BSTR* progId) override
+    {
+        return m_core._GetActiveXProgId(functionCall, progId);
+    }
+
+    // --- IDTMBaseServices (the user-interface controls) ------------------------------
+
+    HRESULT CloseRequest(BSTR invokeId) override { return m_core._CloseRequest(invokeId); }
+    HRESULT GetText(BSTR key, BSTR* text) override { return m_core._GetText(key, text); }
+    HRESULT LockDataSet(VARIANT_BOOL* granted) override { return m_core._LockDataSet(granted); }
+    HRESULT UnlockDataSet(VARIANT_BOOL* done) override { return m_core._UnlockDataSet(done); }
+    HRESULT GetVersionInfo(BSTR* versionText) override { return m_core._GetVersionInfo(versionText); }
+    HRESULT GetDTMInfo(BSTR* dtmInfoDocument) override { return m_core._GetDTMInfo(dtmInfoDocument); }
+    HRESULT GetItem(BSTR name, VARIANT* value) override { return m_core._GetItem(name, value); }
+    HRESULT SetItem(BSTR name, VARIANT value, VARIANT_BOOL* accepted) override
+    {
+        return m_core._SetItem(name, value, accepted);
+    }
+    HRESULT RegisterActiveXControl(BSTR progIdText, BSTR invokeId, IDtmActiveXControl* control,
+                                   VARIANT_BOOL lockDataSet, VARIANT_BOOL* result) override
+    {
+        // The entry point holds the control for the call and the manager keeps its own.
+        return m_core._RegisterActiveXControl(progIdText, invokeId, control, lockDataSet, result);
+    }
+    HRESULT UnregisterActiveXControl(BSTR invokeId, VARIANT_BOOL unlockDataSet, VARIANT_BOOL* result) override
+    {
+        return m_core._UnregisterActiveXControl(invokeId, unlockDataSet, result);
+    }
+
+    // --- IDtmInformation, IDtmParameter ----------------------------------------------
+
+    HRESULT GetInformation(BSTR* informationDocument) override { return m_core._GetInformation(informationDocument); }
+    HRESULT GetParameters(BSTR parameterPath, BSTR* parameterDocument) override
+    {
+        return m_core._GetParameters(parameterPath, parameterDocument);
+    }
+    HRESULT SetParameters(BSTR parameterPath, BSTR parameterDocument, VARIANT_BOOL* result) override
+    {
+        return m_core._SetParameters(parameterPath, parameterDocument, result);
+    }
+
+    // --- IFdtEvents -------------------------------------------------------------------
+
+    HRESULT OnChildParameterChanged(BSTR systemTag) override { return m_core._OnChildParameterChanged(systemTag); }
+    HRESULT OnParameterChanged(BSTR systemTag, BSTR parameterText) override
+    {
+        return m_core._OnParameterChanged(systemTag, parameterText);
+    }
+    HRESULT OnLockDataSet(BSTR systemTag, BSTR lockText) override { return m_core._OnLockDataSet(systemTag, lockText); }
+    HRESULT OnUnlockDataSet(BSTR systemTag, BSTR unlockText, VARIANT_BOOL* result) override
+    {
+        return m_core._OnUnlockDataSet(systemTag, unlockText, result);
     }
 
     // --- IDtmOnlineParameter --------------------------------------------------

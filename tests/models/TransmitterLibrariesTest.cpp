@@ -17,13 +17,16 @@
 #include "platform/com/Activation.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComModule.h"
+#include "platform/com/DispatchImpl.h"
 #include "platform/com/Stream.h"
 #include "platform/com/Utf.h"
+#include "platform/fdt/FdtControlInterfaces.h"
 #include "platform/fdt/FdtDtmInterfaces.h"
 #include "platform/fdt/FdtInterfaceIds.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -66,6 +69,47 @@ _bstr_t DeviceTypeNamed(const char16_t* name)
         children += u"' vendor='Korvalent Instrumentation' version='1.00' date='2016-03-14'/>";
     }
     return devtest::DeviceType(u"deviceTypeId='x'", children);
+}
+
+/// A control that only counts its references; on the stack, so never deleted.
+class CountingControl final : public IDispatchImpl<IDtmActiveXControl>
+{
+public:
+    HRESULT QueryInterface(REFIID riid, void** object) override
+    {
+        *object = nullptr;
+        if (riid != IID_IUnknown && riid != IID_IDispatch && riid != IID_IDtmActiveXControl)
+            return E_NOINTERFACE;
+        *object = static_cast<IDtmActiveXControl*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override { return --m_refs; }
+    HRESULT Init(BSTR, BSTR, IUnknown*, VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT PrepareToRelease(VARIANT_BOOL*) override { return E_NOTIMPL; }
+
+    ULONG References() const { return m_refs.load(); }
+
+private:
+    std::atomic<ULONG> m_refs{1};
+};
+
+/// How often `part` occurs in `text`.
+size_t Count(std::u16string_view text, std::u16string_view part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::u16string_view::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+/// A text answer of the business object, freed here.
+std::u16string TakeText(BSTR text)
+{
+    std::u16string answer = text ? std::u16string(BstrView(text)) : std::u16string();
+    SysFreeString(text);
+    return answer;
 }
 
 class TransmitterLibrariesTest : public ::testing::Test
@@ -245,8 +289,11 @@ TEST_F(TransmitterLibrariesTest, TheInterfaceTableAnswersOneIdentityAndIDispatch
         OnFrame([&] {
             IUnknown* identity = nullptr;
             ASSERT_EQ(dtm->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
-            const IID answered[] = {library.identity.coreInterfaceId, uuidof<IDtm>(), uuidof<IDtmOnlineParameter>(),
-                                    uuidof<IPersistStreamInit>(), uuidof<IUIServices>()};
+            const IID answered[] = {library.identity.coreInterfaceId, uuidof<IDtm>(),
+                                    uuidof<IDtmActiveXInformation>(), uuidof<IDTMBaseServices>(),
+                                    uuidof<IDtmInformation>(),        uuidof<IDtmParameter>(),
+                                    uuidof<IDtmOnlineParameter>(),    uuidof<IFdtEvents>(),
+                                    uuidof<IPersistStreamInit>(),     uuidof<IUIServices>()};
             for (const IID& iid : answered)
             {
                 IUnknown* item = nullptr;
@@ -410,6 +457,68 @@ TEST_F(TransmitterLibrariesTest, TheContainerIsBackAtItsCountAfterTheRelease)
     ASSERT_TRUE(dtm);
     End(dtm);
     EXPECT_EQ(references(), before);
+}
+
+TEST_F(TransmitterLibrariesTest, EachModelDescribesItselfAndOffersItsOwnUserInterface)
+{
+    RegisterAll();
+    const _bstr_t offline(u"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' "
+                          u"xmlns:func='x-schema:DTMFunctionsSchema.xml'><FDTFunctionCall func:functionId='2'/></FDT>");
+    for (const Library& library : kLibraries)
+    {
+        const ModelIdentity& identity = library.identity;
+        SCOPED_TRACE(Narrow(identity.moduleName));
+        IDtmPtr dtm = Running(identity);
+        ASSERT_TRUE(dtm);
+        std::u16string information;
+        std::u16string progId;
+        OnFrame([&] {
+            _com_ptr_t<IDtmInformation> info(dtm);
+            ASSERT_TRUE(info);
+            BSTR text = nullptr;
+            EXPECT_EQ(info->GetInformation(&text), S_OK);
+            information = TakeText(text);
+            _com_ptr_t<IDtmActiveXInformation> activeX(dtm);
+            ASSERT_TRUE(activeX);
+            text = nullptr;
+            EXPECT_EQ(activeX->GetActiveXProgId(offline, &text), S_OK);
+            progId = TakeText(text);
+        });
+        SCOPED_TRACE(Narrow(information));
+        const std::u16string dtmName = u"name=\"" + std::u16string(identity.dtmName) + u"\"";
+        const std::u16string deviceName = u"name=\"" + std::u16string(identity.deviceTypeName) + u"\"";
+        EXPECT_EQ(Count(information, dtmName), 1u);
+        EXPECT_EQ(Count(information, deviceName), 1u);
+        EXPECT_EQ(Count(information, u"<fdt:DtmDeviceType"), 1u);
+        EXPECT_EQ(Count(information, u"<fdt:BusCategory "), 1u);
+        EXPECT_EQ(Count(information, u"<fdt:LanguageId"), 1u);
+        EXPECT_EQ(progId, identity.userInterfaceProgId);
+        End(dtm);
+    }
+}
+
+TEST_F(TransmitterLibrariesTest, ARegisteredControlIsBackAtItsCountAfterItsUnregistration)
+{
+    RegisterAll();
+    IDtmPtr dtm = Running(kTMX330Identity);
+    ASSERT_TRUE(dtm);
+    CountingControl control;
+    OnFrame([&] {
+        _com_ptr_t<IDTMBaseServices> services(dtm);
+        ASSERT_TRUE(services);
+        VARIANT_BOOL result = VARIANT_FALSE;
+        EXPECT_EQ(services->RegisterActiveXControl(_bstr_t(kTMX330Identity.userInterfaceProgId), _bstr_t(u"i7"),
+                                                   &control, VARIANT_FALSE, &result),
+                  S_OK);
+        EXPECT_EQ(result, VARIANT_TRUE);
+        EXPECT_GT(control.References(), 1u) << "the framework keeps the control";
+        EXPECT_EQ(services->UnregisterActiveXControl(_bstr_t(u"i7"), VARIANT_FALSE, &result), S_OK);
+        EXPECT_EQ(result, VARIANT_TRUE);
+    });
+    m_frame.Drain();
+    EXPECT_EQ(control.References(), 1u);
+    End(dtm);
+    EXPECT_EQ(control.References(), 1u);
 }
 
 TEST(TransmitterLibraryExports, OnlyTheEntryPoints)
