@@ -126,3 +126,37 @@ HRESULT CStandInControl::UpdateUI(LONG reason, VARIANT details)
     WaitWithoutPumping(m_updatesUnblocked.Handle(), kKitHangGuard);
     return m_calls.Answer(call).hr;
 }
+
+HRESULT CStandInControl::SendRequest(HRESULT (IUIServices::*send)(BSTR, BSTR, BSTR*), const std::u16string& groupId,
+                                     const std::u16string& request, std::u16string* result)
+{
+    if (!result)
+        return E_POINTER;
+    result->clear();
+    if (!m_uiServices)
+        return E_UNEXPECTED;
+    // Held for the call: a release inside it (a nested message) must not end the object.
+    const IUIServicesPtr services = m_uiServices;
+    _bstr_t group(groupId);
+    _bstr_t document(request);
+    BSTR answer = nullptr;
+    const HRESULT hr = (services.GetInterfacePtr()->*send)(group.GetBSTR(), document.GetBSTR(), &answer);
+    if (answer)
+    {
+        *result = BstrView(answer);
+        SysFreeString(answer);
+    }
+    return hr;
+}
+
+HRESULT CStandInControl::ReadRequest(const std::u16string& groupId, const std::u16string& request,
+                                     std::u16string* result)
+{
+    return SendRequest(&IUIServices::ReadRequest, groupId, request, result);
+}
+
+HRESULT CStandInControl::WriteRequest(const std::u16string& groupId, const std::u16string& request,
+                                      std::u16string* result)
+{
+    return SendRequest(&IUIServices::WriteRequest, groupId, request, result);
+}

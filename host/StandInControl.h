@@ -12,11 +12,15 @@
 // VARIANT_TRUE and drops the services; a control destroyed while it still holds
 // them sends CloseRequest. Without binding Init only records and answers.
 // UpdateUI can be blocked (it waits, without dispatching, until unblocked), run
-// an action and answer a scripted HRESULT (CCallScript).
+// an action and answer a scripted HRESULT (CCallScript). While bound, the
+// control sends the business object read and write requests (IUIServices) with
+// the request text it is given, as a user interface's pages do; their answers
+// come back as UpdateUI calls.
 //
 //   auto control = CStandInControl::Create(frameThread);
 //   control->EnableBinding(u"PrjLQT50PHDTM.UserCntrl");
 //   control->BlockUpdates();
+//   frameThread.Invoke([&] { hr = control->ReadRequest(u"1", CViewDataRequest::Build({...}), &immediate); });
 #pragma once
 
 #include "host/KitEvent.h"
@@ -67,6 +71,13 @@ public:
     void BlockUpdates();
     void UnblockUpdates();
 
+    /// IUIServices::ReadRequest or WriteRequest of the bound business object with
+    /// `groupId` and the request document's text; the immediate result text, if any,
+    /// lands in `*result`. On the frame thread. E_UNEXPECTED while the control holds
+    /// no IUIServices (not bound, or released).
+    HRESULT ReadRequest(const std::u16string& groupId, const std::u16string& request, std::u16string* result);
+    HRESULT WriteRequest(const std::u16string& groupId, const std::u16string& request, std::u16string* result);
+
     // IDtmActiveXControl
     HRESULT Init(BSTR invokeId, BSTR functionCallDocument, IUnknown* dtm, VARIANT_BOOL* result) override;
     HRESULT PrepareToRelease(VARIANT_BOOL* result) override;
@@ -77,6 +88,9 @@ private:
     /// The binding of Init; answers its result.
     VARIANT_BOOL BindTo(IUnknown* dtm);
     void DropServices();
+    /// One request through `send` (ReadRequest or WriteRequest of m_uiServices).
+    HRESULT SendRequest(HRESULT (IUIServices::*send)(BSTR, BSTR, BSTR*), const std::u16string& groupId,
+                        const std::u16string& request, std::u16string* result);
 
     /// The methods the object records and answers (and so may be scripted).
     static std::span<const std::string_view> AnsweredMethods();

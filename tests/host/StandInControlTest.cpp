@@ -203,3 +203,51 @@ TEST_F(StandInControl, AnUpdateCanReenterTheBusinessObjectAndAnswerAScriptedResu
 }
 
 } // namespace
+
+TEST_F(StandInControl, SendsReadAndWriteRequestsOnlyWhileItHoldsTheUserInterfaceServices)
+{
+    using Request = HRESULT (CStandInControl::*)(const std::u16string&, const std::u16string&, std::u16string*);
+    struct Row
+    {
+        const char* name;
+        Request request;
+        const char* method;
+    };
+    const Row rows[] = {
+        {"read", &CStandInControl::ReadRequest, "IUIServices::ReadRequest"},
+        {"write", &CStandInControl::WriteRequest, "IUIServices::WriteRequest"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        m_control = CStandInControl::Create(m_frameThread);
+        m_control->EnableBinding(u"PrjLQT50PHDTM.UserCntrl");
+        m_dtm->Log().Clear();
+        m_dtm->Script().Reset();
+        m_dtm->Script().Queue(row.method, {.hr = S_FALSE, .text = u"<now/>"});
+        const auto send = [&](std::u16string* answer) {
+            HRESULT hr = E_FAIL;
+            m_frameThread.Invoke([&] { hr = (m_control.Get()->*row.request)(u"6", u"<ViewData/>", answer); });
+            return hr;
+        };
+        std::u16string answer = u"stale";
+        EXPECT_EQ(send(&answer), E_UNEXPECTED) << "not bound yet";
+        EXPECT_EQ(answer, u"");
+        EXPECT_EQ(Init(), VARIANT_TRUE);
+        EXPECT_EQ(send(&answer), S_FALSE) << "the business object's HRESULT";
+        EXPECT_EQ(answer, u"<now/>");
+        EXPECT_EQ(send(nullptr), E_POINTER);
+        const std::vector<CCall> requests = m_dtm->Log().Calls(row.method);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].Text(0), u"6");
+        EXPECT_EQ(requests[0].Text(1), u"<ViewData/>");
+        EXPECT_EQ(requests[0].ThreadId(), m_frameThread.ThreadId());
+        m_frameThread.Invoke([&] {
+            VARIANT_BOOL released = VARIANT_FALSE;
+            EXPECT_EQ(m_control->PrepareToRelease(&released), S_OK);
+        });
+        EXPECT_EQ(send(&answer), E_UNEXPECTED) << "released";
+        EXPECT_EQ(m_dtm->Log().Calls(row.method).size(), 1u);
+        m_control.Reset();
+    }
+}
