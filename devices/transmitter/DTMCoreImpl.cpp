@@ -6,6 +6,7 @@
 #include "devices/transmitter/DeviceDocuments.h"
 
 #include "framework/documents/DTMInformationDocument.h"
+#include "framework/documents/DTMParameterDocument.h"
 #include "framework/documents/DeviceType.h"
 #include "framework/dtmbase/FunctionActiveX.h"
 #include "framework/dtmbase/FunctionManager.h"
@@ -91,6 +92,11 @@ void CDTMCoreImpl::OnDeviceTypeAccepted(const CDeviceType& /*deviceType*/)
     SetTag(_bstr_t(m_identity.deviceTypeName));
     m_cachedAddress.Reset();
     GetPersistenceManager()->AddPersistentObject(&m_tag);
+    {
+        std::lock_guard lock(m_guard);
+        m_slaveAddress.SetSlaveAddress(0);
+    }
+    GetPersistenceManager()->AddPersistentObject(&m_slaveAddress);
     GetFunctionManager()->RegisterFunction(std::make_unique<CFunctionActiveX>(
         DeviceDocuments::kUserInterfaceFunctionId, _bstr_t(m_identity.userInterfaceProgId), GetUIManager()));
     RegisterLibraryNotification(LibraryNotification::StateChanged, true);
@@ -110,6 +116,29 @@ bool CDTMCoreImpl::OnInvokeFunction(LONG functionId, const _bstr_t& /*invokeId*/
         return false;
     handled = false;
     CUserDialog(this).ShowDialog(FdtMessageType::MessageExclamation, u"DTM", u"Function was executed synchronously.");
+    return true;
+}
+
+void CDTMCoreImpl::FillParameterDocument(CDTMParameterDocument* document)
+{
+    FillBusInformation(m_identity, *document, m_slaveAddress, m_guard, m_cachedAddress);
+}
+
+bool CDTMCoreImpl::SetParameters(CDTMParameterDocument* document)
+{
+    const _bstr_t tag = document->GetTag();
+    // Read into a scratch object first: an address out of range must not reach
+    // the data set, where it would be saved and refused at every connect.
+    CSlaveAddressInfo incoming;
+    document->GetBusInformation(&incoming);
+    static_cast<void>(incoming.GetSlaveAddress());
+
+    SetTag(tag);
+    {
+        std::lock_guard lock(m_guard);
+        document->GetBusInformation(&m_slaveAddress);
+    }
+    m_cachedAddress.RefreshFrom(m_slaveAddress, m_guard);
     return true;
 }
 
@@ -143,6 +172,12 @@ _bstr_t CDTMCoreImpl::GetStatusText() const
 {
     std::lock_guard lock(m_guard);
     return m_statusText;
+}
+
+CSlaveAddressInfo CDTMCoreImpl::GetSlaveAddressInfo() const
+{
+    std::lock_guard lock(m_guard);
+    return m_slaveAddress;
 }
 
 void CDTMCoreImpl::SetTag(const _bstr_t& tag)

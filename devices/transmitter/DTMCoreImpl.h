@@ -7,10 +7,11 @@
 // objects. One instance is embedded in each CDTMCore of a transmitter library.
 //
 // Threads: the hooks and the request entries run on the frame's apartment
-// thread. The tag, the cached bus address and the status text are also read by
-// the request and worker threads: the tag and status text are written and
-// copied under a small per-instance guard (never the DeviceLock, which is held
-// across HART waits), the cached address is atomic.
+// thread. The tag, the slave address, the cached bus address and the status
+// text are also read by the request and worker threads: the tag, the
+// slave-address object and the status text are written and copied under a small
+// per-instance guard (never the DeviceLock, which is held across HART waits),
+// the cached address is atomic.
 #pragma once
 
 #include "devices/common/CachedSlaveAddress.h"
@@ -20,6 +21,7 @@
 
 #include "framework/communication/CommunicationProvider.h"
 #include "framework/communication/HART/HartAccessSynchron.h"
+#include "framework/communication/HART/SlaveAddressInfo.h"
 #include "framework/dtmbase/DTMBase.h"
 #include "framework/dtmbase/StringObject.h"
 #include "framework/foundation/WorkerQueue.h"
@@ -51,14 +53,21 @@ public:
     /// The library's log file next to it, appended to; an unusable path leaves the
     /// logger unconfigured.
     void ConfigureLogger() override;
-    /// Default tag, cached address 0, the tag persisted, the user-interface function,
-    /// the state notification, the device lock made, status "Disconnected".
+    /// Default tag, cached address 0, the tag and the slave address 0 persisted (in
+    /// that order), the user-interface function, the state notification, the device
+    /// lock made, status "Disconnected".
     void OnDeviceTypeAccepted(const CDeviceType& deviceType) override;
     /// A copy of the tag; any thread.
     _bstr_t GetTag() override;
     /// Function 1 (the test function): one user dialog, true, `handled` false.
     /// Any other id: false, `handled` as it was.
     bool OnInvokeFunction(LONG functionId, const _bstr_t& invokeId, _bstr_t& result, bool& handled) override;
+    /// The document takes the slave-address object as its bus information.
+    void FillParameterDocument(CDTMParameterDocument* document) override;
+    /// Takes the document's tag and bus address; the cache takes the address. An
+    /// address that does not read as a byte (550) is thrown before anything
+    /// changes: tag, slave-address object and cache keep their values.
+    bool SetParameters(CDTMParameterDocument* document) override;
 
     // --- Online parameters and user-interface requests --------------------------
 
@@ -75,6 +84,8 @@ public:
     BYTE GetCachedSlaveAddress() const noexcept { return m_cachedAddress.Get(); }
     /// "Connected", "Disconnected", or empty before a device type was accepted.
     _bstr_t GetStatusText() const;
+    /// A copy of the slave-address object.
+    CSlaveAddressInfo GetSlaveAddressInfo() const;
 
 protected:
     const ModelIdentity& Identity() const noexcept { return m_identity; }
@@ -90,6 +101,7 @@ private:
     _bstr_t m_uploadText;   // the frame's thread
     _bstr_t m_downloadText; // the frame's thread
     Threading::CWorkerQueue<CDTMCoreImpl, CommandRequest> m_worker{true, 1};
+    CSlaveAddressInfo m_slaveAddress; // written and copied under m_guard
     CTransmitterHartAccess m_reader;
     CTransmitterHartAccess m_writer;
     _bstr_t m_statusText;        // guarded by m_guard

@@ -112,6 +112,15 @@ std::u16string TakeText(BSTR text)
     return answer;
 }
 
+/// `text` with its first `from` replaced by `to`.
+std::u16string Replaced(std::u16string text, std::u16string_view from, std::u16string_view to)
+{
+    const size_t at = text.find(from);
+    if (at != std::u16string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 class TransmitterLibrariesTest : public ::testing::Test
 {
 protected:
@@ -233,6 +242,27 @@ protected:
             SysFreeString(functions);
         });
         return text;
+    }
+    /// IDtmParameter::GetParameters.
+    std::u16string Parameters(const IDtmPtr& dtm)
+    {
+        std::u16string text;
+        OnFrame([&] {
+            _com_ptr_t<IDtmParameter> parameters(dtm);
+            ASSERT_TRUE(parameters);
+            BSTR document = nullptr;
+            EXPECT_EQ(parameters->GetParameters(nullptr, &document), S_OK);
+            text = TakeText(document);
+        });
+        return text;
+    }
+    /// IDtmParameter::SetParameters.
+    VARIANT_BOOL SetParameters(const IDtmPtr& dtm, const std::u16string& document)
+    {
+        return Flag([&](VARIANT_BOOL* r) {
+            _com_ptr_t<IDtmParameter> parameters(dtm);
+            return parameters ? parameters->SetParameters(nullptr, _bstr_t(document), r) : E_NOINTERFACE;
+        });
     }
     size_t FrameCalls(const char* name) const { return m_container->Log().Calls(name).size(); }
     IFdtContainer* Container() { return m_container.Get(); }
@@ -421,6 +451,53 @@ TEST_F(TransmitterLibrariesTest, ASavedDataSetLoadsIntoANewInstanceOfItsModel)
               VARIANT_TRUE);
     EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return loaded->Config(kUserInformation, r); }), VARIANT_TRUE)
         << "the stored device type is the model's";
+    End(loaded);
+}
+
+TEST_F(TransmitterLibrariesTest, TagAndAddressGoThroughTheParametersAndTheSavedDataSet)
+{
+    RegisterAll();
+    IDtmPtr dtm = Running(kTMX330Identity);
+    ASSERT_TRUE(dtm);
+    const std::u16string fresh = Parameters(dtm);
+    SCOPED_TRACE(Narrow(fresh));
+    ASSERT_EQ(Count(fresh, u"fdt:tag=\"TMX330\""), 1u) << "a new data set's tag is the model's";
+    ASSERT_EQ(Count(fresh, u"slaveAddress=\"0\""), 1u);
+    const auto edited = [&](std::u16string_view tag, std::u16string_view address) {
+        std::u16string text = Replaced(fresh, u"fdt:tag=\"TMX330\"", u"fdt:tag=\"" + std::u16string(tag) + u"\"");
+        return Replaced(text, u"slaveAddress=\"0\"", u"slaveAddress=\"" + std::u16string(address) + u"\"");
+    };
+    const auto holds = [&](const IDtmPtr& object, std::u16string_view tag, std::u16string_view address) {
+        const std::u16string now = Parameters(object);
+        EXPECT_EQ(Count(now, u"fdt:tag=\"" + std::u16string(tag) + u"\""), 1u) << Narrow(now);
+        EXPECT_EQ(Count(now, u"slaveAddress=\"" + std::u16string(address) + u"\""), 1u) << Narrow(now);
+    };
+
+    EXPECT_EQ(SetParameters(dtm, edited(u"TT-101", u"5")), VARIANT_TRUE);
+    holds(dtm, u"TT-101", u"5");
+    for (const char16_t* refused : {u"256", u"", u"x"})
+    {
+        SCOPED_TRACE(Narrow(refused));
+        EXPECT_EQ(SetParameters(dtm, edited(u"TT-999", refused)), VARIANT_FALSE);
+        holds(dtm, u"TT-101", u"5");
+    }
+
+    IStream* raw = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &raw), S_OK);
+    _com_ptr_t<IStream> stream(raw, false);
+    OnFrame([&] { EXPECT_EQ(_com_ptr_t<IPersistStreamInit>(dtm)->Save(stream, TRUE), S_OK); });
+    End(dtm);
+
+    IDtmPtr loaded = Create(kTMX330Identity.classId);
+    ASSERT_TRUE(loaded);
+    OnFrame([&] {
+        ASSERT_EQ(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr), S_OK);
+        EXPECT_EQ(_com_ptr_t<IPersistStreamInit>(loaded)->Load(stream), S_OK);
+    });
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return loaded->Environment(_bstr_t(u"SYS-2"), Container(), r); }),
+              VARIANT_TRUE);
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return loaded->Config(kUserInformation, r); }), VARIANT_TRUE);
+    holds(loaded, u"TT-101", u"5");
     End(loaded);
 }
 

@@ -6,7 +6,11 @@
 
 #include "tests/framework/dtmbase/DTMBaseImplTestRig.h"
 
+#include "framework/communication/HART/SlaveAddressInfo.h"
+#include "framework/documents/DTMParameterDocument.h"
 #include "framework/documents/DeviceType.h"
+#include "framework/dtmbase/DTMBaseImpl.h"
+#include "framework/foundation/BaseException.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/XMLLoader.h"
 
@@ -19,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <set>
 #include <functional>
 #include <string>
 #include <thread>
@@ -69,6 +75,34 @@ protected:
         GetLanguageSupport()->Clear();
     }
     void OnFrame(const std::function<void()>& call) { EXPECT_TRUE(m_frame.Invoke(call)); }
+    /// A new data set of the model's device type, configured for maintenance.
+    void AcceptDeviceType()
+    {
+        OnFrame([&] {
+            VARIANT_BOOL result = VARIANT_FALSE;
+            EXPECT_EQ(m_dtm->InitNew(_bstr_t(u"<fdt:DtmDeviceType xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
+                                             u"<fdt:VersionInformation name='TMX330'/></fdt:DtmDeviceType>"),
+                                     &result),
+                      S_OK);
+            EXPECT_EQ(result, VARIANT_TRUE);
+            VARIANT_BOOL configured = VARIANT_FALSE;
+            EXPECT_EQ(
+                m_dtm->Config(_bstr_t(u"<FDT xmlns='x-schema:FDTUserInformationSchema.xml' userLevel='maintenance'/>"),
+                              &configured),
+                S_OK);
+            EXPECT_EQ(configured, VARIANT_TRUE);
+        });
+    }
+    /// A parameter document with `tag` and the bus address `address` (the frame's thread).
+    static std::unique_ptr<CDTMParameterDocument> ParametersOf(std::u16string_view tag, int address)
+    {
+        std::unique_ptr<CDTMParameterDocument> document = CDTMBaseImpl::NewParameterDocument();
+        document->SetTag(_bstr_t(tag));
+        CSlaveAddressInfo bus;
+        bus.SetSlaveAddress(address);
+        document->SetBusInformation(&bus);
+        return document;
+    }
     CDTMCoreImpl& Core() { return m_dtm->Core(); }
     size_t FrameCalls(const char* name) const { return m_container->Log().Calls(name).size(); }
 
@@ -144,22 +178,10 @@ TEST_F(DTMCoreImplTest, OnlyTheTestFunctionShowsTheDialogAndFinishesAtOnce)
 TEST_F(DTMCoreImplTest, TheAcceptedDeviceTypeGivesTheDefaultTagAddressZeroAndDisconnected)
 {
     EXPECT_EQ(Core().GetStatusText().view(), u"") << "nothing before a device type";
-    OnFrame([&] {
-        VARIANT_BOOL result = VARIANT_FALSE;
-        EXPECT_EQ(m_dtm->InitNew(_bstr_t(u"<fdt:DtmDeviceType xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
-                                         u"<fdt:VersionInformation name='TMX330'/></fdt:DtmDeviceType>"),
-                                 &result),
-                  S_OK);
-        EXPECT_EQ(result, VARIANT_TRUE);
-        VARIANT_BOOL configured = VARIANT_FALSE;
-        EXPECT_EQ(
-            m_dtm->Config(_bstr_t(u"<FDT xmlns='x-schema:FDTUserInformationSchema.xml' userLevel='maintenance'/>"),
-                          &configured),
-            S_OK);
-        EXPECT_EQ(configured, VARIANT_TRUE);
-    });
+    AcceptDeviceType();
     EXPECT_EQ(Core().GetTag().view(), u"TMX330");
     EXPECT_EQ(Core().GetCachedSlaveAddress(), 0);
+    EXPECT_EQ(Core().GetSlaveAddressInfo().GetSlaveAddressText().view(), u"0");
     EXPECT_EQ(Core().GetStatusText().view(), u"Disconnected");
 
     // The tag is read on other threads while the frame's thread works: always whole.
@@ -170,6 +192,83 @@ TEST_F(DTMCoreImplTest, TheAcceptedDeviceTypeGivesTheDefaultTagAddressZeroAndDis
     });
     for (int i = 0; i < 20; ++i)
         OnFrame([&] { static_cast<void>(Core().BuildInformationXML()); });
+    stop = true;
+    reader.join();
+}
+
+TEST_F(DTMCoreImplTest, AnAddressThatIsNoByteChangesNothing)
+{
+    AcceptDeviceType();
+    struct Case
+    {
+        std::u16string_view tag;
+        int address;
+        bool accepted;
+    };
+    // Each row starts from what the rows before left.
+    const Case cases[] = {
+        {u"TT-101", 5, true}, {u"TT-102", 256, false}, {u"TT-103", -1, false}, {u"TT-104", 255, true}};
+    std::u16string tag = u"TMX330";
+    int address = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.address);
+        OnFrame([&] {
+            const std::unique_ptr<CDTMParameterDocument> document = ParametersOf(c.tag, c.address);
+            if (c.accepted)
+            {
+                EXPECT_TRUE(Core().SetParameters(document.get()));
+            }
+            else
+            {
+                EXPECT_THROW(Core().SetParameters(document.get()), CBaseException);
+            }
+        });
+        if (c.accepted)
+        {
+            tag = c.tag;
+            address = c.address;
+        }
+        EXPECT_EQ(Core().GetTag().view(), tag);
+        EXPECT_EQ(Core().GetCachedSlaveAddress(), address);
+        EXPECT_EQ(Core().GetSlaveAddressInfo().GetSlaveAddress(), address);
+        std::u16string filled;
+        OnFrame([&] {
+            const std::unique_ptr<CDTMParameterDocument> document = CDTMBaseImpl::NewParameterDocument();
+            Core().FillParameterDocument(document.get());
+            CSlaveAddressInfo bus;
+            document->GetBusInformation(&bus);
+            filled = std::u16string(bus.GetSlaveAddressText().view());
+        });
+        EXPECT_EQ(filled, Utf8ToUtf16(std::to_string(address))) << "the document takes the object's address";
+    }
+}
+
+TEST_F(DTMCoreImplTest, CopiesOnOtherThreadsAreAlwaysValuesThatWereWritten)
+{
+    AcceptDeviceType();
+    const std::set<std::u16string> tags = {u"TMX330", u"TT-A", u"TT-B"};
+    const std::set<std::u16string> addressTexts = {u"0", u"5", u"6"};
+    const std::set<int> addresses = {0, 5, 6};
+    std::atomic<bool> stop{false};
+    std::atomic<int> copies{0};
+    std::thread reader([&] {
+        while (!stop.load())
+        {
+            const std::u16string tag(Core().GetTag().view());
+            const std::u16string text(Core().GetSlaveAddressInfo().GetSlaveAddressText().view());
+            const int address = Core().GetCachedSlaveAddress();
+            EXPECT_TRUE(tags.count(tag)) << Utf16ToUtf8(tag);
+            EXPECT_TRUE(addressTexts.count(text)) << Utf16ToUtf8(text);
+            EXPECT_TRUE(addresses.count(address)) << address;
+            ++copies;
+        }
+    });
+    OnFrame([&] {
+        const std::unique_ptr<CDTMParameterDocument> documents[] = {ParametersOf(u"TT-A", 5), ParametersOf(u"TT-B", 6)};
+        for (int i = 0; i < 400 || copies.load() < 10; ++i)
+            EXPECT_TRUE(Core().SetParameters(documents[i % 2].get()));
+    });
     stop = true;
     reader.join();
 }
