@@ -14,10 +14,10 @@
 
 struct CFrameModel
 {
-    std::string_view name;                   // "TMX330"
-    std::string_view progId;                 // version-independent, "TMX330.DTMCore"
-    std::u16string_view registrationText;    // "PrjLQT50PHDTM.UserCntrl"
-    bool transmitter;                        // false: a converter
+    std::string_view name;                // "TMX330"
+    std::string_view progId;              // version-independent, "TMX330.DTMCore"
+    std::u16string_view registrationText; // "PrjLQT50PHDTM.UserCntrl"
+    bool transmitter;                     // false: a converter
     std::shared_ptr<CSimHartDevice> (*makeDevice)(BYTE pollingAddress);
 
     std::shared_ptr<CSimHartDevice> MakeDevice(BYTE pollingAddress) const { return makeDevice(pollingAddress); }

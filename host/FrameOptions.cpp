@@ -44,8 +44,7 @@ std::uint32_t NumberOf(const std::string& option, const std::string& text, std::
     std::uint32_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > limit)
-        throw CFrameUsageError(option + " takes a number from 0 to " + std::to_string(limit) + ", not '" + text +
-                               "'");
+        throw CFrameUsageError(option + " takes a number from 0 to " + std::to_string(limit) + ", not '" + text + "'");
     return value;
 }
 
@@ -74,9 +73,8 @@ CFrameStepLine StepOf(FrameStep step, std::vector<std::string> arguments)
 /// The index of the first step of `step` in `steps`; steps.size() when none.
 size_t FirstOf(const std::vector<CFrameStepLine>& steps, FrameStep step, size_t from = 0)
 {
-    const auto found =
-        std::find_if(steps.begin() + static_cast<std::ptrdiff_t>(from), steps.end(),
-                     [&](const CFrameStepLine& line) { return line.step == step; });
+    const auto found = std::find_if(steps.begin() + static_cast<std::ptrdiff_t>(from), steps.end(),
+                                    [&](const CFrameStepLine& line) { return line.step == step; });
     return static_cast<size_t>(found - steps.begin());
 }
 

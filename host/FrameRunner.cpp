@@ -172,8 +172,8 @@ void CFrameRunner::ApplyFaults()
             m_channel->Script().SetDefault("IFdtCommunication::TransactionRequest", {.flag = VARIANT_FALSE});
             break;
         case Kind::CommandCode:
-            m_channel->Faults().SetAlways(command, {.content = AnswerContent::ForcedCode,
-                                                    .value = static_cast<BYTE>(fault.value)});
+            m_channel->Faults().SetAlways(
+                command, {.content = AnswerContent::ForcedCode, .value = static_cast<BYTE>(fault.value)});
             break;
         case Kind::CommandDelay: m_channel->Faults().SetAlways(command, {.delay = fault.value}); break;
         case Kind::CommandSilent: m_channel->Faults().SetAlways(command, {.answers = 0}); break;
@@ -358,8 +358,8 @@ bool CFrameRunner::Create(const CFrameStepLine& step)
 bool CFrameRunner::New()
 {
     bool reached = false;
-    const HRESULT hr = WithFace<IPersistStreamInit>([](IPersistStreamInit* persist) { return persist->InitNew(); },
-                                                    &reached);
+    const HRESULT hr =
+        WithFace<IPersistStreamInit>([](IPersistStreamInit* persist) { return persist->InitNew(); }, &reached);
     m_print.Call("IPersistStreamInit::InitNew", hr, reached ? "" : Refusal(hr), {}, hr == S_OK);
     return hr == S_OK;
 }
@@ -432,8 +432,8 @@ bool CFrameRunner::InitNew()
 bool CFrameRunner::Config(const CFrameStepLine& step)
 {
     const std::u16string level = Wide(step.arguments.empty() ? "planningEngineer" : step.arguments[0]);
-    const std::u16string user = u"<FDT xmlns='x-schema:FDTUserInformationSchema.xml'><UserInformation userLevel='" +
-                                level + u"'/></FDT>";
+    const std::u16string user =
+        u"<FDT xmlns='x-schema:FDTUserInformationSchema.xml'><UserInformation userLevel='" + level + u"'/></FDT>";
     return Flag<IDtm>("IDtm::Config",
                       [&](IDtm* dtm, VARIANT_BOOL* r) { return dtm->Config(_bstr_t(user).GetBSTR(), r); });
 }
@@ -501,8 +501,8 @@ bool CFrameRunner::Connect()
     {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !m_frame->Log().WaitForCalls("IDtmEvents::OnOnlineStateChanged", count,
-                                                              static_cast<DWORD>(left.count())))
+        if (left.count() <= 0 ||
+            !m_frame->Log().WaitForCalls("IDtmEvents::OnOnlineStateChanged", count, static_cast<DWORD>(left.count())))
         {
             PrintRecorded();
             m_print.Note("not online within " + std::to_string(m_options.waitMs) + " ms", false);
@@ -579,11 +579,10 @@ bool CFrameRunner::Upload()
 {
     const size_t before = m_frame->Log().Calls("IDtmEvents::OnUploadFinished").size();
     const std::u16string invokeId = u"upload-" + Wide(std::to_string(++m_invokeCounter));
-    if (!Flag<IDtmOnlineParameter>("IDtmOnlineParameter::UploadRequest",
-                                   [&](IDtmOnlineParameter* face, VARIANT_BOOL* r) {
-                                       return face->UploadRequest(_bstr_t(invokeId).GetBSTR(),
-                                                                  _bstr_t(u"").GetBSTR(), r);
-                                   }))
+    if (!Flag<IDtmOnlineParameter>(
+            "IDtmOnlineParameter::UploadRequest", [&](IDtmOnlineParameter* face, VARIANT_BOOL* r) {
+                return face->UploadRequest(_bstr_t(invokeId).GetBSTR(), _bstr_t(u"").GetBSTR(), r);
+            }))
         return false;
     if (!WaitForFrame("IDtmEvents::OnUploadFinished", before + 1))
         return false;
@@ -671,8 +670,8 @@ bool CFrameRunner::Unbind()
     const HRESULT hr = OnFrame([&] { return m_control->PrepareToRelease(&result); });
     const bool unbound = !m_control->HoldsServices();
     const bool ok = hr == S_OK && result == VARIANT_TRUE && unbound;
-    m_print.Call("IDtmActiveXControl::PrepareToRelease", hr, FlagText(result) + (unbound ? ", unbound" : ", still bound"),
-                 {}, ok);
+    m_print.Call("IDtmActiveXControl::PrepareToRelease", hr,
+                 FlagText(result) + (unbound ? ", unbound" : ", still bound"), {}, ok);
     return ok;
 }
 

@@ -21,7 +21,7 @@ struct StepRule
     size_t minimum;
     size_t maximum;
     ArgumentKind kind;
-    std::uint32_t limit; // the greatest number of a Number argument (the first one only)
+    std::uint32_t limit;        // the greatest number of a Number argument (the first one only)
     std::string_view arguments; // for the error text
 };
 
@@ -50,8 +50,8 @@ constexpr StepRule kRules[] = {
 
 const StepRule* RuleOf(std::string_view word)
 {
-    const auto found = std::find_if(std::begin(kRules), std::end(kRules),
-                                    [&](const StepRule& rule) { return rule.word == word; });
+    const auto found =
+        std::find_if(std::begin(kRules), std::end(kRules), [&](const StepRule& rule) { return rule.word == word; });
     return found == std::end(kRules) ? nullptr : found;
 }
 
@@ -82,9 +82,8 @@ std::vector<std::string> WordsOf(std::string_view line)
 /// The decimal number of `text` up to `limit`; nullopt for anything else.
 std::optional<std::uint32_t> NumberOf(std::string_view text, std::uint32_t limit)
 {
-    if (text.empty() || text.size() > 10 || !std::all_of(text.begin(), text.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        }))
+    if (text.empty() || text.size() > 10 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     std::uint64_t value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
@@ -105,8 +104,8 @@ CFrameStepLine ReadStep(const std::vector<std::string>& words, int line)
     if (!rule)
         throw CFrameUsageError(AtLine(line, "unknown step '" + words.front() + "'"));
     const size_t count = words.size() - 1;
-    const std::string usage = std::string(rule->word) + (rule->arguments.empty() ? "" : " ") +
-                              std::string(rule->arguments);
+    const std::string usage =
+        std::string(rule->word) + (rule->arguments.empty() ? "" : " ") + std::string(rule->arguments);
     if (count < rule->minimum || count > rule->maximum)
         throw CFrameUsageError(AtLine(line, "usage: " + usage));
     if (rule->kind == ArgumentKind::Number && !NumberOf(words[1], rule->limit))
@@ -156,7 +155,8 @@ std::optional<std::uint32_t> KeyedNumber(std::string_view part, std::string_view
 
 } // namespace
 
-const std::string_view CFrameScript::kDefaultText = R"(# The default run: a TMX330 against a simulated TMX330 at address 0.
+const std::string_view CFrameScript::kDefaultText =
+    R"(# The default run: a TMX330 against a simulated TMX330 at address 0.
 create
 new
 environment HOST-1
