@@ -161,7 +161,8 @@ TEST(FrameOptions, RefusesCommandLinesThatCannotRun)
         {{"--model", "TMX999"}, "unknown model 'TMX999'"},
         {{"--progid", "Other.Class"}, "--model is needed"},
         {{"--read", "x"}, "--read x: not a request"},
-        {{"--write", "4", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}, "--write 4 ...: not a request"},
+        {{"--write", "4", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"},
+         "--write 4 ...: not a request"},
         {{"--progid", "CNV40.DTMCore", "--upload"}, "--upload is for the transmitters only"},
         {{"--script", "run.txt", "--read", "1"}, "with --script"},
         {{"--fault", "device:gone"}, "--fault 'device:gone' is none of"},
@@ -201,7 +202,9 @@ TEST(FrameOptions, TheStepOptionsChangeTheDefaultRun)
     const CFrameOptions options = Options(
         {"--read", "1", "6", "--write", "4", "00", "a b", "--upload", "--address", "5", "--save", "/tmp/x.bin"});
     const std::vector<std::string> words = Words(options.Script());
-    const auto at = [&](const std::string& word) { return std::find(words.begin(), words.end(), word) - words.begin(); };
+    const auto at = [&](const std::string& word) {
+        return std::find(words.begin(), words.end(), word) - words.begin();
+    };
     const std::vector<std::string> requests(words.begin() + at("bind") + 1, words.begin() + at("parameters"));
     EXPECT_EQ(requests, (std::vector<std::string>{"read 1", "read 6", "write 4 00 a b", "upload"}));
     EXPECT_EQ(at("address 5") + 1, at("connect"));
@@ -213,7 +216,8 @@ TEST(FrameOptions, TheStepOptionsChangeTheDefaultRun)
     EXPECT_EQ(Words(CFrameScript::Default()).size(), loaded.size() + 1);
 
     const CFrameOptions scripted = Options({"--script", "run.txt"});
-    EXPECT_EQ(Words(scripted.Script(std::string("create\nrelease\n"))), (std::vector<std::string>{"create", "release"}));
+    EXPECT_EQ(Words(scripted.Script(std::string("create\nrelease\n"))),
+              (std::vector<std::string>{"create", "release"}));
 }
 
 } // namespace
