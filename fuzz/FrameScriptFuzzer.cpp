@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)CFrameScript::ReadFault(parts[0]);
     }
     catch (const CFrameUsageError&)
-    {
-    }
+    {}
     CFrameScript script;
     try
     {
