@@ -45,10 +45,31 @@ std::vector<CDeviceCommandRecord> CChannelLog::DeviceCommands() const
     return m_deviceCommands;
 }
 
+void CChannelLog::AddExchangeTime(std::chrono::nanoseconds time)
+{
+    std::lock_guard lock(m_lock);
+    ++m_timedExchanges;
+    m_exchangeTime += time;
+}
+
+size_t CChannelLog::TimedExchanges() const
+{
+    std::lock_guard lock(m_lock);
+    return m_timedExchanges;
+}
+
+std::chrono::nanoseconds CChannelLog::ExchangeTime() const
+{
+    std::lock_guard lock(m_lock);
+    return m_exchangeTime;
+}
+
 void CChannelLog::Clear()
 {
     std::lock_guard lock(m_lock);
     m_requests.clear();
     m_events.clear();
     m_deviceCommands.clear();
+    m_timedExchanges = 0;
+    m_exchangeTime = std::chrono::nanoseconds{0};
 }

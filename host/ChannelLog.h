@@ -8,7 +8,10 @@
 // (an event is recorded before the call, so whoever saw the call finds it). Per device command:
 // the connection and address, the command, the request and response data as
 // hex text, the response code and the device status. Records are kept in the
-// order they happened; any thread may read them.
+// order they happened; any thread may read them. Beside the records it sums the
+// time the channel itself spent on the data exchanges it accepted (reading the
+// request, the device's command, writing the answer), so a measurement can tell
+// the simulator's share from the DTM's.
 //
 //   const std::vector<CChannelEventRecord> events = channel->ChannelLog().Events();
 //   EXPECT_EQ(events.at(0).event, "IFdtCommunicationEvents::OnConnectResponse");
@@ -16,6 +19,7 @@
 
 #include "platform/com/ComTypes.h"
 
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -71,10 +75,15 @@ public:
     void Add(CDeviceCommandRecord record);
     /// The HRESULT of the event recorded at `index`.
     void SetResult(size_t index, HRESULT hr);
+    /// Adds the channel's own time for one accepted data exchange.
+    void AddExchangeTime(std::chrono::nanoseconds time);
 
     std::vector<CChannelRequestRecord> Requests() const;
     std::vector<CChannelEventRecord> Events() const;
     std::vector<CDeviceCommandRecord> DeviceCommands() const;
+    /// The accepted data exchanges timed so far, and the channel's time for them.
+    size_t TimedExchanges() const;
+    std::chrono::nanoseconds ExchangeTime() const;
     void Clear();
 
 private:
@@ -82,4 +91,6 @@ private:
     std::vector<CChannelRequestRecord> m_requests;      // guarded by m_lock
     std::vector<CChannelEventRecord> m_events;          // guarded by m_lock
     std::vector<CDeviceCommandRecord> m_deviceCommands; // guarded by m_lock
+    size_t m_timedExchanges = 0;                        // guarded by m_lock
+    std::chrono::nanoseconds m_exchangeTime{0};         // guarded by m_lock
 };

@@ -9,6 +9,7 @@
 #include "platform/com/Uuid.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -390,6 +391,7 @@ std::u16string CParentHartChannel::Exchange(const CConnection& connection,
 
 HRESULT CParentHartChannel::TransactionRequest(BSTR invokeId, BSTR document, VARIANT_BOOL* accepted)
 {
+    const auto start = std::chrono::steady_clock::now();
     const CCall call =
         m_calls.Record("IFdtCommunication::TransactionRequest", {Arg::Text(invokeId), Arg::Text(document)});
     const std::optional<ChannelRequests::CTransactionFields> fields = ChannelRequests::ParseTransaction(document);
@@ -420,6 +422,7 @@ HRESULT CParentHartChannel::TransactionRequest(BSTR invokeId, BSTR document, VAR
     {
         answer.key = connection->id;
         answer.text = Exchange(*connection, *fields, fault);
+        m_log.AddExchangeTime(std::chrono::steady_clock::now() - start);
     }
     else
         answer.text = ChannelAnswers::CommunicationError(kInvalidReference, u"");

@@ -332,6 +332,7 @@ TEST_F(ParentHartChannel, UnknownReferencesAreAnsweredWithAnError)
     EXPECT_EQ(Disconnect(DisconnectDocument(u"unknown")), VARIANT_TRUE);
     EXPECT_EQ(Event(kOnDisconnect).Text(1), error);
     EXPECT_TRUE(m_channel->ChannelLog().DeviceCommands().empty());
+    EXPECT_EQ(m_channel->ChannelLog().TimedExchanges(), 0u) << "no exchange reached a device";
     EXPECT_EQ(m_channel->Connections().size(), 1u);
 }
 
@@ -726,6 +727,8 @@ TEST_F(ParentHartChannel, ChannelLogRecordsRequestsEventsAndDeviceCommands)
     EXPECT_EQ(commands[0].request, u"02");
     EXPECT_EQ(commands[0].code, 0);
     EXPECT_EQ(commands[0].response, u"02" + F(0) + F(0));
+    EXPECT_EQ(m_channel->ChannelLog().TimedExchanges(), 1u) << "the one exchange on a connection is timed";
+    EXPECT_GT(m_channel->ChannelLog().ExchangeTime().count(), 0);
 
     const std::vector<CChannelEventRecord> events = m_channel->ChannelLog().Events();
     ASSERT_EQ(events.size(), 3u);

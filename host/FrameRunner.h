@@ -1,0 +1,112 @@
+// CFrameRunner: runs a CFrameScript as a frame application would, against a
+// business object created through the class registry and a simulated device
+// behind the stand-in parent HART channel.
+//
+// The frame is the kit's CStandInFrame on a CFrameThread; the business object
+// is created there and every call on it is made there through Invoke, while
+// the runner, on the calling (main) thread, waits for the frame's recorded
+// events with CCallLog::WaitForCalls, each wait bounded by --wait-ms, so the
+// frame thread keeps dispatching meanwhile. The user interface is the kit's
+// CStandInControl with binding on. The parent channel lives on an apartment of
+// its own. Nothing the business object answers is hidden: a failed HRESULT, a
+// VARIANT_FALSE, an empty answer or an event that does not come in time is
+// printed as a failure and fails its step. A step that needs an instance when
+// there is none fails too; the run goes on with the next step.
+//
+//   CFramePrinter print(std::cout, options.quiet);
+//   const int exitCode = CFrameRunner(options, print).Run(options.Script());
+#pragma once
+
+#include "host/FrameOptions.h"
+#include "host/FramePrinter.h"
+#include "host/FrameThread.h"
+#include "host/ParentHartChannel.h"
+#include "host/StandInControl.h"
+#include "host/StandInFrame.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CFrameRunner
+{
+public:
+    CFrameRunner(const CFrameOptions& options, CFramePrinter& print);
+    ~CFrameRunner();
+    CFrameRunner(const CFrameRunner&) = delete;
+    CFrameRunner& operator=(const CFrameRunner&) = delete;
+
+    /// Runs every step; 0 when each answered as expected, else 1.
+    int Run(const CFrameScript& script);
+
+    /// The channel, for a caller that wants its log (the benchmark).
+    CParentHartChannel& Channel() { return *m_channel.Get(); }
+    /// Runs one step; false when it did not answer as expected.
+    bool RunStep(const CFrameStepLine& step);
+
+private:
+    void ApplyFaults();
+    /// Prints the frame's and the control's calls recorded since the last print.
+    void PrintRecorded();
+    /// Runs `call` on the frame thread; E_UNEXPECTED when it could not run there.
+    HRESULT OnFrame(const std::function<HRESULT()>& call);
+    /// Runs `call` on the frame thread with the current instance's `I`, which is
+    /// released there; `*reached` tells whether the call was made (without an
+    /// instance the answer is E_UNEXPECTED, else the query's failure).
+    template <class I>
+    HRESULT WithFace(const std::function<HRESULT(I*)>& call, bool* reached);
+    /// A call with a VARIANT_BOOL result, expected S_OK and VARIANT_TRUE.
+    template <class I>
+    bool Flag(std::string_view operation, const std::function<HRESULT(I*, VARIANT_BOOL*)>& call);
+    /// A call with a text result, expected to succeed with a text that is not empty.
+    template <class I>
+    std::optional<std::u16string> Text(std::string_view operation, const std::function<HRESULT(I*, BSTR*)>& call);
+    /// What a call that was not made says: "no instance", "interface not offered".
+    static std::string Refusal(HRESULT hr);
+    /// Waits for the `count`th call of `name` on the frame; false (printed) when it does not come.
+    bool WaitForFrame(std::string_view name, size_t count);
+    std::optional<std::u16string> GetParameters();
+
+    bool Create(const CFrameStepLine& step);
+    bool New();
+    bool Load(const CFrameStepLine& step);
+    bool Environment(const CFrameStepLine& step);
+    bool Information();
+    bool InitNew();
+    bool Config(const CFrameStepLine& step);
+    bool ActiveXProgId();
+    bool Address(const CFrameStepLine& step);
+    bool Connect();
+    bool Bind();
+    bool Request(const CFrameStepLine& step);
+    bool Upload();
+    bool Parameters();
+    bool CompareParameters();
+    bool Save(const CFrameStepLine& step);
+    bool Unbind();
+    bool ReleaseCommunication();
+    bool Release();
+    /// Drops the frame's reference to the instance (on the frame thread) and lets its
+    /// release run.
+    void DropInstance();
+
+    const CFrameOptions& m_options;
+    CFramePrinter& m_print;
+    CFrameThread m_frameThread;
+    CFrameObjectRef<CStandInFrame> m_frame;
+    CFrameObjectRef<CStandInControl> m_control;
+    CFrameObjectRef<CParentHartChannel> m_channel; // on an apartment of its own
+    std::shared_ptr<CSimHartDevice> m_device;      // on the bus from the first connect on
+
+    IUnknownPtr m_dtm; // the current instance; frame thread only
+    std::u16string m_systemTag = u"HOST-1";
+    std::uint8_t m_address = 0;
+    std::u16string m_information;
+    std::vector<std::uint8_t> m_saved; // the data set saved last
+    std::vector<std::u16string> m_parameters;
+    size_t m_frameSeen = 0;   // frame calls printed so far
+    size_t m_controlSeen = 0; // control calls printed so far
+    int m_invokeCounter = 0;
+};
