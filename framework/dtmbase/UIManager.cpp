@@ -82,31 +82,10 @@ void _RegisteredUserControl::Uninitialize()
     m_cookie = 0;
 }
 
-_Notification::_Notification(DWORD cookie, LONG reason, const _bstr_t& text)
-    : m_cookie(cookie), m_text(text), m_reason(reason)
-{}
-
-void _Notification::Execute()
-{
-    const IDtmActiveXControlPtr control = GetGIT().GetInterface<IDtmActiveXControl>(m_cookie);
-    if (!control)
-        return;
-    IUpdateUIPtr update;
-    const HRESULT hr = control.QueryInterface(IID_IUpdateUI, &update);
-    if (hr == E_NOINTERFACE)
-        return;
-    if (FAILED(hr))
-        _com_issue_error(hr);
-    if (!update)
-        return;
-    const _variant_t details(m_text);
-    static_cast<void>(update->UpdateUI(m_reason, details));
-}
-
 // ---------------------------------------------------------------------------
 // Life cycle
 
-CUIManager::CUIManager()
+CUIManager::CUIManager() : m_worker(std::make_shared<CNotificationWorker>())
 {
     InitializeCriticalSection(&m_cs);
 }
@@ -114,8 +93,8 @@ CUIManager::CUIManager()
 CUIManager::~CUIManager()
 {
     m_shuttingDown = true;
-    m_worker.RemoveIf(PredicateRemoveNotification::All());
-    StopWorker();
+    m_worker->RemoveIf(PredicateRemoveNotification::All());
+    CNotificationWorker::Release(std::move(m_worker));
     if (m_closeGate)
         m_closeGate->Close();
     ReleaseRemainingControls();
@@ -130,8 +109,7 @@ void CUIManager::Initialize(IContainerServices* containerServices, IDTMNotificat
     m_notification = notification;
     if (!m_closeGate)
         m_closeGate = std::make_shared<CCloseRequestGate>(containerServices);
-    m_worker.Start(this, &CUIManager::ExecuteNotification);
-    m_workerRunning = true;
+    m_worker->Start();
 }
 
 void CUIManager::Shutdown()
@@ -143,14 +121,8 @@ void CUIManager::Shutdown()
     // A close request inside calls the frame, which is this thread: wait pumping.
     if (m_closeGate)
         m_closeGate->Close();
-    StopWorker();
-}
-
-void CUIManager::StopWorker()
-{
-    // The worker may be calling a control in this thread's apartment: stop pumping.
-    if (m_workerRunning.exchange(false))
-        m_worker.Stop(true);
+    // The worker may be calling a control in this thread's apartment: it stops pumping.
+    static_cast<void>(m_worker->Stop());
 }
 
 void CUIManager::ReleaseRemainingControls() noexcept
@@ -290,7 +262,7 @@ void CUIManager::NotifyAll(LONG reason, const _bstr_t& text)
 void CUIManager::QueueNotification(DWORD cookie, LONG reason, const _bstr_t& text)
 {
     auto notification = std::make_unique<_Notification>(cookie, reason, text);
-    if (m_worker.Enqueue(notification.get()))
+    if (m_worker->Enqueue(notification.get()))
         static_cast<void>(notification.release()); // the queue's now
 }
 
@@ -304,29 +276,12 @@ void CUIManager::RemoveNotifications(DWORD cookie)
 void CUIManager::RemoveNotificationsMatching(const PredicateRemoveNotification& predicate)
 {
     // A stopped worker never reports paused: waiting for it would only pump messages.
-    const bool running = m_workerRunning;
+    const bool running = m_worker->IsRunning();
     if (running)
-        PauseNotifications(true);
-    m_worker.RemoveIf(predicate);
+        m_worker->Pause(true);
+    m_worker->RemoveIf(predicate);
     if (running)
-        ResumeNotifications();
-}
-
-void CUIManager::PauseNotifications(bool wait)
-{
-    m_worker.Pause(wait);
-}
-
-void CUIManager::ResumeNotifications()
-{
-    m_worker.Resume();
-}
-
-void CUIManager::ExecuteNotification(_Notification* notification)
-{
-    if (!notification)
-        return;
-    StandardCatchSet::Log(DTM_HANDLER_LOCATION(u""), _bstr_t(), [&] { notification->Execute(); });
+        m_worker->Resume();
 }
 
 // ---------------------------------------------------------------------------

@@ -11,7 +11,8 @@
 // IUpdateUI, a call into the frame's apartment. The manager also asks the frame
 // to open a function's user interface and to close a control, counts the open
 // controls, and on the DTM's release drops what is queued, asks the frame to
-// close every control and stops its worker.
+// close every control and stops its worker (CNotificationWorker: one the frame's
+// thread runs nested inside is left to end by itself).
 //
 //   CUIManager manager;                                   // a member of the framework implementation
 //   manager.Initialize(containerServices, notification);  // starts the worker
@@ -22,9 +23,8 @@
 
 #include "framework/dtmbase/IContainerServices.h"
 #include "framework/dtmbase/IDTMNotification.h"
-#include "framework/dtmbase/IDecoupledFunctionObject.h"
 #include "framework/dtmbase/IFunction.h"
-#include "framework/foundation/WorkerQueue.h"
+#include "framework/dtmbase/NotificationWorker.h"
 
 #include "platform/com/Bstr.h"
 #include "platform/fdt/FdtControlInterfaces.h"
@@ -75,45 +75,6 @@ private:
     _bstr_t m_progId;
 };
 
-/// One queued notification for the control of a cookie. Run and deleted by the
-/// manager's worker.
-class _Notification final : public IDecoupledFunctionObject
-{
-public:
-    /// `text` is shared, not copied: texts are immutable.
-    _Notification(DWORD cookie, LONG reason, const _bstr_t& text);
-
-    /// Calls IUpdateUI::UpdateUI (reason, VT_BSTR text) of the control, ignoring its
-    /// result. A cookie that no longer resolves, or a control without IUpdateUI,
-    /// receives nothing; a failing query other than E_NOINTERFACE raises its COM error.
-    void Execute() override;
-
-    DWORD GetCookie() const noexcept { return m_cookie; }
-
-private:
-    const DWORD m_cookie;
-    const _bstr_t m_text;
-    const LONG m_reason;
-};
-
-/// Selects queued notifications for removal: those of one cookie (a cookie of 0
-/// selects only the notifications of controls registered without an interface),
-/// or all of them.
-class PredicateRemoveNotification final : public Threading::CPredicateBase<_Notification>
-{
-public:
-    static PredicateRemoveNotification ForCookie(DWORD cookie) { return PredicateRemoveNotification(false, cookie); }
-    static PredicateRemoveNotification All() { return PredicateRemoveNotification(true, 0); }
-
-    bool operator()(_Notification* item) const override { return m_all || item->GetCookie() == m_cookie; }
-
-private:
-    PredicateRemoveNotification(bool all, DWORD cookie) : m_all(all), m_cookie(cookie) {}
-
-    const bool m_all;
-    const DWORD m_cookie;
-};
-
 /// The frame's thread registers and unregisters controls, opens and closes them,
 /// shuts the manager down and destroys it; any thread may notify and read the
 /// open state. The worker only delivers and never takes the manager lock. Lock
@@ -123,10 +84,10 @@ class CUIManager
 public:
     /// No services, no controls, the worker made but not started.
     CUIManager();
-    /// Removes what is queued, stops a running worker (dispatching this thread's
-    /// messages, so a delivery under way gets through), closes the close-request
-    /// gate, and revokes every control still registered with a level-2 entry each,
-    /// without telling the frame.
+    /// Removes what is queued, stops a running worker as Shutdown does (one still
+    /// in a delivery then ends by itself, keeping what it uses), closes the
+    /// close-request gate, and revokes every control still registered with a
+    /// level-2 entry each, without telling the frame.
     virtual ~CUIManager();
     CUIManager(const CUIManager&) = delete;
     CUIManager& operator=(const CUIManager&) = delete;
@@ -170,7 +131,9 @@ public:
     void CloseAll();
     /// Once: from now on nothing is queued; removes what is queued, closes every
     /// control (CloseAll), waits for the close requests under way and stops the
-    /// worker, dispatching this thread's messages while it waits.
+    /// worker, dispatching this thread's messages while it waits. Run inside a
+    /// delivery (a control's UpdateUI releasing the DTM), it does not wait for the
+    /// worker, which ends by itself once that delivery returns.
     void Shutdown();
 
     /// Asks the frame to open the user interface of `function`; false without
@@ -194,13 +157,8 @@ private:
     void RemoveNotifications(DWORD cookie);
     /// Removes what `predicate` selects; a running worker is paused meanwhile.
     void RemoveNotificationsMatching(const PredicateRemoveNotification& predicate);
-    void PauseNotifications(bool wait);
-    void ResumeNotifications();
     /// Revokes and deletes `record`, lowers the count, tells the frame and traces.
     void DestroyControl(std::unique_ptr<_RegisteredUserControl> record);
-    /// The worker's handler.
-    void ExecuteNotification(_Notification* notification);
-    void StopWorker();
     /// The destructor's part: revokes and deletes what is still registered.
     void ReleaseRemainingControls() noexcept;
 
@@ -208,9 +166,8 @@ private:
     IDTMNotification* m_notification = nullptr;                    // not owned; set by Initialize
     std::list<std::unique_ptr<_RegisteredUserControl>> m_controls; // guarded by m_cs
     CRITICAL_SECTION m_cs;                                         // recursive
-    Threading::CWorkerQueue<CUIManager, _Notification> m_worker{true, 1};
-    std::atomic<bool> m_shuttingDown{false}; // set once, by Shutdown or the destructor
-    LONG m_openControls = 0;                 // guarded by m_cs
-    std::atomic<bool> m_workerRunning{false};
+    std::shared_ptr<CNotificationWorker> m_worker;  // shared with the worker thread, which may outlive the manager
+    std::atomic<bool> m_shuttingDown{false};        // set once, by Shutdown or the destructor
+    LONG m_openControls = 0;                        // guarded by m_cs
     std::shared_ptr<CCloseRequestGate> m_closeGate; // made by Initialize; shared with the close requests
 };

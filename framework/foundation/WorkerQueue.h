@@ -7,12 +7,14 @@
 // requests before work and queued work before a stop, so Stop returns after every
 // queued item has been handled, in order, on the worker thread. A worker made to
 // initialise COM lives in a single-threaded apartment of its own: a thread of an
-// apartment that the handler calls into must stop it with message pumping.
+// apartment that the handler calls into must stop it with message pumping. An owner
+// that cannot wait for its worker (the worker waits for the owner's thread) asks it
+// to stop and abandons it: the worker then keeps the queue alive until it has ended.
 //
-//   Threading::CWorkerQueue<CUIManager, _Notification> m_worker{true, 1};
-//   m_worker.Start(this, &CUIManager::ExecuteNotification);
-//   if (!m_worker.Enqueue(notification)) delete notification;   // refused: still ours
-//   m_worker.Stop(false);
+//   Threading::CWorkerQueue<CNotificationWorker, _Notification> m_queue{true, 1};
+//   m_queue.Start(this, &CNotificationWorker::Deliver);
+//   if (!m_queue.Enqueue(notification)) delete notification;   // refused: still ours
+//   m_queue.Stop(false);
 #pragma once
 
 #include "framework/foundation/AutoLock.h"
@@ -31,6 +33,7 @@
 #include <cstddef>
 #include <functional>
 #include <list>
+#include <memory>
 #include <stdexcept>
 
 namespace Threading {
@@ -87,6 +90,16 @@ public:
     /// calls into the caller's apartment get through. The queue can be started again.
     void Stop(bool pumpMessages);
 
+    /// Asks the worker to end once it has handled every queued item and returns at once;
+    /// from the start of the call new items are refused. Stop or Abandon completes it.
+    void RequestStop();
+
+    /// Ends the worker without waiting for it: as RequestStop, and the thread is left to
+    /// end by itself (its handle closed). Until it has ended the worker holds `keepAlive`,
+    /// which must own this queue (and the handler's owner), so nothing it uses is freed
+    /// under it; its last act drops it. Neither Start nor Stop may follow.
+    void Abandon(std::shared_ptr<void> keepAlive);
+
     /// Deletes the queued items that `predicate` accepts, keeping the order of the others,
     /// and returns how many it deleted; a queue that does not delete items removes none.
     std::size_t RemoveIf(const CPredicateBase<Item>& predicate);
@@ -117,6 +130,9 @@ private:
     const bool m_deleteItems;
     std::atomic<bool> m_paused{false}; // written by the worker
     const LONG m_initializeCom;
+    std::shared_ptr<void> m_keepAlive; // guarded by m_csControl; set by Abandon, taken by the ending worker
+    bool m_abandoned = false;          // guarded by m_csControl; the ending worker closes its own handle
+    bool m_ending = false;             // guarded by m_csControl; the worker touches the queue no more
 };
 
 // ---------------------------------------------------------------------------
@@ -175,6 +191,8 @@ void CWorkerQueue<T, Item>::Start(T* owner, R (T::*handler)(Item*))
         throw std::runtime_error("CWorkerQueue: Thread creation failed!");
     m_running = true;
     m_paused = false;
+    m_abandoned = false;
+    m_ending = false;
 }
 
 template <class T, class Item>
@@ -250,19 +268,46 @@ void CWorkerQueue<T, Item>::Resume()
 }
 
 template <class T, class Item>
-void CWorkerQueue<T, Item>::Stop(bool pumpMessages)
+void CWorkerQueue<T, Item>::RequestStop()
 {
     CAutoLock control(&m_csControl);
+    if (!HasThread())
+        return;
+    m_running = false;
+    control.Unlock();
+
+    ResetEvent(m_pauseEvent);
+    SetEvent(m_resumeEvent);
+    SetEvent(m_workEvent);
+    SetEvent(m_stopEvent);
+}
+
+template <class T, class Item>
+void CWorkerQueue<T, Item>::Abandon(std::shared_ptr<void> keepAlive)
+{
+    RequestStop();
+    CAutoLock control(&m_csControl);
+    if (!HasThread())
+        return;
+    if (m_ending)
+    {
+        // The worker is past its last use of the queue: only its handle is left.
+        CloseHandle(m_thread.load());
+        m_thread = INVALID_HANDLE_VALUE;
+        m_threadId = 0;
+        return;
+    }
+    // The worker still serves what is queued and closes its handle as it ends.
+    m_abandoned = true;
+    m_keepAlive = std::move(keepAlive);
+}
+
+template <class T, class Item>
+void CWorkerQueue<T, Item>::Stop(bool pumpMessages)
+{
     if (HasThread())
     {
-        m_running = false;
-        control.Unlock();
-
-        ResetEvent(m_pauseEvent);
-        SetEvent(m_resumeEvent);
-        SetEvent(m_workEvent);
-        SetEvent(m_stopEvent);
-
+        RequestStop();
         HANDLE thread = m_thread.load();
         if (pumpMessages)
             WaitWithMessagePump(1, &thread, FALSE, INFINITE);
@@ -342,7 +387,22 @@ unsigned CWorkerQueue<T, Item>::WorkerProcedure()
         }
     }
 
-    if (m_initializeCom != 0)
+    // Past this point the worker touches nothing of the queue: an abandoned queue
+    // may end with the reference taken here, when the thread returns.
+    const bool leaveCom = m_initializeCom != 0;
+    std::shared_ptr<void> keepAlive;
+    {
+        CAutoLock control(&m_csControl);
+        m_ending = true;
+        if (m_abandoned)
+        {
+            CloseHandle(m_thread.load());
+            m_thread = INVALID_HANDLE_VALUE;
+            m_threadId = 0;
+        }
+        keepAlive = std::move(m_keepAlive);
+    }
+    if (leaveCom)
         CoUninitialize();
     return 0;
 }

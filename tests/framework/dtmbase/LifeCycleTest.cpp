@@ -12,6 +12,7 @@
 #include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/XMLLoader.h"
 
+#include "host/KitEvent.h"
 #include "host/KitObject.h"
 #include "host/StandInControl.h"
 #include "host/StandInFrame.h"
@@ -228,27 +229,62 @@ TEST_P(LifeCycleTest, AnInstanceLivesFromCreationToItsReleaseThroughTheFrameAndA
     GetLanguageSupport()->Clear();
 }
 
-TEST(LifeCycleCloseTest, ACloseRequestRightBeforeTheReleaseEndsWithTheInstance)
+/// A running instance with a control registered, on a frame that closes what it is
+/// asked to close.
+class LifeCycleCloseTest : public ::testing::Test
 {
-    UseSatelliteRegistry(true);
+protected:
+    void SetUp() override
+    {
+        UseSatelliteRegistry(true);
+        m_destroyed = TestDtm::Destructions().Count();
+        ASSERT_TRUE(frame.Invoke([&] {
+            ASSERT_EQ(CComObject<TestDtm>::CreateInstance(&dtm), S_OK);
+            dtm->AddRef();
+            EXPECT_EQ(dtm->InitNew(), S_OK);
+            VARIANT_BOOL result = VARIANT_FALSE;
+            EXPECT_EQ(dtm->Environment(_bstr_t(u"SYS-1"), container.Get(), &result), S_OK);
+            EXPECT_EQ(result, VARIANT_TRUE);
+            dtm->GetUIManager()->RegisterControl(kControl, u"ui-1", control.Query<IDtmActiveXControl>());
+        }));
+        container->Script().SetAction("IFdtActiveX::CloseActiveXControlRequest", [&](const CCall& call) {
+            dtm->GetUIManager()->UnregisterControl(_bstr_t(call.Text(0)));
+        });
+    }
+
+    void TearDown() override
+    {
+        container->Script().ClearAction("IFdtActiveX::CloseActiveXControlRequest");
+        control->Script().ClearAction("IUpdateUI::UpdateUI");
+        control = {};
+        container = {};
+        frame.Drain();
+        SetClassRegistryDirectory(u"");
+        GetXMLLoader()->ResetSchemaCache();
+        GetLanguageSupport()->Clear();
+    }
+
+    /// Waits for the end of the instance the frame has released; the frame was told
+    /// of the control's closing once.
+    void ExpectTheInstanceEndedClosingTheControlOnce()
+    {
+        frame.Drain();
+        ASSERT_TRUE(TestDtm::Destructions().WaitFor(m_destroyed + 1)) << "the instance did not end";
+        frame.Drain();
+        EXPECT_EQ(container->Log().Calls("IDtmEvents::OnApplicationClosed").size(), 1u) << "closed once";
+    }
+
     CFrameThread frame;
-    auto container = CStandInFrame::Create(frame);
-    auto control = CStandInControl::Create(frame);
-    const int destroyed = TestDtm::Destructions().Count();
+    CFrameObjectRef<CStandInFrame> container = CStandInFrame::Create(frame);
+    CFrameObjectRef<CStandInControl> control = CStandInControl::Create(frame);
     CComObject<TestDtm>* dtm = nullptr;
-    ASSERT_TRUE(frame.Invoke([&] {
-        ASSERT_EQ(CComObject<TestDtm>::CreateInstance(&dtm), S_OK);
-        dtm->AddRef();
-        EXPECT_EQ(dtm->InitNew(), S_OK);
-        VARIANT_BOOL result = VARIANT_FALSE;
-        EXPECT_EQ(dtm->Environment(_bstr_t(u"SYS-1"), container.Get(), &result), S_OK);
-        EXPECT_EQ(result, VARIANT_TRUE);
-        dtm->GetUIManager()->RegisterControl(kControl, u"ui-1", control.Query<IDtmActiveXControl>());
-    }));
-    // The frame closes what it is asked to close.
-    container->Script().SetAction("IFdtActiveX::CloseActiveXControlRequest", [&](const CCall& call) {
-        dtm->GetUIManager()->UnregisterControl(_bstr_t(call.Text(0)));
-    });
+
+private:
+    int m_destroyed = 0;
+};
+
+TEST_F(LifeCycleCloseTest, ACloseRequestRightBeforeTheReleaseEndsWithTheInstance)
+{
     frame.Invoke([&] {
         EXPECT_EQ(dtm->CloseRequest(_bstr_t(u"ui-1")), S_OK);
         VARIANT_BOOL result = VARIANT_FALSE;
@@ -256,19 +292,28 @@ TEST(LifeCycleCloseTest, ACloseRequestRightBeforeTheReleaseEndsWithTheInstance)
         EXPECT_EQ(result, VARIANT_TRUE);
         dtm->Release();
     });
-    frame.Drain();
-    ASSERT_TRUE(TestDtm::Destructions().WaitFor(destroyed + 1)) << "the instance did not end";
-    frame.Drain();
+    ExpectTheInstanceEndedClosingTheControlOnce();
     EXPECT_LE(container->Log().Calls("IFdtActiveX::CloseActiveXControlRequest").size(), 2u)
         << "the control's own request and the shutdown's at most";
-    EXPECT_EQ(container->Log().Calls("IDtmEvents::OnApplicationClosed").size(), 1u) << "closed once";
-    container->Script().ClearAction("IFdtActiveX::CloseActiveXControlRequest");
-    control = {};
-    container = {};
-    frame.Drain();
-    SetClassRegistryDirectory(u"");
-    GetXMLLoader()->ResetSchemaCache();
-    GetLanguageSupport()->Clear();
+}
+
+TEST_F(LifeCycleCloseTest, TheReleaseBegunInsideAControlsUpdateEndsWithoutADeadLock)
+{
+    // The frame releases the instance while the worker's notice is still inside the
+    // control's UpdateUI (the worker waits there for the frame thread to answer).
+    CKitEvent released;
+    VARIANT_BOOL result = VARIANT_FALSE;
+    control->Script().SetAction("IUpdateUI::UpdateUI", [&](const CCall&) {
+        if (released.IsSet())
+            return;
+        EXPECT_EQ(dtm->PrepareToRelease(&result), S_OK);
+        released.Set();
+    });
+    frame.Invoke([&] { dtm->SetDataSetState(1); });
+    ASSERT_TRUE(released.Wait(kKitHangGuard)) << "PrepareToRelease did not return inside the update";
+    EXPECT_EQ(result, VARIANT_TRUE);
+    frame.Invoke([&] { dtm->Release(); });
+    ExpectTheInstanceEndedClosingTheControlOnce();
 }
 
 } // namespace

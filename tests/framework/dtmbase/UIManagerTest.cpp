@@ -28,6 +28,7 @@
 
 #include "platform/com/DispatchImpl.h"
 #include "platform/win32/CurrentThread.h"
+#include "platform/win32/Threads.h"
 #include "platform/win32/TickCount.h"
 
 #include <gtest/gtest.h>
@@ -653,6 +654,50 @@ TEST_F(UIManagerTest, ShutdownStopsAWorkerThatIsCallingIntoTheFrameThread)
     EXPECT_EQ(updates[0].ThreadId(), m_frame.ThreadId());
     EXPECT_EQ(FirstTexts(m_notification.Log(), kClosed), std::vector<std::u16string>{u"ui-r"});
     EXPECT_EQ(m_notification.Log().Calls(kFunctionChanged).size(), 1u) << "only the registration's";
+}
+
+TEST_F(UIManagerTest, AReleaseInsideADeliveryDoesNotWaitForTheWorkerThatWaitsForIt)
+{
+    // The control's UpdateUI runs on the frame thread while the worker waits for it
+    // to return: a stop that joined the worker there would never end.
+    struct Row
+    {
+        const char* name;
+        bool destroyInside; // the manager also ends inside the delivery
+    };
+    const Row rows[] = {
+        {"shut down inside, destroyed after", false},
+        {"shut down and destroyed inside", true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Restart();
+        const DWORD threads = GetRunningThreadCount(); // with the manager's worker
+        ControlRef& control = Register(u"PrjA", u"ui-a");
+        CKitEvent returned;
+        control->Script().SetAction(kUpdateUI, [&](const CCall&) {
+            m_manager->Shutdown();
+            if (row.destroyInside)
+                m_manager.reset();
+            returned.Set();
+        });
+        // Both queued before the frame thread can serve the first.
+        m_frame.Invoke([&] {
+            m_manager->NotifyAll(600, u"first");
+            m_manager->NotifyAll(600, u"dropped");
+        });
+        ASSERT_TRUE(returned.Wait()) << "the release inside the delivery did not return";
+        control->Script().ClearAction(kUpdateUI);
+        DestroyManager();
+
+        // The worker ends by itself once the delivery has returned.
+        const DWORD start = GetTickCount();
+        while (GetRunningThreadCount() >= threads && GetTickCount() - start < kKitHangGuard)
+            Sleep(5);
+        EXPECT_EQ(GetRunningThreadCount(), threads - 1) << "the worker did not end";
+        EXPECT_EQ(Received(control), std::vector<std::u16string>{u"first"});
+    }
 }
 
 TEST_F(UIManagerTest, AfterShutdownNothingIsDeliveredAndUnregisteringWaitsForNothing)

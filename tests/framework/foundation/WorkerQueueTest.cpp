@@ -167,6 +167,36 @@ TEST_F(WorkerQueueTest, StopServesEveryQueuedItemInOrderOnTheWorker)
     EXPECT_EQ(m_destroyed, 4); // only the refused item, destroyed by this test
 }
 
+TEST_F(WorkerQueueTest, AnAbandonedWorkerServesWhatIsQueuedAndThenEndsItsQueue)
+{
+    // The queue and its owner live as long as the worker needs them, and no longer.
+    Event ended;
+    struct Kept
+    {
+        explicit Kept(Event& whenEnded) : ended(whenEnded) {}
+        ~Kept() { ended.Set(); }
+        Event& ended;
+        Owner owner;
+        Queue queue{true, 1};
+    };
+    ReleaseOnExit guard{&m_entered, &m_release};
+    auto kept = std::make_shared<Kept>(ended);
+    Queue& queue = kept->queue;
+    queue.Start(&kept->owner, &Owner::Handle);
+    ASSERT_TRUE(queue.Enqueue(BlockingItem(1)));
+    ASSERT_TRUE(m_entered.Wait());
+    ASSERT_TRUE(queue.Enqueue(new Item(2, m_destroyed)));
+
+    queue.Abandon(std::move(kept));
+    Item late(3, m_destroyed);
+    EXPECT_FALSE(queue.Enqueue(&late)) << "an abandoned queue takes nothing more";
+    EXPECT_FALSE(ended.IsSet()) << "the worker still holds its queue";
+
+    m_release.Set();
+    ASSERT_TRUE(ended.Wait()) << "the worker did not end and drop its queue";
+    EXPECT_EQ(m_destroyed, 2) << "both queued items were served and deleted";
+}
+
 TEST_F(WorkerQueueTest, ReleasesOfAPausedWorker)
 {
     // A worker paused with item 2 still queued goes on only when released; the handler
