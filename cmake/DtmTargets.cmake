@@ -77,8 +77,12 @@ function(dtm_add_component name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} dtmplatform)
   target_link_options(${name} PRIVATE
     -Wl,-Bsymbolic
-    -Wl,-z,defs
     "-Wl,--version-script=${DTM_COMPONENT_VERSION_SCRIPT}")
+  # Every symbol resolved at link time, except in the fuzz build: there the
+  # sanitizer runtime lies in the fuzz program that loads the library.
+  if(NOT DTM_BUILD_FUZZERS)
+    target_link_options(${name} PRIVATE -Wl,-z,defs)
+  endif()
   dtm_set_warnings(${name})
 endfunction()
 
