@@ -1,20 +1,24 @@
-// CDTMCore<Identity>: the business object of a transmitter library, the COM
+// CDTMCore<Identity, Kind>: the business object of a device library, the COM
 // class the frame creates (as CComObject<CDTMCore<...>>) by the model's class
-// id or ProgIDs. Each model instantiates it with its identity, in its own
-// library, which has declared the model's IDTMCore id before including this.
+// id or ProgIDs. Each model instantiates it with its identity and its device
+// kind, in its own library, which has declared the model's IDTMCore id before
+// including this.
 //
 // Its one data member is the embedded device class; every FDT method forwards
 // unchanged to the DTM base's entry point, or to the device class for the
-// online parameters and the user-interface requests. The final construction
-// initialises the DTM base with the library's module and the object's own
-// IDtm; an instance that cannot be initialised is not made.
+// online parameters and the user-interface requests. The interface map is the
+// same for every kind, except that IDtmOnlineParameter is answered only for a
+// kind that has the online parameters (E_NOINTERFACE otherwise). The final
+// construction initialises the DTM base with the library's module and the
+// object's own IDtm; an instance that cannot be initialised is not made.
 //
-//   DTM_DECLARE_INTERFACE_ID(IDTMCore, "...");          // the model's id
-//   using CTMX330DTMCore = CDTMCore<kTMX330Identity>;   // OBJECT_ENTRY(CTMX330DTMCore)
+//   DTM_DECLARE_INTERFACE_ID(IDTMCore, "...");                            // the model's id
+//   using CTMX330DTMCore = CDTMCore<kTMX330Identity, kTransmitterKind>;   // OBJECT_ENTRY(CTMX330DTMCore)
 #pragma once
 
 #include "devices/common/ModelIdentity.h"
 #include "devices/transmitter/DTMCoreImpl.h"
+#include "devices/transmitter/DeviceKind.h"
 
 #include "platform/com/ComCoClass.h"
 #include "platform/com/ComModule.h"
@@ -40,9 +44,9 @@ inline constexpr WORD kOnlineParameterMinor = 2;
 } // namespace DTMCoreTypeLibraries
 
 /// The frame's apartment thread (the class is apartment-threaded).
-template <const ModelIdentity& Identity>
+template <const ModelIdentity& Identity, const DeviceKind& Kind>
 class CDTMCore : public CComObjectRootEx<CComSingleThreadModel>,
-                 public CComCoClass<CDTMCore<Identity>, &ModelIds<Identity>::classId>,
+                 public CComCoClass<CDTMCore<Identity, Kind>, &ModelIds<Identity>::classId>,
                  public IDispatchImpl<IDTMCore, &uuidof<IDTMCore>(), &ModelIds<Identity>::libraryId>,
                  public IDispatchImpl<IDtm, &uuidof<IDtm>(), &LIBID_Fdt100, DTMCoreTypeLibraries::kFdtMajor,
                                       DTMCoreTypeLibraries::kFdtMinor>,
@@ -61,9 +65,9 @@ class CDTMCore : public CComObjectRootEx<CComSingleThreadModel>,
                  public IDispatchImpl<IUIServices, &uuidof<IUIServices>(), &LIBID_ZandorDTMServicesLib>
 {
 public:
-    CDTMCore() : m_core(Identity) {}
+    CDTMCore() : m_core(Identity, Kind) {}
 
-    using CComCoClass<CDTMCore<Identity>, &ModelIds<Identity>::classId>::GetObjectCLSID;
+    using CComCoClass<CDTMCore<Identity, Kind>, &ModelIds<Identity>::classId>::GetObjectCLSID;
 
     DECLARE_REGISTRY_DATA(u"DTMCore Class", Identity.progId, Identity.versionIndependentProgId, u"Apartment")
 
@@ -80,7 +84,7 @@ public:
     COM_INTERFACE_ENTRY(IDTMBaseServices)
     COM_INTERFACE_ENTRY(IDtmInformation)
     COM_INTERFACE_ENTRY(IDtmParameter)
-    COM_INTERFACE_ENTRY(IDtmOnlineParameter)
+    COM_INTERFACE_ENTRY_FUNC(uuidof<IDtmOnlineParameter>(), 0, &CDTMCore::QueryOnlineParameter)
     COM_INTERFACE_ENTRY(IFdtEvents)
     COM_INTERFACE_ENTRY(IPersistStreamInit)
     COM_INTERFACE_ENTRY(IUIServices)
@@ -96,6 +100,24 @@ public:
         const bool initialized = m_core.Initialize(GetThisModule().GetModuleInstance(), self);
         self->Release();
         return initialized ? S_OK : E_FAIL;
+    }
+
+    /// The map's gate of IDtmOnlineParameter: the interface when the kind has it.
+    static HRESULT QueryOnlineParameter(void* self, REFIID /*riid*/, void** object, DWORD_PTR /*data*/)
+    {
+        *object = nullptr;
+        if constexpr (!Kind.hasOnlineParameter)
+        {
+            static_cast<void>(self);
+            return E_NOINTERFACE;
+        }
+        else
+        {
+            IDtmOnlineParameter* online = static_cast<CDTMCore*>(self);
+            online->AddRef();
+            *object = online;
+            return S_OK;
+        }
     }
 
     /// The embedded device class.

@@ -1,5 +1,4 @@
-// The transmitter device class: its hooks and the request entries that later
-// work fills in.
+// The device class: its hooks and the request entries that later work fills in.
 #include "devices/transmitter/DTMCoreImpl.h"
 
 #include "devices/common/DeviceLock.h"
@@ -27,7 +26,9 @@ const _bstr_t kDisconnected(u"Disconnected");
 
 } // namespace
 
-CDTMCoreImpl::CDTMCoreImpl(const ModelIdentity& identity) : m_identity(identity) {}
+CDTMCoreImpl::CDTMCoreImpl(const ModelIdentity& identity, const DeviceKind& kind)
+    : m_identity(identity), m_access(kind.makeAccess()), m_reader(m_access->Reader()), m_writer(m_access->Writer())
+{}
 
 CDTMCoreImpl::~CDTMCoreImpl() = default;
 

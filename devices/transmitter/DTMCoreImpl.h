@@ -1,10 +1,11 @@
-// CDTMCoreImpl: the transmitter's device class, the part of the business
-// object that plugs the device into the DTM base. It answers the base's hooks
-// from its model's identity and its own documents (language, device type,
-// information document, class id, logger, tag, persisted objects, functions)
-// and owns what the device part talks to the device with: the communication
-// provider, the connection object, the command worker and the reader and writer
-// objects. One instance is embedded in each CDTMCore of a transmitter library.
+// CDTMCoreImpl: the device class, the part of the business object that plugs
+// the device into the DTM base, for both device kinds. It answers the base's
+// hooks from its model's identity and its own documents (language, device
+// type, information document, class id, logger, tag, persisted objects,
+// functions) and owns what the device part talks to the device with: the
+// communication provider, the connection object, the command worker and the
+// reader and writer objects, which are of its device kind's access class. One
+// instance is embedded in each CDTMCore of a device library.
 //
 // Threads: the hooks and the request entries run on the frame's apartment
 // thread. The tag, the slave address, the cached bus address and the status
@@ -17,7 +18,7 @@
 #include "devices/common/CachedSlaveAddress.h"
 #include "devices/common/ModelIdentity.h"
 #include "devices/transmitter/CommandRequest.h"
-#include "devices/transmitter/TransmitterHartAccess.h"
+#include "devices/transmitter/DeviceKind.h"
 
 #include "framework/communication/CommunicationProvider.h"
 #include "framework/communication/HART/HartAccessSynchron.h"
@@ -29,13 +30,14 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ComTypes.h"
 
+#include <memory>
 #include <mutex>
 
 class CDTMCoreImpl : public CDTMBase
 {
 public:
-    /// `identity` outlives the object (it is a library constant).
-    explicit CDTMCoreImpl(const ModelIdentity& identity);
+    /// `identity` and `kind` outlive the object (they are library constants).
+    CDTMCoreImpl(const ModelIdentity& identity, const DeviceKind& kind);
     ~CDTMCoreImpl() override;
     CDTMCoreImpl(const CDTMCoreImpl&) = delete;
     CDTMCoreImpl& operator=(const CDTMCoreImpl&) = delete;
@@ -101,9 +103,10 @@ private:
     _bstr_t m_uploadText;   // the frame's thread
     _bstr_t m_downloadText; // the frame's thread
     Threading::CWorkerQueue<CDTMCoreImpl, CommandRequest> m_worker{true, 1};
-    CSlaveAddressInfo m_slaveAddress; // written and copied under m_guard
-    CTransmitterHartAccess m_reader;
-    CTransmitterHartAccess m_writer;
+    CSlaveAddressInfo m_slaveAddress;            // written and copied under m_guard
+    std::unique_ptr<CDeviceKindAccess> m_access; // the reader and writer below, with the kind's tables
+    CHartDeviceAccess& m_reader;
+    CHartDeviceAccess& m_writer;
     _bstr_t m_statusText;        // guarded by m_guard
     bool m_hasFunctions = false; // the frame's thread: this instance loaded its functions template
     mutable std::mutex m_guard;

@@ -14,9 +14,10 @@ static_assert(InterfaceId<IDTMCore>::value == kTMX310Identity.coreInterfaceId);
 
 #include "devices/common/LibraryRegistration.h"
 #include "devices/transmitter/DTMCore.h"
+#include "devices/transmitter/TransmitterKind.h"
 #include "platform/com/DllModule.h"
 
-using CTMX310DTMCore = CDTMCore<kTMX310Identity>;
+using CTMX310DTMCore = CDTMCore<kTMX310Identity, kTransmitterKind>;
 
 class CTMX310Module : public CDllModule<CTMX310Module>
 {

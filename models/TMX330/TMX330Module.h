@@ -14,9 +14,10 @@ static_assert(InterfaceId<IDTMCore>::value == kTMX330Identity.coreInterfaceId);
 
 #include "devices/common/LibraryRegistration.h"
 #include "devices/transmitter/DTMCore.h"
+#include "devices/transmitter/TransmitterKind.h"
 #include "platform/com/DllModule.h"
 
-using CTMX330DTMCore = CDTMCore<kTMX330Identity>;
+using CTMX330DTMCore = CDTMCore<kTMX330Identity, kTransmitterKind>;
 
 class CTMX330Module : public CDllModule<CTMX330Module>
 {

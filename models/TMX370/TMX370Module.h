@@ -14,9 +14,10 @@ static_assert(InterfaceId<IDTMCore>::value == kTMX370Identity.coreInterfaceId);
 
 #include "devices/common/LibraryRegistration.h"
 #include "devices/transmitter/DTMCore.h"
+#include "devices/transmitter/TransmitterKind.h"
 #include "platform/com/DllModule.h"
 
-using CTMX370DTMCore = CDTMCore<kTMX370Identity>;
+using CTMX370DTMCore = CDTMCore<kTMX370Identity, kTransmitterKind>;
 
 class CTMX370Module : public CDllModule<CTMX370Module>
 {
