@@ -1,6 +1,6 @@
 // The user-interface request intake of the transmitter business object, end to
-// end: requests sent through IUIServices on the frame thread, answered later to
-// a stand-in control registered with the DTM, every UpdateUI checked in order.
+// end: a stand-in control bound to the DTM sends requests through IUIServices on
+// the frame thread and gets their answers later, every UpdateUI checked in order.
 // Before the DTM has a channel every group is answered as not completed
 // (reason 0, empty) and the online notice says 'OffLine'.
 #include "tests/devices/transmitter/RecordingAccess.h"
@@ -12,6 +12,12 @@
 #include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/XMLLoader.h"
 
+#include "tests/framework/foundation/ThreadTestSupport.h"
+
+#include "devices/common/DeviceLock.h"
+
+#include "framework/foundation/AutoLock.h"
+
 #include "host/FrameThread.h"
 #include "host/StandInControl.h"
 #include "host/StandInFrame.h"
@@ -22,6 +28,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -33,48 +42,124 @@ const Notice kNotCompleted{0, u""};
 const Notice kOffline{0, u"<DTMInfo state='OffLine' />"};
 
 /// A request document as the control builds it: `first` in Attribute1, "None" elsewhere.
-_bstr_t Document(std::u16string first = u"None")
+std::u16string Document(std::u16string first = u"None")
 {
     std::array<_bstr_t, CViewDataRequest::AttributeCount> values;
     values.fill(_bstr_t(u"None"));
     values[0] = _bstr_t(first);
-    return CViewDataRequest::Build(values);
+    return std::u16string(CViewDataRequest::Build(values).view());
 }
 
-class RequestIntakeTest : public ::testing::Test
+/// One TMX330 business object on the frame thread with a kit control bound to it,
+/// which sends the requests and records the answers.
+class CBoundDtm
 {
-protected:
-    void SetUp() override
+public:
+    CBoundDtm(CFrameThread& frame, CFrameObjectRef<CStandInFrame>& container, std::u16string invokeId)
+        : m_frame(frame), m_control(CStandInControl::Create(frame))
     {
-        UseSatelliteRegistry(true);
-        m_container = CStandInFrame::Create(m_frame);
-        m_control = CStandInControl::Create(m_frame);
+        m_control->EnableBinding(u"PrjLQT50PHDTM.UserCntrl");
         m_frame.Invoke([&] {
             ASSERT_EQ(CComObject<CTMX330DTMCore>::CreateInstance(&m_dtm), S_OK);
             m_dtm->AddRef();
             EXPECT_EQ(m_dtm->InitNew(), S_OK);
             VARIANT_BOOL result = VARIANT_FALSE;
-            EXPECT_EQ(m_dtm->Environment(_bstr_t(u"SYS-3"), m_container.Get(), &result), S_OK);
+            EXPECT_EQ(m_dtm->Environment(_bstr_t(u"SYS-3"), container.Get(), &result), S_OK);
             EXPECT_EQ(result, VARIANT_TRUE);
-            const IDtmActiveXControlPtr control = m_control.Query<IDtmActiveXControl>();
             result = VARIANT_FALSE;
-            EXPECT_EQ(m_dtm->Core()._RegisterActiveXControl(_bstr_t(u"PrjTMX330DTM.UserCntrl"), _bstr_t(u"ui-1"),
-                                                            control, VARIANT_FALSE, &result),
-                      S_OK);
+            EXPECT_EQ(m_control->Init(_bstr_t(invokeId), _bstr_t(u"<FDT/>"), m_dtm->GetUnknown(), &result), S_OK);
             EXPECT_EQ(result, VARIANT_TRUE);
         });
-        ASSERT_NE(m_dtm, nullptr);
+        EXPECT_NE(m_dtm, nullptr);
     }
-    void TearDown() override
+    ~CBoundDtm()
+    {
+        if (m_dtm)
+            m_frame.Invoke([&] { Release(); });
+        m_frame.Drain();
+    }
+    CBoundDtm(const CBoundDtm&) = delete;
+    CBoundDtm& operator=(const CBoundDtm&) = delete;
+
+    /// The control sends a read or write request on the frame thread: S_OK at once,
+    /// and no immediate answer.
+    void Send(bool read, const std::u16string& id, const std::u16string& document)
     {
         m_frame.Invoke([&] {
-            VARIANT_BOOL result = VARIANT_FALSE;
-            EXPECT_EQ(m_dtm->Core()._UnregisterActiveXControl(_bstr_t(u"ui-1"), VARIANT_FALSE, &result), S_OK);
-            EXPECT_EQ(m_dtm->PrepareToRelease(&result), S_OK);
-            m_dtm->Release();
+            std::u16string immediate;
+            const HRESULT hr = read ? m_control->ReadRequest(id, document, &immediate)
+                                    : m_control->WriteRequest(id, document, &immediate);
+            EXPECT_EQ(hr, S_OK);
+            EXPECT_TRUE(immediate.empty()) << Utf16ToUtf8(immediate);
         });
-        m_frame.Drain();
-        m_control = {};
+    }
+    void Read(const std::u16string& id, const std::u16string& document = Document()) { Send(true, id, document); }
+    void Write(const std::u16string& id, const std::u16string& document = Document()) { Send(false, id, document); }
+
+    /// Every UpdateUI so far, in order.
+    std::vector<Notice> Notices() const
+    {
+        std::vector<Notice> notices;
+        for (const CCall& call : m_control->Log().Calls("IUpdateUI::UpdateUI"))
+            notices.push_back({call.Number(0), call.Text(1)});
+        return notices;
+    }
+    bool WaitForNotices(size_t count) const { return m_control->Log().WaitForCalls("IUpdateUI::UpdateUI", count); }
+
+    /// The notices once `count` have come, then one more request (a write that names
+    /// no group) whose answer ends them: nothing else may arrive before it.
+    std::vector<Notice> NoticesEndingWithAMarker(size_t count)
+    {
+        EXPECT_TRUE(WaitForNotices(count));
+        Write(u"24");
+        EXPECT_TRUE(WaitForNotices(count + 1));
+        std::vector<Notice> notices = Notices();
+        EXPECT_FALSE(notices.empty() || notices.back() != kNotCompleted) << "the marker's answer is not last";
+        if (!notices.empty())
+            notices.pop_back();
+        return notices;
+    }
+
+    /// On the frame thread: the control lets go, the DTM is prepared and released.
+    void Release()
+    {
+        PrepareToRelease();
+        FinalRelease();
+    }
+    /// On the frame thread, after Release's preparations: the last references go,
+    /// the test's and the control's (a bound control keeps the DTM until it goes).
+    void FinalRelease()
+    {
+        std::exchange(m_dtm, nullptr)->Release();
+        m_control.Reset();
+    }
+    /// On the frame thread: the preparations of Release only.
+    void PrepareToRelease()
+    {
+        VARIANT_BOOL result = VARIANT_FALSE;
+        EXPECT_EQ(m_control->PrepareToRelease(&result), S_OK);
+        EXPECT_EQ(m_dtm->PrepareToRelease(&result), S_OK);
+    }
+
+private:
+    CFrameThread& m_frame;
+    CFrameObjectRef<CStandInControl> m_control;
+    CComObject<CTMX330DTMCore>* m_dtm = nullptr;
+};
+
+class RequestIntakeTest : public ::testing::Test
+{
+protected:
+    RequestIntakeTest()
+    {
+        UseSatelliteRegistry(true);
+        m_container = CStandInFrame::Create(m_frame);
+        m_dtm = std::make_unique<CBoundDtm>(m_frame, m_container, u"ui-1");
+    }
+    ~RequestIntakeTest() override
+    {
+        m_others.clear();
+        m_dtm.reset();
         m_container = {};
         m_frame.Drain();
         SetClassRegistryDirectory(u"");
@@ -82,53 +167,31 @@ protected:
         GetLanguageSupport()->Clear();
     }
 
-    /// Sends a read or write request on the frame thread: S_OK, and the out text left alone.
-    void Send(bool read, const _bstr_t& id, const _bstr_t& document)
+    /// Another instance of the same library, with a control of its own.
+    CBoundDtm& Another()
     {
-        m_frame.Invoke([&] {
-            BSTR out = nullptr;
-            const HRESULT hr = read ? m_dtm->ReadRequest(id.GetBSTR(), document.GetBSTR(), &out)
-                                    : m_dtm->WriteRequest(id.GetBSTR(), document.GetBSTR(), &out);
-            EXPECT_EQ(hr, S_OK);
-            EXPECT_EQ(out, nullptr);
-        });
-    }
-    void Read(const _bstr_t& id, const _bstr_t& document = Document()) { Send(true, id, document); }
-    void Write(const _bstr_t& id, const _bstr_t& document = Document()) { Send(false, id, document); }
-
-    /// The notices once `count` have come, then one more request (a write that names
-    /// no group) whose answer ends them: nothing else may arrive before it.
-    std::vector<Notice> NoticesEndingWithAMarker(size_t count)
-    {
-        EXPECT_TRUE(m_control->Log().WaitForCalls("IUpdateUI::UpdateUI", count));
-        Write(u"24");
-        EXPECT_TRUE(m_control->Log().WaitForCalls("IUpdateUI::UpdateUI", count + 1));
-        std::vector<Notice> notices;
-        for (const CCall& call : m_control->Log().Calls("IUpdateUI::UpdateUI"))
-            notices.push_back({call.Number(0), call.Text(1)});
-        EXPECT_FALSE(notices.empty() || notices.back() != kNotCompleted) << "the marker's answer is not last";
-        if (!notices.empty())
-            notices.pop_back();
-        return notices;
+        m_others.push_back(std::make_unique<CBoundDtm>(m_frame, m_container,
+                                                       u"ui-" + Utf8ToUtf16(std::to_string(m_others.size() + 2))));
+        return *m_others.back();
     }
 
     CFrameThread m_frame;
     CFrameObjectRef<CStandInFrame> m_container;
-    CFrameObjectRef<CStandInControl> m_control;
-    CComObject<CTMX330DTMCore>* m_dtm = nullptr;
+    std::unique_ptr<CBoundDtm> m_dtm;
+    std::vector<std::unique_ptr<CBoundDtm>> m_others;
 };
 
 TEST_F(RequestIntakeTest, EveryRequestIsAnsweredOnceInOrderAndGroupOneFirstGetsTheOnlineNotice)
 {
-    Read(u"1");
-    Read(u"6");
-    Read(u"19");
-    Read(u"x");
-    Read(u"99999999999");
-    Write(u"8", Document(u"FF"));
-    Write(u"0");
-    Write(u"");
-    EXPECT_EQ(NoticesEndingWithAMarker(9),
+    m_dtm->Read(u"1");
+    m_dtm->Read(u"6");
+    m_dtm->Read(u"19");
+    m_dtm->Read(u"x");
+    m_dtm->Read(u"99999999999");
+    m_dtm->Write(u"8", Document(u"FF"));
+    m_dtm->Write(u"0");
+    m_dtm->Write(u"");
+    EXPECT_EQ(m_dtm->NoticesEndingWithAMarker(9),
               (std::vector<Notice>{kOffline, kNotCompleted, kNotCompleted, kNotCompleted, kNotCompleted, kNotCompleted,
                                    kNotCompleted, kNotCompleted, kNotCompleted}));
 }
@@ -157,9 +220,56 @@ TEST_F(RequestIntakeTest, ARequestThatCannotBeTakenInIsAcceptedButNeverAnswered)
     {
         SCOPED_TRACE(c.name);
         // Group 1 would also send the online notice if the request were taken in.
-        Send(c.read, u"1", c.document.empty() ? _bstr_t() : _bstr_t(c.document));
+        m_dtm->Send(c.read, u"1", c.document);
     }
-    EXPECT_TRUE(NoticesEndingWithAMarker(0).empty());
+    EXPECT_TRUE(m_dtm->NoticesEndingWithAMarker(0).empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RequestIntakeTest, NoRequestOfAnyInstanceRunsWhileTheDeviceLockIsHeldElsewhere)
+{
+    CBoundDtm& second = Another();
+    {
+        // As an upload of a third instance holds it.
+        CAutoLock upload(&DeviceLock());
+        m_dtm->Read(u"6");
+        second.Write(u"8", Document(u"FF"));
+        m_dtm->Read(u"1");
+        // The online notice is sent by the intake; the requests wait for the lock.
+        ASSERT_TRUE(m_dtm->WaitForNotices(1));
+        EXPECT_EQ(m_dtm->Notices(), (std::vector<Notice>{kOffline}));
+        EXPECT_TRUE(second.Notices().empty());
+    }
+    EXPECT_EQ(m_dtm->NoticesEndingWithAMarker(3), (std::vector<Notice>{kOffline, kNotCompleted, kNotCompleted}));
+    EXPECT_EQ(second.NoticesEndingWithAMarker(1), (std::vector<Notice>{kNotCompleted}));
+}
+
+TEST_F(RequestIntakeTest, ReleasingTheDtmWaitsPumpingForTheRunningRequestAndDropsTheWaitingOnes)
+{
+    CAutoLock held(&DeviceLock());
+    m_dtm->Read(u"6");  // runs, and waits for the lock
+    m_dtm->Write(u"8"); // waits in the queue
+    m_frame.Invoke([&] { m_dtm->PrepareToRelease(); });
+
+    std::atomic<bool> releaseReturned{false};
+    Event pumpedDuringRelease;
+    m_frame.Post([&] {
+        m_dtm->FinalRelease();
+        releaseReturned = true;
+    });
+    // Dispatched only while the frame thread pumps: inside the destructor's wait,
+    // since the running request cannot end while this thread holds the lock.
+    m_frame.Post([&] {
+        EXPECT_FALSE(releaseReturned.load());
+        pumpedDuringRelease.Set();
+    });
+    ASSERT_TRUE(pumpedDuringRelease.Wait());
+    held.Unlock();
+    m_frame.Drain();
+    EXPECT_TRUE(releaseReturned.load());
 }
 
 } // namespace
