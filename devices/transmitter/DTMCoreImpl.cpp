@@ -1,4 +1,6 @@
-// The device class: its hooks and the request entries that later work fills in.
+// The device class: its hooks, the intake and dispatch of the
+// user-interface requests, and the online-parameter entries that later work
+// fills in.
 #include "devices/transmitter/DTMCoreImpl.h"
 
 #include "devices/common/DeviceLock.h"
@@ -10,7 +12,10 @@
 #include "framework/dtmbase/FunctionActiveX.h"
 #include "framework/dtmbase/FunctionManager.h"
 #include "framework/dtmbase/PersistenceManager.h"
+#include "framework/dtmbase/UIManager.h"
 #include "framework/dtmbase/UserDialog.h"
+#include "framework/foundation/BaseException.h"
+#include "framework/foundation/ErrorCode.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/PathUtilities.h"
@@ -23,6 +28,8 @@
 namespace {
 
 const _bstr_t kDisconnected(u"Disconnected");
+const _bstr_t kOnlineNotice(u"<DTMInfo state='Online' />");
+const _bstr_t kOfflineNotice(u"<DTMInfo state='OffLine' />");
 
 } // namespace
 
@@ -30,7 +37,12 @@ CDTMCoreImpl::CDTMCoreImpl(const ModelIdentity& identity, const DeviceKind& kind
     : m_identity(identity), m_access(kind.makeAccess()), m_reader(m_access->Reader()), m_writer(m_access->Writer())
 {}
 
-CDTMCoreImpl::~CDTMCoreImpl() = default;
+CDTMCoreImpl::~CDTMCoreImpl()
+{
+    // A running request may wait for marshalled calls to the parent channel, which
+    // run on this (the frame's) thread: pump while waiting for it.
+    m_requests.Stop(true);
+}
 
 void CDTMCoreImpl::OnSetLanguage(const _bstr_t& languageId)
 {
@@ -159,14 +171,72 @@ HRESULT CDTMCoreImpl::RequestUpload(BSTR /*invokeId*/, BSTR /*text*/, VARIANT_BO
     return S_OK;
 }
 
-HRESULT CDTMCoreImpl::WriteRequest(BSTR /*groupId*/, BSTR /*requestDocument*/, BSTR* /*result*/)
+HRESULT CDTMCoreImpl::WriteRequest(BSTR groupId, BSTR requestDocument, BSTR* /*result*/)
 {
+    TakeRequest(UIRequest::Kind::Write, groupId, requestDocument);
     return S_OK;
 }
 
-HRESULT CDTMCoreImpl::ReadRequest(BSTR /*groupId*/, BSTR /*requestDocument*/, BSTR* /*result*/)
+HRESULT CDTMCoreImpl::ReadRequest(BSTR groupId, BSTR requestDocument, BSTR* /*result*/)
 {
+    TakeRequest(UIRequest::Kind::Read, groupId, requestDocument);
     return S_OK;
+}
+
+void CDTMCoreImpl::TakeRequest(UIRequest::Kind kind, BSTR groupId, BSTR requestDocument)
+{
+    static_cast<void>(RunLogged([&] {
+        auto request =
+            std::make_unique<UIRequest>(UIRequest::Take(kind, BstrView(groupId), _bstr_t(requestDocument, true)));
+        if (kind == UIRequest::Kind::Read &&
+            request->groupNumber == static_cast<int>(TransmitterReadGroup::ReadInformation))
+            SendOnlineState();
+        m_requests.Submit(std::move(request));
+    }));
+}
+
+void CDTMCoreImpl::SendOnlineState()
+{
+    // The connection's own state, not the status text: that text stays "Connected"
+    // when the channel breaks off by itself. No provider yet counts as offline.
+    bool online = false;
+    try
+    {
+        online = m_connection.IsConnected();
+    }
+    catch (const CBaseException& e)
+    {
+        if (e.GetErrorCode() != ERR_CLASS_NOT_INITIALIZED)
+            throw;
+    }
+    GetUIManager()->NotifyAll(UpdateReason::OnlineState, online ? kOnlineNotice : kOfflineNotice);
+}
+
+void CDTMCoreImpl::DispatchReadRequest(const UIRequest& request)
+{
+    m_access->RunRead(DeviceLock(), *this, request);
+}
+
+void CDTMCoreImpl::DispatchWriteRequest(const UIRequest& request)
+{
+    m_access->RunWrite(DeviceLock(), *this, request);
+}
+
+_bstr_t CDTMCoreImpl::RequestTag()
+{
+    return GetTag();
+}
+
+BYTE CDTMCoreImpl::RequestAddress()
+{
+    // Every request takes the slave-address object's number into the cache first;
+    // an address the object refuses fails the request and keeps the cache.
+    return m_cachedAddress.RefreshFrom(m_slaveAddress, m_guard);
+}
+
+void CDTMCoreImpl::NotifyControls(LONG reason, const _bstr_t& answer)
+{
+    GetUIManager()->NotifyAll(reason, answer);
 }
 
 _bstr_t CDTMCoreImpl::GetStatusText() const

@@ -4,21 +4,26 @@
 // type, information document, class id, logger, tag, persisted objects,
 // functions) and owns what the device part talks to the device with: the
 // communication provider, the connection object, the command worker and the
-// reader and writer objects, which are of its device kind's access class. One
-// instance is embedded in each CDTMCore of a device library.
+// reader and writer objects, which are of its device kind's access class, and
+// the request runner on which its user-interface requests run by the kind's
+// dispatch tables. One instance is embedded in each CDTMCore of a device
+// library.
 //
 // Threads: the hooks and the request entries run on the frame's apartment
 // thread. The tag, the slave address, the cached bus address and the status
 // text are also read by the request and worker threads: the tag, the
 // slave-address object and the status text are written and copied under a small
 // per-instance guard (never the DeviceLock, which is held across HART waits),
-// the cached address is atomic.
+// the cached address is atomic. The destructor stops the request runner,
+// pumping, before anything a request uses goes.
 #pragma once
 
 #include "devices/common/CachedSlaveAddress.h"
 #include "devices/common/ModelIdentity.h"
 #include "devices/transmitter/CommandRequest.h"
 #include "devices/transmitter/DeviceKind.h"
+#include "devices/transmitter/RequestRunner.h"
+#include "devices/transmitter/UIRequest.h"
 
 #include "framework/communication/CommunicationProvider.h"
 #include "framework/communication/HART/HartAccessSynchron.h"
@@ -33,7 +38,7 @@
 #include <memory>
 #include <mutex>
 
-class CDTMCoreImpl : public CDTMBase
+class CDTMCoreImpl : public CDTMBase, private IRequestSite
 {
 public:
     /// `identity` and `kind` outlive the object (they are library constants).
@@ -76,9 +81,15 @@ public:
     /// IDtmOnlineParameter::DownloadRequest / UploadRequest.
     HRESULT RequestDownload(BSTR invokeId, BSTR text, VARIANT_BOOL* result);
     HRESULT RequestUpload(BSTR invokeId, BSTR text, VARIANT_BOOL* result);
-    /// IUIServices::WriteRequest / ReadRequest.
+    /// IUIServices::WriteRequest / ReadRequest, on the frame's thread: the request
+    /// is read and queued (a read of group 1 sends the online notice first), and
+    /// the call answers S_OK at once with `result` untouched; the answer reaches
+    /// every registered control later, exactly once. A request that cannot be
+    /// read or queued is logged and gets no answer.
     HRESULT WriteRequest(BSTR groupId, BSTR requestDocument, BSTR* result);
     HRESULT ReadRequest(BSTR groupId, BSTR requestDocument, BSTR* result);
+    /// Tells every registered control whether the connection is online (reason 0).
+    void SendOnlineState();
 
     // --- State shared with the request and worker threads (any thread) -----------
 
@@ -95,6 +106,17 @@ protected:
     void SetStatusText(const _bstr_t& text);
 
 private:
+    /// The intake of ReadRequest and WriteRequest.
+    void TakeRequest(UIRequest::Kind kind, BSTR groupId, BSTR requestDocument);
+    /// A request on the runner's thread, by the read or the write table.
+    void DispatchReadRequest(const UIRequest& request);
+    void DispatchWriteRequest(const UIRequest& request);
+
+    // IRequestSite (the runner's thread, the device lock held)
+    _bstr_t RequestTag() override;
+    BYTE RequestAddress() override;
+    void NotifyControls(LONG reason, const _bstr_t& answer) override;
+
     const ModelIdentity& m_identity;
     CCachedSlaveAddress m_cachedAddress;
     CStringObject m_tag; // written and copied under m_guard
@@ -110,4 +132,11 @@ private:
     _bstr_t m_statusText;        // guarded by m_guard
     bool m_hasFunctions = false; // the frame's thread: this instance loaded its functions template
     mutable std::mutex m_guard;
+    // Last: stopped first, made after what its requests use.
+    CRequestRunner m_requests{[this](const UIRequest& request) {
+        if (request.kind == UIRequest::Kind::Read)
+            DispatchReadRequest(request);
+        else
+            DispatchWriteRequest(request);
+    }};
 };

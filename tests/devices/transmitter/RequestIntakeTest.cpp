@@ -1,0 +1,275 @@
+// The user-interface request intake of the transmitter business object, end to
+// end: a stand-in control bound to the DTM sends requests through IUIServices on
+// the frame thread and gets their answers later, every UpdateUI checked in order.
+// Before the DTM has a channel every group is answered as not completed
+// (reason 0, empty) and the online notice says 'OffLine'.
+#include "tests/devices/transmitter/RecordingAccess.h"
+#include "tests/framework/dtmbase/DTMBaseImplTestRig.h"
+
+#include "models/TMX330/TMX330Module.h"
+
+#include "framework/documents/ViewDataRequest.h"
+#include "framework/foundation/LanguageSupport.h"
+#include "framework/foundation/XMLLoader.h"
+
+#include "tests/framework/foundation/ThreadTestSupport.h"
+
+#include "devices/common/DeviceLock.h"
+
+#include "framework/foundation/AutoLock.h"
+
+#include "host/FrameThread.h"
+#include "host/StandInControl.h"
+#include "host/StandInFrame.h"
+
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/Utf.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <utility>
+#include <string>
+#include <vector>
+
+// The program's module is declared in DTMCoreImplTest.cpp.
+
+namespace {
+
+const Notice kNotCompleted{0, u""};
+const Notice kOffline{0, u"<DTMInfo state='OffLine' />"};
+
+/// A request document as the control builds it: `first` in Attribute1, "None" elsewhere.
+std::u16string Document(std::u16string first = u"None")
+{
+    std::array<_bstr_t, CViewDataRequest::AttributeCount> values;
+    values.fill(_bstr_t(u"None"));
+    values[0] = _bstr_t(first);
+    return std::u16string(CViewDataRequest::Build(values).view());
+}
+
+/// One TMX330 business object on the frame thread with a kit control bound to it,
+/// which sends the requests and records the answers.
+class CBoundDtm
+{
+public:
+    CBoundDtm(CFrameThread& frame, CFrameObjectRef<CStandInFrame>& container, std::u16string invokeId)
+        : m_frame(frame), m_control(CStandInControl::Create(frame))
+    {
+        m_control->EnableBinding(u"PrjLQT50PHDTM.UserCntrl");
+        m_frame.Invoke([&] {
+            ASSERT_EQ(CComObject<CTMX330DTMCore>::CreateInstance(&m_dtm), S_OK);
+            m_dtm->AddRef();
+            EXPECT_EQ(m_dtm->InitNew(), S_OK);
+            VARIANT_BOOL result = VARIANT_FALSE;
+            EXPECT_EQ(m_dtm->Environment(_bstr_t(u"SYS-3"), container.Get(), &result), S_OK);
+            EXPECT_EQ(result, VARIANT_TRUE);
+            result = VARIANT_FALSE;
+            EXPECT_EQ(m_control->Init(_bstr_t(invokeId), _bstr_t(u"<FDT/>"), m_dtm->GetUnknown(), &result), S_OK);
+            EXPECT_EQ(result, VARIANT_TRUE);
+        });
+        EXPECT_NE(m_dtm, nullptr);
+    }
+    ~CBoundDtm()
+    {
+        if (m_dtm)
+            m_frame.Invoke([&] { Release(); });
+        m_frame.Drain();
+    }
+    CBoundDtm(const CBoundDtm&) = delete;
+    CBoundDtm& operator=(const CBoundDtm&) = delete;
+
+    /// The control sends a read or write request on the frame thread: S_OK at once,
+    /// and no immediate answer.
+    void Send(bool read, const std::u16string& id, const std::u16string& document)
+    {
+        m_frame.Invoke([&] {
+            std::u16string immediate;
+            const HRESULT hr = read ? m_control->ReadRequest(id, document, &immediate)
+                                    : m_control->WriteRequest(id, document, &immediate);
+            EXPECT_EQ(hr, S_OK);
+            EXPECT_TRUE(immediate.empty()) << Utf16ToUtf8(immediate);
+        });
+    }
+    void Read(const std::u16string& id, const std::u16string& document = Document()) { Send(true, id, document); }
+    void Write(const std::u16string& id, const std::u16string& document = Document()) { Send(false, id, document); }
+
+    /// Every UpdateUI so far, in order.
+    std::vector<Notice> Notices() const
+    {
+        std::vector<Notice> notices;
+        for (const CCall& call : m_control->Log().Calls("IUpdateUI::UpdateUI"))
+            notices.push_back({call.Number(0), call.Text(1)});
+        return notices;
+    }
+    bool WaitForNotices(size_t count) const { return m_control->Log().WaitForCalls("IUpdateUI::UpdateUI", count); }
+
+    /// The notices once `count` have come, then one more request (a write that names
+    /// no group) whose answer ends them: nothing else may arrive before it.
+    std::vector<Notice> NoticesEndingWithAMarker(size_t count)
+    {
+        EXPECT_TRUE(WaitForNotices(count));
+        Write(u"24");
+        EXPECT_TRUE(WaitForNotices(count + 1));
+        std::vector<Notice> notices = Notices();
+        EXPECT_FALSE(notices.empty() || notices.back() != kNotCompleted) << "the marker's answer is not last";
+        if (!notices.empty())
+            notices.pop_back();
+        return notices;
+    }
+
+    /// On the frame thread: the control lets go, the DTM is prepared and released.
+    void Release()
+    {
+        PrepareToRelease();
+        FinalRelease();
+    }
+    /// On the frame thread, after Release's preparations: the last references go,
+    /// the test's and the control's (a bound control keeps the DTM until it goes).
+    void FinalRelease()
+    {
+        std::exchange(m_dtm, nullptr)->Release();
+        m_control.Reset();
+    }
+    /// On the frame thread: the preparations of Release only.
+    void PrepareToRelease()
+    {
+        VARIANT_BOOL result = VARIANT_FALSE;
+        EXPECT_EQ(m_control->PrepareToRelease(&result), S_OK);
+        EXPECT_EQ(m_dtm->PrepareToRelease(&result), S_OK);
+    }
+
+private:
+    CFrameThread& m_frame;
+    CFrameObjectRef<CStandInControl> m_control;
+    CComObject<CTMX330DTMCore>* m_dtm = nullptr;
+};
+
+class RequestIntakeTest : public ::testing::Test
+{
+protected:
+    RequestIntakeTest()
+    {
+        UseSatelliteRegistry(true);
+        m_container = CStandInFrame::Create(m_frame);
+        m_dtm = std::make_unique<CBoundDtm>(m_frame, m_container, u"ui-1");
+    }
+    ~RequestIntakeTest() override
+    {
+        m_others.clear();
+        m_dtm.reset();
+        m_container = {};
+        m_frame.Drain();
+        SetClassRegistryDirectory(u"");
+        GetXMLLoader()->ResetSchemaCache();
+        GetLanguageSupport()->Clear();
+    }
+
+    /// Another instance of the same library, with a control of its own.
+    CBoundDtm& Another()
+    {
+        m_others.push_back(std::make_unique<CBoundDtm>(m_frame, m_container,
+                                                       u"ui-" + Utf8ToUtf16(std::to_string(m_others.size() + 2))));
+        return *m_others.back();
+    }
+
+    CFrameThread m_frame;
+    CFrameObjectRef<CStandInFrame> m_container;
+    std::unique_ptr<CBoundDtm> m_dtm;
+    std::vector<std::unique_ptr<CBoundDtm>> m_others;
+};
+
+TEST_F(RequestIntakeTest, EveryRequestIsAnsweredOnceInOrderAndGroupOneFirstGetsTheOnlineNotice)
+{
+    m_dtm->Read(u"1");
+    m_dtm->Read(u"6");
+    m_dtm->Read(u"19");
+    m_dtm->Read(u"x");
+    m_dtm->Read(u"99999999999");
+    m_dtm->Write(u"8", Document(u"FF"));
+    m_dtm->Write(u"0");
+    m_dtm->Write(u"");
+    EXPECT_EQ(m_dtm->NoticesEndingWithAMarker(9),
+              (std::vector<Notice>{kOffline, kNotCompleted, kNotCompleted, kNotCompleted, kNotCompleted, kNotCompleted,
+                                   kNotCompleted, kNotCompleted, kNotCompleted}));
+}
+
+TEST_F(RequestIntakeTest, ARequestThatCannotBeTakenInIsAcceptedButNeverAnswered)
+{
+    struct Case
+    {
+        const char* name;
+        bool read;
+        std::u16string document;
+    };
+    const Case cases[] = {
+        {"not XML", true, u"<ViewData><ControlData"},
+        {"read without Attribute5", true,
+         u"<ViewData><ControlData Attribute1='1' Attribute2='2' Attribute3='3' Attribute4='4'/></ViewData>"},
+        {"write without Attribute11", false,
+         u"<ViewData><ControlData Attribute1='1' Attribute2='2' Attribute3='3' Attribute4='4' Attribute5='5' "
+         u"Attribute6='6' Attribute7='7' Attribute8='8' Attribute9='9' Attribute10='10'/></ViewData>"},
+        {"external entity", true,
+         u"<!DOCTYPE ViewData [<!ENTITY e SYSTEM 'file:///etc/hostname'>]><ViewData><ControlData Attribute1='&e;' "
+         u"Attribute2='2' Attribute3='3' Attribute4='4' Attribute5='5'/></ViewData>"},
+        {"no document", false, u""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Group 1 would also send the online notice if the request were taken in.
+        m_dtm->Send(c.read, u"1", c.document);
+    }
+    EXPECT_TRUE(m_dtm->NoticesEndingWithAMarker(0).empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RequestIntakeTest, NoRequestOfAnyInstanceRunsWhileTheDeviceLockIsHeldElsewhere)
+{
+    CBoundDtm& second = Another();
+    {
+        // As an upload of a third instance holds it.
+        CAutoLock upload(&DeviceLock());
+        m_dtm->Read(u"6");
+        second.Write(u"8", Document(u"FF"));
+        m_dtm->Read(u"1");
+        // The online notice is sent by the intake; the requests wait for the lock.
+        ASSERT_TRUE(m_dtm->WaitForNotices(1));
+        EXPECT_EQ(m_dtm->Notices(), (std::vector<Notice>{kOffline}));
+        EXPECT_TRUE(second.Notices().empty());
+    }
+    EXPECT_EQ(m_dtm->NoticesEndingWithAMarker(3), (std::vector<Notice>{kOffline, kNotCompleted, kNotCompleted}));
+    EXPECT_EQ(second.NoticesEndingWithAMarker(1), (std::vector<Notice>{kNotCompleted}));
+}
+
+TEST_F(RequestIntakeTest, ReleasingTheDtmWaitsPumpingForTheRunningRequestAndDropsTheWaitingOnes)
+{
+    CAutoLock held(&DeviceLock());
+    m_dtm->Read(u"6");  // runs, and waits for the lock
+    m_dtm->Write(u"8"); // waits in the queue
+    m_frame.Invoke([&] { m_dtm->PrepareToRelease(); });
+
+    std::atomic<bool> releaseReturned{false};
+    Event pumpedDuringRelease;
+    m_frame.Post([&] {
+        m_dtm->FinalRelease();
+        releaseReturned = true;
+    });
+    // Dispatched only while the frame thread pumps: inside the destructor's wait,
+    // since the running request cannot end while this thread holds the lock.
+    m_frame.Post([&] {
+        EXPECT_FALSE(releaseReturned.load());
+        pumpedDuringRelease.Set();
+    });
+    ASSERT_TRUE(pumpedDuringRelease.Wait());
+    held.Unlock();
+    m_frame.Drain();
+    EXPECT_TRUE(releaseReturned.load());
+}
+
+} // namespace
