@@ -11,25 +11,42 @@
 #include "framework/documents/DeviceType.h"
 #include "framework/dtmbase/FunctionActiveX.h"
 #include "framework/dtmbase/FunctionManager.h"
+#include "framework/dtmbase/ProgressTicker.h"
 #include "framework/dtmbase/PersistenceManager.h"
 #include "framework/dtmbase/UIManager.h"
 #include "framework/dtmbase/UserDialog.h"
+#include "framework/foundation/AutoLock.h"
 #include "framework/foundation/BaseException.h"
 #include "framework/foundation/ErrorCode.h"
 #include "framework/foundation/LanguageSupport.h"
 #include "framework/foundation/Logger.h"
 #include "framework/foundation/PathUtilities.h"
+#include "framework/foundation/StandardCatchSet.h"
 #include "framework/foundation/StringUtilities.h"
+#include "framework/foundation/Threading.h"
 
+#include "platform/com/Apartment.h"
 #include "platform/com/ComModule.h"
+#include "platform/win32/KernelObjects.h"
 
 #include <memory>
 
 namespace {
 
+const _bstr_t kConnected(u"Connected");
 const _bstr_t kDisconnected(u"Disconnected");
 const _bstr_t kOnlineNotice(u"<DTMInfo state='Online' />");
 const _bstr_t kOfflineNotice(u"<DTMInfo state='OffLine' />");
+
+constexpr LONG kConnectTimeout = 50000;
+constexpr LONG kTransactionTimeout = 20000;
+constexpr LONG kDisconnectTimeout = 20000;
+
+/// The data-set state of a data set just taken from the device.
+constexpr LONG kDataSetUploaded = 3;
+
+const char16_t* const kFailureAdvice = u"Please ensure that the DTM is online with the correct device address, and the "
+                                       u"physical device is connected properly.";
 
 } // namespace
 
@@ -42,6 +59,162 @@ CDTMCoreImpl::~CDTMCoreImpl()
     // A running request may wait for marshalled calls to the parent channel, which
     // run on this (the frame's) thread: pump while waiting for it.
     m_requests.Stop(true);
+    // No thread of this instance outlives it; their calls to the frame need its thread.
+    JoinShutdownThread();
+    m_worker.Stop(true);
+}
+
+bool CDTMCoreImpl::OnSetCommunication()
+{
+    JoinShutdownThread();
+    m_releasing = false;
+    m_worker.Start(this, &CDTMCoreImpl::ProcessCommandRequest);
+    m_provider.Initialize(this, nullptr);
+    for (CHartAccessSynchron* access :
+         {&m_connection, static_cast<CHartAccessSynchron*>(&m_reader), static_cast<CHartAccessSynchron*>(&m_writer)})
+        access->SetProvider(&m_provider);
+    m_reader.SetTimeouts(kConnectTimeout, kTransactionTimeout, kDisconnectTimeout);
+    m_writer.SetTimeouts(kConnectTimeout, kTransactionTimeout, kDisconnectTimeout);
+    auto request = std::make_unique<CommandRequest>(CommandRequest{CommandRequestKind::Connect, _bstr_t()});
+    if (m_worker.Enqueue(request.get()))
+        static_cast<void>(request.release());
+    return true;
+}
+
+bool CDTMCoreImpl::OnPrepareToReleaseCommunication(bool& signalsLater)
+{
+    signalsLater = true;
+    m_releasing = true;
+    if (m_connection.IsConnected())
+        m_connection.Disconnect();
+    SetStatusText(kDisconnected);
+    JoinShutdownThread();
+    const auto [thread, id] = Threading::StartThread(this, &CDTMCoreImpl::ShutdownThread);
+    static_cast<void>(id);
+    if (!thread)
+        throw CBaseException(DTM_LOCATION(u"CDTMCoreImpl::OnPrepareToReleaseCommunication"), ERR_THREAD_CREATION_FAILED,
+                             u"shutdown thread");
+    m_shutdownThread = thread;
+    return true;
+}
+
+void CDTMCoreImpl::ProcessCommandRequest(CommandRequest* request)
+{
+    if (!request)
+        return;
+    static_cast<void>(StandardCatchSet::Log(DTM_HANDLER_LOCATION(u""), GetTag(), [&] {
+        switch (request->kind)
+        {
+        case CommandRequestKind::Connect: ConnectDevice(); break;
+        case CommandRequestKind::Upload: RunOnlineOperation(request->text, true); break;
+        case CommandRequestKind::Download: RunOnlineOperation(request->text, false); break;
+        default: break;
+        }
+    }));
+}
+
+void CDTMCoreImpl::ConnectDevice()
+{
+    m_connection.SetTimeouts(kConnectTimeout, kTransactionTimeout, kDisconnectTimeout);
+    // A write of a request connects on its own: the two connects must not cross.
+    CAutoLock lock(&DeviceLock());
+    if (m_connection.IsConnected())
+        return;
+    m_connection.Connect(GetTag(), m_cachedAddress.Get(), _bstr_t(u""));
+    SetStatusText(kConnected);
+}
+
+void CDTMCoreImpl::RunOnlineOperation(const _bstr_t& invokeId, bool upload)
+{
+    CAutoLock lock(&DeviceLock());
+    SetIsCommunicating(true);
+    bool success = false;
+    bool locked = false;
+    try
+    {
+        if (upload)
+            locked = GetPersistenceManager()->LockDataSet();
+        success = (!upload || locked) && m_connection.IsConnected();
+    }
+    catch (const CBaseException& e)
+    {
+        // A download reports it like any other failure.
+        if (upload && e.GetErrorCode() == ERR_FDT_COMMUNICATION_ERROR)
+        {
+            _bstr_t message(u"FDT communication error occurred during upload: ");
+            message += e.GetErrorText();
+            SignalError(message);
+        }
+    }
+    catch (...)
+    {
+        // Any other failure is a failed operation.
+    }
+    if (success)
+        SetDataSetState(kDataSetUploaded);
+    else
+    {
+        SignalError(upload ? u"Upload failed!" : u"Download failed!");
+        _bstr_t text(upload ? u"Upload failed. " : u"Download failed. ");
+        text += kFailureAdvice;
+        CUserDialog(this).ShowDialog(FdtMessageType::MessageExclamation, u"Tutorial DTM", text);
+    }
+    if (upload)
+        SignalUploadFinished(invokeId, success);
+    else
+        SignalDownloadFinished(invokeId, success);
+    if (locked)
+        static_cast<void>(GetPersistenceManager()->UnlockDataSet());
+    SetIsCommunicating(false);
+}
+
+HRESULT CDTMCoreImpl::QueueOnlineRequest(CommandRequestKind kind, BSTR invokeId, _bstr_t& kept, VARIANT_BOOL* result)
+{
+    if (!result)
+        return E_POINTER;
+    *result = VARIANT_FALSE;
+    static_cast<void>(StandardCatchSet::Log(DTM_HANDLER_LOCATION(u"CDTMCoreImpl::QueueOnlineRequest"), LogTag(), [&] {
+        kept = invokeId ? _bstr_t(invokeId, true) : _bstr_t(u"");
+        static_cast<void>(VerifyCondition(IncomingCondition::IDtmOnlineParameter));
+        // Once the release of communication began, the stopped worker would never run it.
+        if (m_releasing)
+            throw CBaseException(DTM_LOCATION(u"CDTMCoreImpl::QueueOnlineRequest"), ERR_NOT_SUPPORTED,
+                                 u"communication is being released");
+        auto request = std::make_unique<CommandRequest>(CommandRequest{kind, kept});
+        if (!m_worker.Enqueue(request.get()))
+            throw CBaseException(DTM_LOCATION(u"CDTMCoreImpl::QueueOnlineRequest"), ERR_NOT_SUPPORTED,
+                                 u"the command worker does not run");
+        static_cast<void>(request.release());
+        *result = VARIANT_TRUE;
+    }));
+    return S_OK;
+}
+
+unsigned CDTMCoreImpl::ShutdownThread()
+{
+    CoInitialize(nullptr);
+    static_cast<void>(StandardCatchSet::Log(DTM_HANDLER_LOCATION(u"CDTMCoreImpl::ShutdownThread"), GetTag(), [&] {
+        std::unique_ptr<CProgressTicker> ticker = CProgressTicker::Create();
+        const bool ticking = ticker->Initialize(this, nullptr, true) &&
+                             ticker->RunProgress(DWORD{500}, SHORT{10}, _bstr_t(u"Shutdown ... Please wait..."));
+        m_worker.Stop(false);
+        m_provider.Terminate();
+        if (ticking)
+            ticker->WaitForCompletion(true);
+        ticker->Terminate();
+    }));
+    SignalPreparedToReleaseCommunication();
+    CoUninitialize();
+    return 0;
+}
+
+void CDTMCoreImpl::JoinShutdownThread()
+{
+    if (!m_shutdownThread)
+        return;
+    static_cast<void>(Threading::WaitForObjectWithMessagePump(m_shutdownThread, INFINITE));
+    CloseHandle(m_shutdownThread);
+    m_shutdownThread = nullptr;
 }
 
 void CDTMCoreImpl::OnSetLanguage(const _bstr_t& languageId)
@@ -155,20 +328,14 @@ bool CDTMCoreImpl::SetParameters(CDTMParameterDocument* document)
     return true;
 }
 
-HRESULT CDTMCoreImpl::RequestDownload(BSTR /*invokeId*/, BSTR /*text*/, VARIANT_BOOL* result)
+HRESULT CDTMCoreImpl::RequestDownload(BSTR invokeId, BSTR /*text*/, VARIANT_BOOL* result)
 {
-    if (!result)
-        return E_POINTER;
-    *result = VARIANT_FALSE;
-    return S_OK;
+    return QueueOnlineRequest(CommandRequestKind::Download, invokeId, m_downloadText, result);
 }
 
-HRESULT CDTMCoreImpl::RequestUpload(BSTR /*invokeId*/, BSTR /*text*/, VARIANT_BOOL* result)
+HRESULT CDTMCoreImpl::RequestUpload(BSTR invokeId, BSTR /*text*/, VARIANT_BOOL* result)
 {
-    if (!result)
-        return E_POINTER;
-    *result = VARIANT_FALSE;
-    return S_OK;
+    return QueueOnlineRequest(CommandRequestKind::Upload, invokeId, m_uploadText, result);
 }
 
 HRESULT CDTMCoreImpl::WriteRequest(BSTR groupId, BSTR requestDocument, BSTR* /*result*/)

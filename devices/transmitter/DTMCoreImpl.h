@@ -34,8 +34,10 @@
 
 #include "platform/com/Bstr.h"
 #include "platform/com/ComTypes.h"
+#include "platform/win32/WinTypes.h"
 
 #include <memory>
+#include <atomic>
 #include <mutex>
 
 class CDTMCoreImpl : public CDTMBase, private IRequestSite
@@ -66,6 +68,12 @@ public:
     void OnDeviceTypeAccepted(const CDeviceType& deviceType) override;
     /// A copy of the tag; any thread.
     _bstr_t GetTag() override;
+    /// Starts the worker, attaches the provider to the connection, reader and writer,
+    /// and queues the connect; true. A worker that cannot start raises.
+    bool OnSetCommunication() override;
+    /// Disconnects when connected, "Disconnected", and the shutdown thread, which
+    /// stops the worker and the provider and then signals the end; true, `signalsLater` set.
+    bool OnPrepareToReleaseCommunication(bool& signalsLater) override;
     /// Function 1 (the test function): one user dialog, true, `handled` false.
     /// Any other id: false, `handled` as it was.
     bool OnInvokeFunction(LONG functionId, const _bstr_t& invokeId, _bstr_t& result, bool& handled) override;
@@ -78,7 +86,8 @@ public:
 
     // --- Online parameters and user-interface requests --------------------------
 
-    /// IDtmOnlineParameter::DownloadRequest / UploadRequest.
+    /// IDtmOnlineParameter::DownloadRequest / UploadRequest: queued for the worker, which
+    /// signals the end; VARIANT_FALSE (S_OK, logged) when refused, nothing signalled then.
     HRESULT RequestDownload(BSTR invokeId, BSTR text, VARIANT_BOOL* result);
     HRESULT RequestUpload(BSTR invokeId, BSTR text, VARIANT_BOOL* result);
     /// IUIServices::WriteRequest / ReadRequest, on the frame's thread: the request
@@ -100,6 +109,9 @@ public:
     /// A copy of the slave-address object.
     CSlaveAddressInfo GetSlaveAddressInfo() const;
 
+    /// The worker's handler (worker thread); public for the queue and the tests.
+    void ProcessCommandRequest(CommandRequest* request);
+
 protected:
     const ModelIdentity& Identity() const noexcept { return m_identity; }
     void SetTag(const _bstr_t& tag);
@@ -116,6 +128,15 @@ private:
     _bstr_t RequestTag() override;
     BYTE RequestAddress() override;
     void NotifyControls(LONG reason, const _bstr_t& answer) override;
+    /// The connect step, under the device lock: nothing when connected.
+    void ConnectDevice();
+    /// An upload (`upload`) or download with the end signalled under `invokeId`, under the device lock.
+    void RunOnlineOperation(const _bstr_t& invokeId, bool upload);
+    /// Keeps the id in `kept` and queues a request of `kind` with its own copy.
+    HRESULT QueueOnlineRequest(CommandRequestKind kind, BSTR invokeId, _bstr_t& kept, VARIANT_BOOL* result);
+    unsigned ShutdownThread();
+    /// Waits, pumping, for a shutdown thread still running (the frame's thread).
+    void JoinShutdownThread();
 
     const ModelIdentity& m_identity;
     CCachedSlaveAddress m_cachedAddress;
@@ -139,4 +160,6 @@ private:
         else
             DispatchWriteRequest(request);
     }};
+    HANDLE m_shutdownThread = nullptr;    // the frame's thread; joined before a new start and at the end
+    std::atomic<bool> m_releasing{false}; // from hook 11 until the next hook 10: online requests refused
 };

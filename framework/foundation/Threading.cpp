@@ -3,6 +3,8 @@
 
 #include "platform/win32/TickCount.h"
 
+#include <optional>
+
 namespace Threading {
 
 unsigned ThreadEntry(void* block)
@@ -38,20 +40,54 @@ bool IsDroppedInput(UINT message)
 
 } // namespace
 
+namespace {
+
+/// Posts a WM_QUIT taken out of the queue again once the pumping call is done: the
+/// thread's own loop must still see it, or that loop never ends.
+class CQuitKeeper
+{
+public:
+    CQuitKeeper() = default;
+    CQuitKeeper(const CQuitKeeper&) = delete;
+    CQuitKeeper& operator=(const CQuitKeeper&) = delete;
+    ~CQuitKeeper()
+    {
+        if (m_quit)
+            PostQuitMessage(static_cast<int>(*m_quit));
+    }
+
+    /// Dispatches every queued message but user input; a WM_QUIT is kept.
+    void Pump()
+    {
+        MSG msg{};
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            if (msg.message == WM_QUIT)
+            {
+                m_quit = msg.wParam;
+                continue;
+            }
+            if (IsDroppedInput(msg.message))
+                continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+
+private:
+    std::optional<WPARAM> m_quit;
+};
+
+} // namespace
+
 void PumpMessages()
 {
-    MSG msg{};
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-    {
-        if (IsDroppedInput(msg.message))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    CQuitKeeper().Pump();
 }
 
 DWORD WaitWithMessagePump(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds)
 {
+    CQuitKeeper pump;
     const DWORD start = GetTickCount();
     DWORD remaining = milliseconds;
     for (;;)
@@ -60,7 +96,7 @@ DWORD WaitWithMessagePump(DWORD count, const HANDLE* handles, BOOL waitAll, DWOR
         if (result != WAIT_OBJECT_0 + count)
             return result;
 
-        PumpMessages();
+        pump.Pump();
         if (milliseconds == INFINITE)
             continue;
 

@@ -70,14 +70,16 @@ std::pair<HANDLE, unsigned> StartThread(T* object, R (T::*member)())
 
 /// Empties the calling thread's message queue: every message is removed; keyboard
 /// (0x100 to 0x109) and mouse (0x200 to 0x20D) messages are dropped, the others are
-/// translated and dispatched.
+/// translated and dispatched. A WM_QUIT met is posted again at the end, for the
+/// thread's own loop.
 void PumpMessages();
 
 /// Waits like WaitForMultipleObjects for up to `milliseconds` (INFINITE: no limit) while
 /// pumping the thread's messages whenever input arrives. Returns what
 /// MsgWaitForMultipleObjects gives for the handles (WAIT_OBJECT_0 + index,
 /// WAIT_ABANDONED_0 + index, WAIT_FAILED), or WAIT_TIMEOUT once the time is used up;
-/// the time spent pumping counts (measured across the tick counter's wrap).
+/// the time spent pumping counts (measured across the tick counter's wrap). A WM_QUIT
+/// met while pumping is posted again when the wait returns.
 DWORD WaitWithMessagePump(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
 
 /// WaitWithMessagePump for one handle; true exactly when the handle was signalled.

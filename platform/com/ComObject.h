@@ -2,8 +2,11 @@
 // its IUnknown (QueryInterface through the interface map, AddRef, Release) and
 // a virtual destructor.
 //
-// An object holds a lock on its library's module from construction to
-// destruction. CreateInstance runs FinalConstruct under a temporary reference,
+// An object holds a lock on its library's module from construction to the end
+// of its destruction: the lock is its first base, so every destructor of the
+// class runs while the library is still locked (a destructor that waits with a
+// message pump may meet a CoFreeUnusedLibraries dispatched meanwhile, which
+// must not unload the code the destructor returns into). CreateInstance runs FinalConstruct under a temporary reference,
 // so the class may query itself there; the object then has no reference, and
 // the caller takes the first one. Objects of classes without a class id (a
 // channel, an events sink) are made this way directly.
@@ -19,11 +22,25 @@
 
 #include <new>
 
+namespace platform_internal {
+
+/// A lock on this library's module for the lifetime of the object it is a base of.
+class CObjectModuleLock
+{
+protected:
+    CObjectModuleLock() noexcept { GetThisModule().Lock(); }
+    ~CObjectModuleLock() { GetThisModule().Unlock(); }
+    CObjectModuleLock(const CObjectModuleLock&) = delete;
+    CObjectModuleLock& operator=(const CObjectModuleLock&) = delete;
+};
+
+} // namespace platform_internal
+
 template <class Base>
-class CComObject : public Base
+class CComObject : private platform_internal::CObjectModuleLock, public Base
 {
 public:
-    CComObject() { GetThisModule().Lock(); }
+    CComObject() = default;
     CComObject(const CComObject&) = delete;
     CComObject& operator=(const CComObject&) = delete;
 
@@ -32,7 +49,6 @@ public:
         // A count that AddRef/Release pairs inside FinalRelease cannot bring to 0 again.
         this->m_dwRef = kDestroying;
         this->FinalRelease();
-        GetThisModule().Unlock();
     }
 
     HRESULT QueryInterface(REFIID iid, void** object) override { return this->_InternalQueryInterface(iid, object); }

@@ -12,6 +12,8 @@
 #include "tests/platform/registry/RegistryTestSupport.h"
 
 #include "host/FrameThread.h"
+#include "host/ParentHartChannel.h"
+#include "host/SimTransmitter.h"
 #include "host/StandInFrame.h"
 
 #include "platform/com/Activation.h"
@@ -136,7 +138,10 @@ protected:
     void TearDown() override
     {
         m_container = {};
-        m_frame.Drain();
+        // A release that waits with a message pump makes Drain return early: the libraries
+        // are unloadable once their last object is wholly destroyed.
+        for (const std::string& path : m_paths)
+            EXPECT_NE(CanUnload(path), S_FALSE) << path;
         m_frame.Invoke([] { CoFreeUnusedLibraries(); });
         SetClassRegistryDirectory(u"");
     }
@@ -596,6 +601,101 @@ TEST_F(TransmitterLibrariesTest, ARegisteredControlIsBackAtItsCountAfterItsUnreg
     EXPECT_EQ(control.References(), 1u);
     End(dtm);
     EXPECT_EQ(control.References(), 1u);
+}
+
+/// The connect requests the channel received.
+std::vector<CChannelRequestRecord> Connects(CParentHartChannel& channel)
+{
+    std::vector<CChannelRequestRecord> connects;
+    for (const CChannelRequestRecord& request : channel.ChannelLog().Requests())
+        if (request.method.find("ConnectRequest") != std::string::npos)
+            connects.push_back(request);
+    return connects;
+}
+
+TEST_F(TransmitterLibrariesTest, SetCommunicationConnectsTheDeviceAndTheReleaseEndsWithOneSignal)
+{
+    RegisterAll();
+    auto channel = CParentHartChannel::Create(&m_frame);
+    channel->Bus().Attach(std::make_shared<CSimTransmitter>(CSimTransmitter::Model::TMX330));
+    IDtmPtr dtm = Running(kTMX330Identity);
+    ASSERT_TRUE(dtm);
+    IFdtCommunicationPtr communication = channel.Query<IFdtCommunication>();
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->SetCommunication(communication, r); }), VARIANT_TRUE);
+    ASSERT_TRUE(m_container->Log().WaitForCalls("IDtmEvents::OnOnlineStateChanged", 1)) << "connected";
+    const std::vector<CChannelRequestRecord> connects = Connects(*channel.operator->());
+    ASSERT_EQ(connects.size(), 1u);
+    EXPECT_EQ(connects[0].tag, u"TMX330");
+    EXPECT_EQ(connects[0].shortAddress, BYTE{0});
+
+    // Online: a download succeeds, an upload too once the frame grants the lock.
+    _com_ptr_t<IDtmOnlineParameter> online(dtm);
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return online->DownloadRequest(_bstr_t(u"d1"), _bstr_t(u""), r); }),
+              VARIANT_TRUE);
+    ASSERT_TRUE(m_container->Log().WaitForCalls("IDtmEvents::OnDownloadFinished", 1));
+    const CCall finished = m_container->Log().Calls("IDtmEvents::OnDownloadFinished").at(0);
+    EXPECT_EQ(finished.Text(0), u"d1");
+    EXPECT_EQ(finished.Arguments().at(1).NumberValue(), VARIANT_TRUE);
+
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->PrepareToReleaseCommunication(r); }), VARIANT_TRUE);
+    ASSERT_TRUE(m_container->Log().WaitForCalls("IDtmEvents::OnPreparedToReleaseCommunication", 1));
+    size_t disconnects = 0;
+    for (const CChannelRequestRecord& request : channel->ChannelLog().Requests())
+        disconnects += request.method.find("DisconnectRequest") != std::string::npos;
+    EXPECT_EQ(disconnects, 1u);
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return online->UploadRequest(_bstr_t(u"u1"), _bstr_t(u""), r); }),
+              VARIANT_FALSE)
+        << "the stopped worker would never run it";
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->ReleaseCommunication(r); }), VARIANT_TRUE);
+    m_frame.Drain();
+    EXPECT_EQ(FrameCalls("IDtmEvents::OnPreparedToReleaseCommunication"), 1u);
+    EXPECT_EQ(FrameCalls("IDtmEvents::OnUploadFinished"), 0u);
+    online = nullptr;
+    communication = nullptr;
+    End(dtm);
+}
+
+TEST_F(TransmitterLibrariesTest, ADownloadAfterARefusedConnectFailsWithItsMessageAndDialog)
+{
+    RegisterAll();
+    auto channel = CParentHartChannel::Create(&m_frame);
+    channel->Bus().Attach(std::make_shared<CSimTransmitter>(CSimTransmitter::Model::TMX330));
+    channel->Faults().Queue(CFaultTarget::Kind(ParentRequest::Connect),
+                            CChannelFault{.content = AnswerContent::MissingReference});
+    IDtmPtr dtm = Running(kTMX330Identity);
+    ASSERT_TRUE(dtm);
+    _com_ptr_t<IDtmOnlineParameter> online(dtm);
+    OnFrame([&] { EXPECT_EQ(online->DownloadRequest(_bstr_t(u"d0"), _bstr_t(u""), nullptr), E_POINTER); });
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return online->DownloadRequest(_bstr_t(u"d0"), _bstr_t(u""), r); }),
+              VARIANT_FALSE)
+        << "no worker before communication is set";
+
+    IFdtCommunicationPtr communication = channel.Query<IFdtCommunication>();
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->SetCommunication(communication, r); }), VARIANT_TRUE);
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return online->DownloadRequest(_bstr_t(u"d1"), _bstr_t(u""), r); }),
+              VARIANT_TRUE);
+    ASSERT_TRUE(m_container->Log().WaitForCalls("IDtmEvents::OnDownloadFinished", 1));
+    const CCall finished = m_container->Log().Calls("IDtmEvents::OnDownloadFinished").at(0);
+    EXPECT_EQ(finished.Text(0), u"d1");
+    EXPECT_EQ(finished.Arguments().at(1).NumberValue(), VARIANT_FALSE);
+    const std::vector<CCall> errors = m_container->Log().Calls("IDtmEvents::OnErrorMessage");
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back().Text(1), u"Download failed!");
+    const std::vector<CCall> dialogs = m_container->Log().Calls("IFdtDialog::UserDialog");
+    ASSERT_EQ(dialogs.size(), 1u);
+    const std::string dialog = Utf16ToUtf8(std::u16string(dialogs[0].Text(1)));
+    EXPECT_NE(dialog.find("Tutorial DTM"), std::string::npos) << dialog;
+    EXPECT_NE(dialog.find("Download failed. Please ensure that the DTM is online"), std::string::npos) << dialog;
+    EXPECT_EQ(FrameCalls("IDtmEvents::OnOnlineStateChanged"), 0u);
+
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->PrepareToReleaseCommunication(r); }), VARIANT_TRUE);
+    ASSERT_TRUE(m_container->Log().WaitForCalls("IDtmEvents::OnPreparedToReleaseCommunication", 1));
+    for (const CChannelRequestRecord& request : channel->ChannelLog().Requests())
+        EXPECT_EQ(request.method.find("DisconnectRequest"), std::string::npos) << "offline: no disconnect";
+    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->ReleaseCommunication(r); }), VARIANT_TRUE);
+    online = nullptr;
+    communication = nullptr;
+    End(dtm);
 }
 
 TEST(TransmitterLibraryExports, OnlyTheEntryPoints)

@@ -174,4 +174,31 @@ TEST(PumpMessagesTest, DropsKeyboardAndMouseInputAndDispatchesTheRest)
     EXPECT_TRUE(QueueIsEmpty());
 }
 
+TEST(PumpMessagesTest, AQuitMetWhilePumpingIsLeftForTheThreadsOwnLoop)
+{
+    struct Case
+    {
+        const char* name;
+        bool wait; // WaitWithMessagePump, or PumpMessages
+    };
+    for (const Case c : {Case{"pump", false}, Case{"wait", true}})
+    {
+        SCOPED_TRACE(c.name);
+        Event handled;
+        TestWindow window([&handled](UINT) { handled.Set(); });
+        ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), WM_QUIT, 7, 0));
+        ASSERT_TRUE(PostMessageW(window.Handle(), WM_APP, 0, 0));
+        if (c.wait)
+            EXPECT_TRUE(Threading::WaitForObjectWithMessagePump(handled.Handle(), INFINITE));
+        else
+            Threading::PumpMessages();
+        EXPECT_EQ(window.Dispatched(), std::vector<UINT>{WM_APP}) << "pumping went on past the quit";
+        MSG msg{};
+        ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(msg.message, WM_QUIT);
+        EXPECT_EQ(msg.wParam, WPARAM{7});
+        EXPECT_TRUE(QueueIsEmpty());
+    }
+}
+
 } // namespace

@@ -89,7 +89,11 @@ public:
     END_COM_MAP()
 
     CTestObject() { ++s_live; }
-    ~CTestObject() { --s_live; }
+    ~CTestObject()
+    {
+        --s_live;
+        s_locksInDestructor = GetThisModule().GetLockCount();
+    }
 
     HRESULT FinalConstruct()
     {
@@ -123,6 +127,7 @@ public:
 
     static inline int s_live = 0;
     static inline int s_finalReleases = 0;
+    static inline LONG s_locksInDestructor = -1;
     static inline Construction s_construction = Construction::Succeed;
 };
 
@@ -231,7 +236,10 @@ TEST_F(ComMapTest, CreationRunsFinalConstructionUnderATemporaryReference)
             ASSERT_NE(object, nullptr);
             EXPECT_EQ(GetThisModule().GetLockCount(), 1) << "a living object locks its module";
             EXPECT_EQ(object->AddRef(), 1u) << "the new object has no reference";
+            CTestObject::s_locksInDestructor = -1;
             EXPECT_EQ(object->Release(), 0u);
+            EXPECT_EQ(CTestObject::s_locksInDestructor, 1)
+                << "the library stays locked while the class's destructor runs (it may pump)";
         }
         else
         {
