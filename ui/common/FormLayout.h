@@ -44,8 +44,9 @@ constexpr ui::Geometry kStatusBar{0, 7590, 10695, 375};
 class PageBuilder
 {
 public:
-    PageBuilder(ui::Form& form, ui::Place place, int& nextOwnLabel, int left = 1800)
-        : m_form(form), m_place(place), m_nextOwnLabel(nextOwnLabel), m_left(left)
+    /// Rows from `left`, with caption labels `labelWidth` wide (the fields and units follow them).
+    PageBuilder(ui::Form& form, ui::Place place, int& nextOwnLabel, int left = 1800, int labelWidth = 2400)
+        : m_form(form), m_place(place), m_nextOwnLabel(nextOwnLabel), m_left(left), m_labelWidth(labelWidth)
     {}
 
     /// A caption of our own and text box `index`.
@@ -78,11 +79,15 @@ public:
         AddLabel(unitLabel, u"", UnitAt());
         return NamedField(captionLabel, caption, index, readOnly);
     }
-    ui::ComboBox& Combo(std::u16string_view name, std::u16string_view caption, bool enabled = true)
+    /// A caption of our own and the combo `name`, `width` wide (wider than a field for long items).
+    ui::ComboBox& Combo(std::u16string_view name, std::u16string_view caption, bool enabled = true,
+                        int width = kFieldWidth)
     {
         OwnLabel(caption, LabelAt());
         ui::ComboBox& combo = m_form.Add<ui::ComboBox>(std::u16string(name), m_place);
-        combo.SetGeometry(FieldAt());
+        ui::Geometry at = FieldAt();
+        at.width = width;
+        combo.SetGeometry(at);
         combo.SetEnabled(enabled);
         NextRow();
         return combo;
@@ -135,11 +140,13 @@ public:
 private:
     static constexpr int kRowPitch = 330;
     static constexpr int kFirstRow = 240;
+    static constexpr int kFieldWidth = 2300;
+    static constexpr int kSpacing = 100;
 
     int Top() const { return kFirstRow + m_row * kRowPitch; }
-    ui::Geometry LabelAt() const { return {m_left, Top(), 2400, 285}; }
-    ui::Geometry FieldAt() const { return {m_left + 2500, Top(), 2300, 285}; }
-    ui::Geometry UnitAt() const { return {m_left + 4900, Top(), 700, 285}; }
+    ui::Geometry LabelAt() const { return {m_left, Top(), m_labelWidth, 285}; }
+    ui::Geometry FieldAt() const { return {m_left + m_labelWidth + kSpacing, Top(), kFieldWidth, 285}; }
+    ui::Geometry UnitAt() const { return {m_left + m_labelWidth + kSpacing + kFieldWidth + kSpacing, Top(), 700, 285}; }
     void NextRow() { ++m_row; }
 
     ui::Label& AddLabel(int index, std::u16string_view caption, const ui::Geometry& geometry)
@@ -173,6 +180,7 @@ private:
     ui::Place m_place;
     int& m_nextOwnLabel;
     int m_left;
+    int m_labelWidth;
     int m_row = 0;
 };
 

@@ -71,9 +71,11 @@ void AddConfigurationPages(ui::Form& form, int& own)
     range.Button(u"cmdChangeUnit", u"Change Unit");
 
     PageBuilder sensor(form, AddPage(form, u"frmConf_Sensor", 4), own);
-    sensor.Combo(u"cmbSnsType", u"Sensor Type");
-    sensor.Combo(u"cmbSnsConnection", u"Sensor Connection");
-    sensor.Combo(u"cmbColdJunction", u"Cold Junction");
+    // Wide enough for the longest sensor types ("T/C Type W5Re/W26Re").
+    constexpr int kSensorComboWidth = 2700;
+    sensor.Combo(u"cmbSnsType", u"Sensor Type", true, kSensorComboWidth);
+    sensor.Combo(u"cmbSnsConnection", u"Sensor Connection", true, kSensorComboWidth);
+    sensor.Combo(u"cmbColdJunction", u"Cold Junction", true, kSensorComboWidth);
     // Shown only for a fixed cold-junction value.
     sensor.NamedField(98, u"Manual CJC Value", 4, false).SetVisible(false);
     form.Get<ui::Label>(u"lbArray", 98).SetVisible(false);
@@ -237,7 +239,7 @@ void AddDiagnosisPage(ui::Form& form, int& own)
     counters.Field(65, u"Van Dusen", true);
     counters.Button(u"cmdResetCounter", u"Reset");
 
-    PageBuilder maxMin(form, ui::Place(tabs, 5), own, 300);
+    PageBuilder maxMin(form, ui::Place(tabs, 5), own, 300, 1600); // short captions: room for the units
     maxMin.Picture(u"PictArray", 5, {0, 0, 5600, 5600});
     maxMin.FieldWithUnitLabel(85, u"Min PV", 75);
     maxMin.FieldWithUnitLabel(86, u"Max PV", 86);

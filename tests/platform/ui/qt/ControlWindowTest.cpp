@@ -43,7 +43,8 @@ IUiWindowPtr CreateControl(const Deliverable& deliverable)
     }
     const auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(dlsym(library, "DllGetClassObject"));
     IClassFactoryPtr factory;
-    if (!getClassObject || getClassObject(deliverable.classId, IID_IClassFactory, reinterpret_cast<void**>(&factory)) != S_OK)
+    if (!getClassObject ||
+        getClassObject(deliverable.classId, IID_IClassFactory, reinterpret_cast<void**>(&factory)) != S_OK)
     {
         ADD_FAILURE() << "no class factory";
         return nullptr;

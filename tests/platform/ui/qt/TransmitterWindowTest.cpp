@@ -23,35 +23,6 @@ namespace {
 
 using ui::qt::QtFormWindow;
 
-// Layout faults the transmitter form's data has today, left to its owner to mend
-// (the form definition is not this test's code): on the Max/Min tab the unit
-// labels end at 5900 twips on a tab control 5600 wide, and the longest sensor
-// types need a wider combo. Each entry is the start of a fault line; a new fault
-// fails the test.
-constexpr std::string_view kKnownFaults[] = {
-    "lbArray(75): outside its container", "lbArray(86): outside its container",  "lbArray(87): outside its container",
-    "lbArray(88): outside its container", "cmbSnsType: \"T/C Type W5Re/W26Re\"", "cmbSnsType: \"T/C Type W3Re/W25Re\"",
-};
-
-/// The fault lines of `faults` that are not known ones.
-std::string UnknownFaults(const std::string& faults)
-{
-    std::string unknown;
-    std::size_t start = 0;
-    while (start < faults.size())
-    {
-        const std::size_t end = faults.find('\n', start);
-        const std::string line = faults.substr(start, end - start);
-        bool known = false;
-        for (std::string_view prefix : kKnownFaults)
-            known = known || line.starts_with(prefix);
-        if (!known)
-            unknown += line + "\n";
-        start = end == std::string::npos ? faults.size() : end + 1;
-    }
-    return unknown;
-}
-
 /// The control of one build on the adopted main thread, shown in its window with
 /// the form's manual clock and scripted boxes.
 template <class Build>
@@ -131,7 +102,7 @@ public:
         path += u".png";
         EXPECT_TRUE(m_window->SaveScreenshot(path)) << Narrow(path);
         EXPECT_EQ(m_window->Window().size(), QSize(713, 531));
-        const std::string faults = UnknownFaults(CheckLayout(*m_window));
+        const std::string faults = CheckLayout(*m_window);
         EXPECT_EQ(faults, "") << "screenshot " << Narrow(path) << "\n" << Narrow(Form().Describe());
     }
 
