@@ -7,6 +7,8 @@ namespace {
 
 using namespace FormLayout;
 
+constexpr ui::Colour kWhite = 0xFFFFFF;
+
 void AddInformationPages(ui::Form& form, int& own)
 {
     PageBuilder info(form, AddPage(form, u"frmInfoGeneral", 0, true), own, 1800, kLongTextColumns);
@@ -98,6 +100,9 @@ ui::Form& AddControls(ui::Form& form)
     AddInformationPages(form, own);
     AddConfigurationPages(form, own);
     AddCommandPages(form, own);
+    // The converter's pages are white.
+    for (std::u16string_view page : CConverterForm::kPageFrames)
+        form.Get<ui::Frame>(page).SetBackColour(kWhite);
     return form;
 }
 

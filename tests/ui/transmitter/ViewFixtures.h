@@ -49,7 +49,8 @@ inline std::u16string Answer(const std::vector<Value>& values)
 }
 
 /// `values` with the value of `tag` replaced, or without it when `value` is none.
-inline std::vector<Value> Changed(std::vector<Value> values, std::u16string_view tag, std::optional<std::u16string> value)
+inline std::vector<Value> Changed(std::vector<Value> values, std::u16string_view tag,
+                                  std::optional<std::u16string> value)
 {
     for (auto it = values.begin(); it != values.end(); ++it)
     {

@@ -16,17 +16,23 @@
 #include "tests/platform/ui/qt/QtLayoutCheck.h"
 #include "tests/platform/ui/qt/QtTestSupport.h"
 #include "tests/ui/transmitter/ControlHarness.h"
+#include "tests/ui/transmitter/ViewFixtures.h"
+
+#include "ui/common/UnitLists.h"
+#include "ui/common/mEnumerated.h"
 
 #include "platform/ui/qt/QtEventLoopBridge.h"
 #include "platform/ui/qt/QtFormWindow.h"
 #include "platform/ui/qt/QtMessageBoxes.h"
 
 #include "platform/ui/TabControl.h"
+#include "platform/win32/CrtText.h"
 #include "platform/ui/TreeView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -35,6 +41,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -142,8 +149,8 @@ public:
             text = ui::qt::ToU16(box->text());
             QDir().mkpath(QFileInfo(ui::qt::ToQString(path)).path());
             EXPECT_TRUE(box->grab().save(ui::qt::ToQString(path), "PNG")) << Narrow(path);
-            QAbstractButton* close = box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)
-                                                                    : box->button(QMessageBox::Ok);
+            QAbstractButton* close =
+                box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes) : box->button(QMessageBox::Ok);
             close->click();
         });
         watch.start(5);
@@ -186,6 +193,69 @@ inline std::u16string FilePart(std::u16string_view caption)
     for (char16_t c : caption)
         part += (c < 128 && std::isalnum(static_cast<unsigned char>(c))) ? c : u'_';
     return part;
+}
+
+// ---- The longest values a page can show ---------------------------------------------
+
+using TransmitterViewFixtures::Value;
+
+/// The widest of `names` in the application's font.
+inline std::u16string_view Widest(const std::vector<std::u16string_view>& names)
+{
+    const QFontMetrics metrics(QApplication::font());
+    std::u16string_view widest;
+    for (std::u16string_view name : names)
+        if (metrics.horizontalAdvance(ui::qt::ToQString(name)) > metrics.horizontalAdvance(ui::qt::ToQString(widest)))
+            widest = name;
+    return widest;
+}
+
+/// The widest unit a working-range unit box can select, and its code.
+inline std::pair<std::u16string_view, std::u16string> WidestUnit()
+{
+    std::vector<std::u16string_view> names;
+    for (std::u16string_view family : UnitLists::UnitFamilyList())
+        for (std::u16string_view name : UnitLists::UnitList(family, UnitLists::UnitListKind::WorkingRange))
+            names.push_back(name);
+    const std::u16string_view widest = Widest(names);
+    for (const mEnumerated::UnitRow& row : mEnumerated::UnitTable)
+        if (row.name == widest)
+            return {widest, std::u16string(FormatInt32(row.code))};
+    ADD_FAILURE() << "no unit";
+    return {};
+}
+
+/// `values` with the value of each tag of `tags` that it holds replaced by `value`.
+inline void Replace(std::vector<Value>& values, std::initializer_list<std::u16string_view> tags,
+                    const std::u16string& value)
+{
+    for (Value& held : values)
+        for (std::u16string_view tag : tags)
+            if (held.first == tag)
+                held.second = value;
+}
+
+// The longest texts the identity boxes hold: 8 and 16 packed characters of tag
+// and descriptor, 32 of Message and Long Tag, 24 of the ordering code.
+inline constexpr std::u16string_view kLongTag = u"Inlet temperature, line 4 (B-12)";
+inline constexpr std::u16string_view kMessage = u"CHECKED 31/12/2000 AFTER REPAIRS";
+
+/// The Information page's values at their longest, as both controls' views read them.
+inline std::vector<Value> LongestInformation()
+{
+    using mFunctionsHART::EncodeAsciiHex;
+    using mFunctionsHART::EncodePackedAscii;
+    const std::u16string identity =
+        EncodePackedAscii(u"TTX-1042", 8) + EncodePackedAscii(u"INLET TEMP LINE4", 16) + u"1F0C64"; // 31/12/2000
+    return {{u"Tag", identity},
+            {u"Long Tag", EncodeAsciiHex(kLongTag, 32)},
+            {u"Descriptor", identity},
+            {u"Message", EncodePackedAscii(kMessage, 32)},
+            {u"Date", identity},
+            {u"Polling Address", u"63"},
+            {u"Final Assembly", u"16777215"},
+            {u"DeviceSerialNumber", u"16777215"},
+            {u"Var Ordering Code", EncodeAsciiHex(u"TMX330-A1-B2-C3-D4-E5-F6", 24)}};
 }
 
 /// Captures `page` in `state`; a page holding a tab control once per tab, as
@@ -285,8 +355,7 @@ void CaptureEveryPage(Rig& rig, const WalkPlan& plan)
     for (const auto& [name, answer] : plan.responseCodes)
     {
         SCOPED_TRACE(Narrow(name));
-        EXPECT_NE(rig.CaptureBox(u"box-response-code-" + name,
-                                 [&] { rig.Notice(UpdateReason::ResponseCode, answer); }),
+        EXPECT_NE(rig.CaptureBox(u"box-response-code-" + name, [&] { rig.Notice(UpdateReason::ResponseCode, answer); }),
                   u"");
     }
 

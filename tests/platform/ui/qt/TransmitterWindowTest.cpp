@@ -6,15 +6,6 @@
 // boxes, each page checked for its layout and saved as
 // screenshots/<deliverable>/<page>-<state>.png in the build tree.
 #include "tests/platform/ui/qt/ControlWindowRig.h"
-#include "tests/ui/transmitter/ViewFixtures.h"
-
-#include "ui/common/UnitLists.h"
-#include "ui/common/mEnumerated.h"
-
-#include "platform/win32/CrtText.h"
-
-#include <QApplication>
-#include <QFontMetrics>
 
 #include <string>
 #include <string_view>
@@ -23,32 +14,6 @@
 namespace {
 
 using namespace TransmitterViewFixtures;
-
-/// The widest of `names` in the application's font.
-std::u16string_view Widest(const std::vector<std::u16string_view>& names)
-{
-    const QFontMetrics metrics(QApplication::font());
-    std::u16string_view widest;
-    for (std::u16string_view name : names)
-        if (metrics.horizontalAdvance(ui::qt::ToQString(name)) > metrics.horizontalAdvance(ui::qt::ToQString(widest)))
-            widest = name;
-    return widest;
-}
-
-/// The widest unit a working-range unit box can select, and its code.
-std::pair<std::u16string_view, std::u16string> WidestUnit()
-{
-    std::vector<std::u16string_view> names;
-    for (std::u16string_view family : UnitLists::UnitFamilyList())
-        for (std::u16string_view name : UnitLists::UnitList(family, UnitLists::UnitListKind::WorkingRange))
-            names.push_back(name);
-    const std::u16string_view widest = Widest(names);
-    for (const mEnumerated::UnitRow& row : mEnumerated::UnitTable)
-        if (row.name == widest)
-            return {widest, std::u16string(FormatInt32(row.code))};
-    ADD_FAILURE() << "no unit";
-    return {};
-}
 
 /// The code of sensor type `name`.
 std::u16string SensorTypeCode(std::u16string_view name)
@@ -59,20 +24,6 @@ std::u16string SensorTypeCode(std::u16string_view name)
     ADD_FAILURE() << "no sensor type " << Narrow(name);
     return {};
 }
-
-/// `values` with the value of each tag of `tags` that it holds replaced by `value`.
-void Replace(std::vector<Value>& values, std::initializer_list<std::u16string_view> tags, const std::u16string& value)
-{
-    for (Value& held : values)
-        for (std::u16string_view tag : tags)
-            if (held.first == tag)
-                held.second = value;
-}
-
-// The longest texts the identity boxes hold: 8 and 16 packed characters of tag
-// and descriptor, 32 of Message and Long Tag, 24 of the ordering code.
-constexpr std::u16string_view kLongTag = u"Inlet temperature, line 4 (B-12)";
-constexpr std::u16string_view kMessage = u"CHECKED 31/12/2000 AFTER REPAIRS";
 
 /// The walk of one build: every view's answer with the longest values.
 template <class Rig>
@@ -89,16 +40,11 @@ WalkPlan TransmitterPlan(Rig& rig)
 
     WalkPlan plan;
     plan.fill = [&rig, unitCode, sensorCode] {
-        const std::u16string identity =
-            EncodePackedAscii(u"TTX-1042", 8) + EncodePackedAscii(u"INLET TEMP LINE4", 16) + u"1F0C64"; // 31/12/2000
         for (ViewFixture& fixture : Fixtures())
         {
             std::vector<Value>& values = fixture.answer;
-            Replace(values, {u"Tag", u"Descriptor", u"Date"}, identity);
-            Replace(values, {u"Long Tag"}, EncodeAsciiHex(kLongTag, 32));
-            Replace(values, {u"Message"}, EncodePackedAscii(kMessage, 32));
-            Replace(values, {u"Final Assembly", u"DeviceSerialNumber"}, u"16777215");
-            Replace(values, {u"Var Ordering Code"}, EncodeAsciiHex(u"TMX330-A1-B2-C3-D4-E5-F6", 24));
+            for (const Value& longest : LongestInformation())
+                Replace(values, {longest.first}, longest.second);
             Replace(values, {u"Var Sensor Type"}, sensorCode);
             // The table function on: the working range offers every family.
             Replace(values, {u"Var_Table_Function"}, u"1");
