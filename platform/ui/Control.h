@@ -34,6 +34,8 @@ class Control;
 using Colour = std::uint32_t;
 /// The system's window background, the colour of an unchanged text box or list.
 inline constexpr Colour SystemWindowColour = 0x80000005u;
+/// The system's face of buttons and dialogs, the colour of an unchanged frame.
+inline constexpr Colour SystemButtonFaceColour = 0x8000000Fu;
 
 enum class ControlKind
 {

@@ -7,4 +7,15 @@ Frame::Frame(const ControlSite& site) : CaptionedControl(site, kKind) {}
 
 Frame::~Frame() = default;
 
+Colour Frame::BackColour() const
+{
+    CheckThread();
+    return m_backColour;
+}
+
+void Frame::SetBackColour(Colour colour)
+{
+    Assign(m_backColour, colour, Property::BackColour);
+}
+
 } // namespace ui

@@ -38,14 +38,30 @@ constexpr ui::Geometry kBackButton{8400, 7240, 975, 360};
 constexpr ui::Geometry kWriteButton{9480, 7240, 975, 360};
 constexpr ui::Geometry kStatusBar{0, 7590, 10695, 375};
 
+/// The widths of a page's columns in twips: caption labels, fields, unit labels.
+struct Columns
+{
+    int label = 2400;
+    int field = 2300;
+    int unit = 700;
+};
+
+/// Identity pages: texts of up to 32 characters (Message, Long Tag) in their fields.
+constexpr Columns kLongTextColumns{2000, 3500, 0};
+/// Pages of names as long as a maker's, with long captions.
+constexpr Columns kNameColumns{2400, 3000, 0};
+/// Rows of a number and the unit a view names: the longest unit names fit.
+constexpr Columns kUnitColumns{2000, 1500, 1700};
+
 /// Adds a page's controls in rows: a caption label at the left, the field to its
 /// right and, where given, a unit label after it. Labels the code never names get
 /// indices of their own, from 200 up, clear of every index the code uses.
 class PageBuilder
 {
 public:
-    PageBuilder(ui::Form& form, ui::Place place, int& nextOwnLabel, int left = 1800)
-        : m_form(form), m_place(place), m_nextOwnLabel(nextOwnLabel), m_left(left)
+    /// Rows from `left` in `columns`.
+    PageBuilder(ui::Form& form, ui::Place place, int& nextOwnLabel, int left = 1800, Columns columns = {})
+        : m_form(form), m_place(place), m_nextOwnLabel(nextOwnLabel), m_left(left), m_columns(columns)
     {}
 
     /// A caption of our own and text box `index`.
@@ -78,11 +94,16 @@ public:
         AddLabel(unitLabel, u"", UnitAt());
         return NamedField(captionLabel, caption, index, readOnly);
     }
-    ui::ComboBox& Combo(std::u16string_view name, std::u16string_view caption, bool enabled = true)
+    /// A caption of our own and the combo `name`, `width` wide when given (wider
+    /// than the fields for long items).
+    ui::ComboBox& Combo(std::u16string_view name, std::u16string_view caption, bool enabled = true, int width = 0)
     {
         OwnLabel(caption, LabelAt());
         ui::ComboBox& combo = m_form.Add<ui::ComboBox>(std::u16string(name), m_place);
-        combo.SetGeometry(FieldAt());
+        ui::Geometry at = FieldAt();
+        if (width > 0)
+            at.width = width;
+        combo.SetGeometry(at);
         combo.SetEnabled(enabled);
         NextRow();
         return combo;
@@ -135,11 +156,15 @@ public:
 private:
     static constexpr int kRowPitch = 330;
     static constexpr int kFirstRow = 240;
+    static constexpr int kSpacing = 100;
 
     int Top() const { return kFirstRow + m_row * kRowPitch; }
-    ui::Geometry LabelAt() const { return {m_left, Top(), 2400, 285}; }
-    ui::Geometry FieldAt() const { return {m_left + 2500, Top(), 2300, 285}; }
-    ui::Geometry UnitAt() const { return {m_left + 4900, Top(), 700, 285}; }
+    ui::Geometry LabelAt() const { return {m_left, Top(), m_columns.label, 285}; }
+    ui::Geometry FieldAt() const { return {m_left + m_columns.label + kSpacing, Top(), m_columns.field, 285}; }
+    ui::Geometry UnitAt() const
+    {
+        return {m_left + m_columns.label + kSpacing + m_columns.field + kSpacing, Top(), m_columns.unit, 285};
+    }
     void NextRow() { ++m_row; }
 
     ui::Label& AddLabel(int index, std::u16string_view caption, const ui::Geometry& geometry)
@@ -173,6 +198,7 @@ private:
     ui::Place m_place;
     int& m_nextOwnLabel;
     int m_left;
+    Columns m_columns;
     int m_row = 0;
 };
 

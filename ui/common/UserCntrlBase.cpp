@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <new>
 #include <utility>
 
@@ -29,6 +30,9 @@ constexpr std::array<std::u16string_view, 8> kRootNames = {
     u"Parametrização OnLine", u"Parametrização OffLine", u"Observação", u"Diagnóstico",
 };
 constexpr std::u16string_view kRootTag = u"Biblio";
+
+/// The window host of this library's controls (set as the library loads).
+std::atomic<CUserCntrlBase::WindowHostFactory> g_windowHostFactory{nullptr};
 
 /// The picture file `name` in the folder of the library the control is built into.
 std::u16string IconPath(std::u16string_view name)
@@ -392,4 +396,68 @@ HRESULT CUserCntrlBase::GetForm(ui::Form** form)
         return E_POINTER;
     *form = &m_form;
     return S_OK;
+}
+
+// ---- IUiWindow ------------------------------------------------------------------------
+
+void CUserCntrlBase::SetWindowHostFactory(WindowHostFactory factory) noexcept
+{
+    g_windowHostFactory.store(factory);
+}
+
+template <class Body>
+HRESULT CUserCntrlBase::OnWindow(bool make, Body&& body)
+{
+    try
+    {
+        m_form.CheckThread();
+        if (!m_windowHost && make)
+        {
+            if (const WindowHostFactory factory = g_windowHostFactory.load())
+                m_windowHost = factory(m_form);
+        }
+        return body(m_windowHost.get());
+    }
+    catch (const ui::ThreadError&)
+    {
+        return RPC_E_WRONG_THREAD;
+    }
+    catch (...)
+    {
+        return E_FAIL;
+    }
+}
+
+HRESULT CUserCntrlBase::ShowWindow(VARIANT_BOOL* shown)
+{
+    if (!shown)
+        return E_POINTER;
+    *shown = VARIANT_FALSE;
+    return OnWindow(true, [&](ui::WindowHost* host) {
+        if (host && host->ShowWindow())
+            *shown = VARIANT_TRUE;
+        return S_OK;
+    });
+}
+
+HRESULT CUserCntrlBase::RunUntilClosed()
+{
+    return OnWindow(false, [](ui::WindowHost* host) { return host && host->RunUntilClosed() ? S_OK : S_FALSE; });
+}
+
+HRESULT CUserCntrlBase::CloseWindow()
+{
+    return OnWindow(false, [](ui::WindowHost* host) { return host && host->CloseWindow() ? S_OK : S_FALSE; });
+}
+
+HRESULT CUserCntrlBase::SaveScreenshot(BSTR path, VARIANT_BOOL* saved)
+{
+    if (!saved)
+        return E_POINTER;
+    *saved = VARIANT_FALSE;
+    return OnWindow(false, [&](ui::WindowHost* host) {
+        if (host && host->SaveScreenshot(BstrView(path)))
+            *saved = VARIANT_TRUE;
+        return S_OK;
+    });
 }

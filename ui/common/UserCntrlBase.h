@@ -15,6 +15,10 @@
 // state notices make the control "Connected" or "Disconnected", panel 1 shows
 // it), then, for a reason with a view, clears panel 4 and calls the view.
 //
+// On screen: IUiWindow shows the form in a window through the window host a
+// deliverable library installs as it loads (SetWindowHostFactory); without one,
+// as in the headless libraries and their tests, ShowWindow answers False.
+//
 // Threads: the control lives in the frame's apartment; every method runs on
 // that thread (other apartments reach IDtmActiveXControl and IUpdateUI through
 // the platform's proxies). It takes no locks.
@@ -30,8 +34,10 @@
 #include "platform/fdt/FdtDtmInterfaces.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/UiFormAccess.h"
+#include "platform/ui/UiWindow.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -74,7 +80,8 @@ class CUserCntrlBase : public CComObjectRootEx<CComSingleThreadModel>,
                        public IDispatchImpl<IDtmActiveXControl, &IID_IDtmActiveXControl, &LIBID_Fdt100, 1, 0>,
                        public IDispatchImpl<IUpdateUI, &IID_IUpdateUI, &LIBID_PELVANESATELLITE_01Lib, 1, 0>,
                        public IDispatchImpl<_UserCntrl, &GUID_NULL>,
-                       public IUiFormAccess
+                       public IUiFormAccess,
+                       public IUiWindow
 {
 public:
     BEGIN_COM_MAP(CUserCntrlBase)
@@ -82,6 +89,7 @@ public:
     COM_INTERFACE_ENTRY(IUpdateUI)
     COM_INTERFACE_ENTRY2(IDispatch, _UserCntrl)
     COM_INTERFACE_ENTRY(IUiFormAccess)
+    COM_INTERFACE_ENTRY(IUiWindow)
     COM_INTERFACE_ENTRY_FUNC_BLIND(0, &CUserCntrlBase::QueryUserCntrl)
     END_COM_MAP()
 
@@ -108,6 +116,25 @@ public:
     HRESULT GetConverteDate(VARIANT* date) override;
     // IUiFormAccess
     HRESULT GetForm(ui::Form** form) override;
+    // IUiWindow: RPC_E_WRONG_THREAD off the control's thread, E_FAIL when the
+    // toolkit fails.
+    HRESULT ShowWindow(VARIANT_BOOL* shown) override;
+    HRESULT RunUntilClosed() override;
+    HRESULT CloseWindow() override;
+    HRESULT SaveScreenshot(BSTR path, VARIANT_BOOL* saved) override;
+
+    /// Makes the window of a control's form on a toolkit.
+    using WindowHostFactory = std::unique_ptr<ui::WindowHost> (*)(ui::Form& form);
+    /// Installs the window host of the controls of this library; set once as the
+    /// library loads, before any control is made (WindowHostRegistration). Null,
+    /// the default, keeps every control headless.
+    static void SetWindowHostFactory(WindowHostFactory factory) noexcept;
+    /// A deliverable's static object that installs its window host on loading:
+    ///   const CUserCntrlBase::WindowHostRegistration kQtWindows(&ui::qt::MakeQtWindowHost);
+    struct WindowHostRegistration
+    {
+        explicit WindowHostRegistration(WindowHostFactory factory) noexcept { SetWindowHostFactory(factory); }
+    };
 
     // The control's state, for hosts and tests (the control's thread).
     ui::Form& Form() noexcept { return m_form; }
@@ -212,7 +239,12 @@ private:
     /// The answer to a request whose handler did not complete (reason 0, empty text).
     void HandleFailedRequest();
 
+    /// Runs `body` with the window host, made on first use; false when none can be made.
+    template <class Body>
+    HRESULT OnWindow(bool make, Body&& body);
+
     ui::Form m_form;
+    std::unique_ptr<ui::WindowHost> m_windowHost; // made by ShowWindow; destroyed before the form
 
     // Kept COM references, set by Init.
     IDTMBaseServicesPtr m_dtmBaseServices;      // lock, unregistration, close; dropped by release and refusals

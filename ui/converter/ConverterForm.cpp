@@ -7,9 +7,11 @@ namespace {
 
 using namespace FormLayout;
 
+constexpr ui::Colour kWhite = 0xFFFFFF;
+
 void AddInformationPages(ui::Form& form, int& own)
 {
-    PageBuilder info(form, AddPage(form, u"frmInfoGeneral", 0, true), own);
+    PageBuilder info(form, AddPage(form, u"frmInfoGeneral", 0, true), own, 1800, kLongTextColumns);
     info.Field(0, u"Tag");
     info.Field(1, u"Long Tag");
     info.Field(2, u"Descriptor");
@@ -21,7 +23,7 @@ void AddInformationPages(ui::Form& form, int& own)
     info.Field(11, u"Ordering Code", true);
     info.Field(98, u"", true).SetVisible(false);
 
-    PageBuilder hart(form, AddPage(form, u"frmInfoHart", 1), own);
+    PageBuilder hart(form, AddPage(form, u"frmInfoHart", 1), own, 1800, kNameColumns);
     hart.Field(8, u"Manufacturer", true);
     hart.Field(12, u"Device Type", true);
     hart.Field(14, u"Private Label", true);
@@ -98,6 +100,9 @@ ui::Form& AddControls(ui::Form& form)
     AddInformationPages(form, own);
     AddConfigurationPages(form, own);
     AddCommandPages(form, own);
+    // The converter's pages are white.
+    for (std::u16string_view page : CConverterForm::kPageFrames)
+        form.Get<ui::Frame>(page).SetBackColour(kWhite);
     return form;
 }
 

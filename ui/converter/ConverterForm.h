@@ -6,7 +6,7 @@
 // control's code works with; the others are reached by name (txtParameter by
 // index). Starting state: only `frmInfoGeneral` visible, `cmdBack` disabled,
 // panel 1 "Disconnected", every timer disabled, every combo box empty,
-// `lbArray(133)` "4 mA". Used on the form's thread only, like the form itself.
+// `lbArray(133)` "4 mA", every page frame white. Used on the form's thread only, like the form itself.
 //
 //   CConverterForm controls(Form());
 //   controls.PageFrame(u"frmTrim").SetVisible(true);

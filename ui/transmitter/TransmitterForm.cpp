@@ -22,7 +22,7 @@ constexpr ui::Colour kNoAlarmColour = 0x400000; // dark blue
 
 void AddInformationPages(ui::Form& form, int& own)
 {
-    PageBuilder info(form, AddPage(form, u"frmInfo", 0, true), own);
+    PageBuilder info(form, AddPage(form, u"frmInfo", 0, true), own, 1800, kLongTextColumns);
     info.Field(0, u"Tag");
     info.Field(1, u"Long Tag");
     info.Field(2, u"Descriptor");
@@ -33,7 +33,7 @@ void AddInformationPages(ui::Form& form, int& own)
     info.Field(9, u"DeviceSerialNumber", true);
     info.Field(10, u"Ordering Code", true);
 
-    PageBuilder hart(form, AddPage(form, u"frmInfoHart", 1), own);
+    PageBuilder hart(form, AddPage(form, u"frmInfoHart", 1), own, 1800, kNameColumns);
     hart.Field(11, u"Manufacturer", true);
     hart.Field(12, u"Device Type", true);
     hart.Field(13, u"Device Profile", true);
@@ -71,9 +71,11 @@ void AddConfigurationPages(ui::Form& form, int& own)
     range.Button(u"cmdChangeUnit", u"Change Unit");
 
     PageBuilder sensor(form, AddPage(form, u"frmConf_Sensor", 4), own);
-    sensor.Combo(u"cmbSnsType", u"Sensor Type");
-    sensor.Combo(u"cmbSnsConnection", u"Sensor Connection");
-    sensor.Combo(u"cmbColdJunction", u"Cold Junction");
+    // Wide enough for the longest sensor types ("T/C Type W5Re/W26Re").
+    constexpr int kSensorComboWidth = 2700;
+    sensor.Combo(u"cmbSnsType", u"Sensor Type", true, kSensorComboWidth);
+    sensor.Combo(u"cmbSnsConnection", u"Sensor Connection", true, kSensorComboWidth);
+    sensor.Combo(u"cmbColdJunction", u"Cold Junction", true, kSensorComboWidth);
     // Shown only for a fixed cold-junction value.
     sensor.NamedField(98, u"Manual CJC Value", 4, false).SetVisible(false);
     form.Get<ui::Label>(u"lbArray", 98).SetVisible(false);
@@ -133,12 +135,12 @@ void AddCommandPages(ui::Form& form, int& own)
     trim.Button(u"cmd4mA", u"4mA Trim");
     trim.Button(u"cmd20mA", u"20mA Trim");
 
-    PageBuilder sensorTrim(form, AddPage(form, u"frmSensorTrim", 11), own);
+    PageBuilder sensorTrim(form, AddPage(form, u"frmSensorTrim", 11), own, 1800, kUnitColumns);
     sensorTrim.Title(133, u"");
     sensorTrim.NamedField(123, u"", 35, 117, true);
     sensorTrim.NamedField(136, u"New Value", 67, 137, false);
 
-    PageBuilder withReference(form, AddPage(form, u"frmMethWithReference", 12), own);
+    PageBuilder withReference(form, AddPage(form, u"frmMethWithReference", 12), own, 1800, kUnitColumns);
     withReference.Title(135, u"");
     withReference.FieldWithUnitLabel(66, u"Temperature", 118);
 
@@ -160,7 +162,7 @@ void AddCommandPages(ui::Form& form, int& own)
 
 void AddObservePage(ui::Form& form, int& own)
 {
-    PageBuilder observe(form, AddPage(form, u"frmObserve", 15), own);
+    PageBuilder observe(form, AddPage(form, u"frmObserve", 15), own, 1800, kUnitColumns);
     observe.FieldWithUnit(77, u"Loop Current", u"mA", true);
     observe.FieldWithUnit(76, u"Percent of Range", u"%", true);
     observe.FieldWithUnitLabel(75, u"PV", 43);
@@ -237,7 +239,8 @@ void AddDiagnosisPage(ui::Form& form, int& own)
     counters.Field(65, u"Van Dusen", true);
     counters.Button(u"cmdResetCounter", u"Reset");
 
-    PageBuilder maxMin(form, ui::Place(tabs, 5), own, 300);
+    // Short captions: room for the longest unit names inside the tab.
+    PageBuilder maxMin(form, ui::Place(tabs, 5), own, 300, {1600, 1500, 1700});
     maxMin.Picture(u"PictArray", 5, {0, 0, 5600, 5600});
     maxMin.FieldWithUnitLabel(85, u"Min PV", 75);
     maxMin.FieldWithUnitLabel(86, u"Max PV", 86);

@@ -97,11 +97,26 @@ protected:
 class FrameMirror final : public Mirror<Frame, QWidget>
 {
 public:
-    FrameMirror(Frame& frame, QWidget* parent) : Mirror(frame, new QWidget(parent)) {}
+    FrameMirror(Frame& frame, QWidget* parent) : Mirror(frame, new QWidget(parent))
+    {
+        m_defaultWindow = m_view->palette().color(QPalette::Window);
+    }
 
 private:
-    void SyncOwn(Property) override {}
-    void SyncAllOwn() override {}
+    void SyncOwn(Property property) override
+    {
+        if (property != Property::BackColour)
+            return;
+        // A system colour leaves the style's own background.
+        const QColor colour = ToQColor(m_model.BackColour());
+        QPalette palette = m_view->palette();
+        palette.setColor(QPalette::Window, colour.isValid() ? colour : m_defaultWindow);
+        m_view->setPalette(palette);
+        m_view->setAutoFillBackground(colour.isValid());
+    }
+    void SyncAllOwn() override { SyncOwn(Property::BackColour); }
+
+    QColor m_defaultWindow;
 };
 
 class TextBoxMirror final : public Mirror<TextBox, QLineEdit>

@@ -106,6 +106,8 @@ TEST(ConverterControlTest, TheFormStartsOnTheInformationPage)
         EXPECT_FALSE(c.Form().template Get<ui::TextBox>(u"txtParameter", 98).Visible());
         EXPECT_EQ(c.PageName(), u"Information");
         EXPECT_EQ(c.Controls().TreeView.NodeCount(), 7);
+        for (std::u16string_view page : CConverterForm::kPageFrames)
+            EXPECT_EQ(c.Controls().PageFrame(page).BackColour(), 0xFFFFFFu) << Narrow(page) << " is white";
         EXPECT_EQ(c.Form().template Get<ui::ComboBox>(u"cmbPVRangeUnit").ListIndex(), -1);
     });
 }

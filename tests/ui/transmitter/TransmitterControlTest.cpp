@@ -125,6 +125,26 @@ TEST(TransmitterControlTest, AnUnboundControlSendsNothingAndEndsItsHandlersQuiet
     control.OnControl([](auto& c) { EXPECT_TRUE(c.FirstConnect()); });
 }
 
+TEST(TransmitterControlTest, WithoutAWindowHostTheControlAnswersItsWindowAndStaysHeadless)
+{
+    Harness control;
+    control.OnControl([](auto& c) {
+        IUiWindowPtr window(static_cast<IDtmActiveXControl*>(&c));
+        ASSERT_NE(window, nullptr);
+        VARIANT_BOOL shown = VARIANT_TRUE;
+        EXPECT_EQ(window->ShowWindow(&shown), S_OK);
+        EXPECT_EQ(shown, VARIANT_FALSE) << "this library installs no window host";
+        EXPECT_EQ(window->RunUntilClosed(), S_FALSE);
+        EXPECT_EQ(window->CloseWindow(), S_FALSE);
+        VARIANT_BOOL saved = VARIANT_TRUE;
+        EXPECT_EQ(window->SaveScreenshot(_bstr_t(u"unused.png").GetBSTR(), &saved), S_OK);
+        EXPECT_EQ(saved, VARIANT_FALSE);
+        EXPECT_EQ(window->SaveScreenshot(nullptr, nullptr), E_POINTER);
+    });
+    control.Connect();
+    EXPECT_EQ(control.Panel(1), u"Connected") << "the control works headless";
+}
+
 // ---- The connection step -------------------------------------------------------
 
 TEST(TransmitterControlTest, StateNoticesSetTheConnectionAndPanelOneShowsIt)

@@ -1,6 +1,6 @@
 // Qt is a dependency of the user-interface libraries only: the platform library,
 // the components and the headless control tests load no Qt library, directly or
-// through what they load; the Qt mirror does.
+// through what they load; the Qt mirror and the five control libraries do.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -36,6 +36,11 @@ TEST(QtDependencyTest, OnlyTheUserInterfaceLibrariesNeedQt)
         {"a component library", DTM_COMPONENT_FILE, false},
         {"the headless transmitter control tests", DTM_HEADLESS_TEST_FILE, false},
         {"libdtmuiqt.so", DTM_UIQT_FILE, true},
+        {"libPrjTMX330DTM.so", DTM_PRJTMX330DTM_FILE, true},
+        {"libPrjTMX370DTM.so", DTM_PRJTMX370DTM_FILE, true},
+        {"libTMX310DTM.so", DTM_TMX310DTM_FILE, true},
+        {"libPrjCNV40DTM.so", DTM_PRJCNV40DTM_FILE, true},
+        {"libPrjCNV40FDTM.so", DTM_PRJCNV40FDTM_FILE, true},
     };
     for (const Row& row : rows)
     {

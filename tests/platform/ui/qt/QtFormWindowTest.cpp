@@ -178,6 +178,17 @@ TEST_F(QtFormWindowTest, AModelChangeReachesItsWidgetWithoutRunningAnyHandler)
          [](MirrorRig& r) {
              EXPECT_EQ(r.Box()->palette().color(QPalette::Base), QLineEdit().palette().color(QPalette::Base));
          }},
+        {"frame colour white", [](MirrorRig& r) { r.page.SetBackColour(0xFFFFFF); },
+         [](MirrorRig& r) {
+             EXPECT_EQ(r.Widget<QWidget>(r.page)->palette().color(QPalette::Window), QColor(255, 255, 255));
+             EXPECT_TRUE(r.Widget<QWidget>(r.page)->autoFillBackground());
+         }},
+        {"frame colour reset",
+         [](MirrorRig& r) {
+             r.page.SetBackColour(0xFFFFFF);
+             r.page.SetBackColour(ui::SystemButtonFaceColour);
+         },
+         [](MirrorRig& r) { EXPECT_FALSE(r.Widget<QWidget>(r.page)->autoFillBackground()); }},
         {"caption", [](MirrorRig& r) { r.label.SetCaption(u"Sensor 1 Trim"); },
          [](MirrorRig& r) { EXPECT_EQ(r.Widget<QLabel>(r.label)->text(), QStringLiteral("Sensor 1 Trim")); }},
         {"items refilled",

@@ -1,196 +1,80 @@
 // The transmitter control of each build on screen (offscreen platform), driven
 // as a user would through the model with the kit's stand-in business object
-// bound: every page and diagnosis tab as it starts, connected and
-// disconnected, each checked for its layout and saved as
+// bound: every page and diagnosis tab as it starts, connected, filled by its
+// view with the longest values it can show, the trim, range and loop-test
+// sub-pages as their commands leave them, the response-code and disconnected
+// boxes, each page checked for its layout and saved as
 // screenshots/<deliverable>/<page>-<state>.png in the build tree.
-#include "tests/platform/ui/qt/QtLayoutCheck.h"
-#include "tests/platform/ui/qt/QtTestSupport.h"
-#include "tests/ui/transmitter/ControlHarness.h"
+#include "tests/platform/ui/qt/ControlWindowRig.h"
 
-#include "platform/ui/qt/QtEventLoopBridge.h"
-#include "platform/ui/qt/QtFormWindow.h"
-
-#include "platform/ui/Frame.h"
-
-#include <QPushButton>
-
-#include <cctype>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
-using ui::qt::QtFormWindow;
+using namespace TransmitterViewFixtures;
 
-// Layout faults the transmitter form's data has today, left to its owner to mend
-// (the form definition is not this test's code): on the Max/Min tab the unit
-// labels end at 5900 twips on a tab control 5600 wide, and the longest sensor
-// types need a wider combo. Each entry is the start of a fault line; a new fault
-// fails the test.
-constexpr std::string_view kKnownFaults[] = {
-    "lbArray(75): outside its container", "lbArray(86): outside its container",  "lbArray(87): outside its container",
-    "lbArray(88): outside its container", "cmbSnsType: \"T/C Type W5Re/W26Re\"", "cmbSnsType: \"T/C Type W3Re/W25Re\"",
-};
-
-/// The fault lines of `faults` that are not known ones.
-std::string UnknownFaults(const std::string& faults)
+/// The code of sensor type `name`.
+std::u16string SensorTypeCode(std::u16string_view name)
 {
-    std::string unknown;
-    std::size_t start = 0;
-    while (start < faults.size())
-    {
-        const std::size_t end = faults.find('\n', start);
-        const std::string line = faults.substr(start, end - start);
-        bool known = false;
-        for (std::string_view prefix : kKnownFaults)
-            known = known || line.starts_with(prefix);
-        if (!known)
-            unknown += line + "\n";
-        start = end == std::string::npos ? faults.size() : end + 1;
-    }
-    return unknown;
+    for (const mEnumerated::CodeRow& row : mEnumerated::SensorTypeTable)
+        if (row.name == name)
+            return FormatInt32(row.code);
+    ADD_FAILURE() << "no sensor type " << Narrow(name);
+    return {};
 }
 
-/// The control of one build on the adopted main thread, shown in its window with
-/// the form's manual clock and scripted boxes.
-template <class Build>
-class TransmitterWindowRig
+/// The walk of one build: every view's answer with the longest values.
+template <class Rig>
+WalkPlan TransmitterPlan(Rig& rig)
 {
-public:
-    using Control = CTestTransmitterControl<Build>;
+    const std::pair<std::u16string_view, std::u16string> widestUnit = WidestUnit();
+    const std::u16string_view unit = widestUnit.first;
+    const std::u16string unitCode = widestUnit.second;
+    std::vector<std::u16string_view> sensorTypes;
+    for (const std::u16string& item : rig.Form().template Get<ui::ComboBox>(u"cmbSnsType").Items())
+        sensorTypes.push_back(item);
+    const std::u16string_view sensorType = Widest(sensorTypes);
+    const std::u16string sensorCode = SensorTypeCode(sensorType);
 
-    TransmitterWindowRig()
-    {
-        ui::Form& form = m_control->Form();
-        form.SetMessageBoxes(m_boxes);
-        form.SetLocale(std::make_shared<ui::FixedLocale>(u"."));
-        m_window = std::make_unique<QtFormWindow>(form);
-        m_window->Show(QtFormWindow::Services::Keep);
-    }
-    ~TransmitterWindowRig()
-    {
-        m_window.reset();
-        m_control.Reset();
-        m_dtm.Reset();
-        m_frame.Drain();
-    }
-    TransmitterWindowRig(const TransmitterWindowRig&) = delete;
-    TransmitterWindowRig& operator=(const TransmitterWindowRig&) = delete;
-
-    Control& Ctl() { return *m_control.Get(); }
-    ui::Form& Form() { return m_control->Form(); }
-    QtFormWindow& Window() { return *m_window; }
-
-    void Notice(LONG reason, std::u16string_view text)
-    {
-        const _bstr_t details(text);
-        VARIANT value;
-        VariantInit(&value);
-        value.vt = VT_BSTR;
-        value.bstrVal = details.GetBSTR();
-        EXPECT_EQ(Ctl().UpdateUI(reason, value), S_OK);
-    }
-    /// Bound, the start-up read done and the device online.
-    void Connect()
-    {
-        VARIANT_BOOL bound = VARIANT_FALSE;
-        EXPECT_EQ(Ctl().Init(_bstr_t(u"ui-1").GetBSTR(), nullptr, m_dtm->GetUnknown(), &bound), S_OK);
-        EXPECT_EQ(bound, VARIANT_TRUE);
-        Form().Clock().Advance(1200);
-        Notice(UpdateReason::OnlineState, kOnline);
-    }
-    bool ClickNode(std::u16string_view text)
-    {
-        ui::TreeView& tree = Ctl().Controls().TreeView;
-        for (int index = 1; index <= tree.NodeCount(); ++index)
-            if (tree.Node(index).text == text)
-                return tree.UserClickNode(index);
-        ADD_FAILURE() << "no node " << Narrow(text);
-        return false;
-    }
-    /// The page frame on show.
-    std::u16string ShownPage()
-    {
-        for (std::u16string_view name : CTransmitterForm::kPageFrames)
-            if (Ctl().Controls().PageFrame(name).Visible())
-                return std::u16string(name);
-        return u"none";
-    }
-
-    /// Lets Qt paint, saves screenshots/<deliverable>/<page>-<state>.png and checks the layout.
-    void Capture(std::u16string_view page, std::u16string_view state)
-    {
-        SpinFor(0);
-        std::u16string path = u"" DTM_SCREENSHOT_DIR "/";
-        path += Build::kProfile.deliverable;
-        path += u"/";
-        path += page;
-        path += u"-";
-        path += state;
-        path += u".png";
-        EXPECT_TRUE(m_window->SaveScreenshot(path)) << Narrow(path);
-        EXPECT_EQ(m_window->Window().size(), QSize(713, 531));
-        const std::string faults = UnknownFaults(CheckLayout(*m_window));
-        EXPECT_EQ(faults, "") << "screenshot " << Narrow(path) << "\n" << Narrow(Form().Describe());
-    }
-
-private:
-    CFrameThread m_frame{CFrameThread::adoptCallingThread};
-    ui::qt::QtEventLoopBridge m_bridge;
-    CFrameObjectRef<CStandInBusinessObject> m_dtm = CStandInBusinessObject::Create(m_frame);
-    CFrameObjectRef<Control> m_control = CFrameObjectRef<Control>::Create(&m_frame);
-    std::shared_ptr<ui::ScriptedMessageBoxes> m_boxes = std::make_shared<ui::ScriptedMessageBoxes>();
-    std::unique_ptr<QtFormWindow> m_window;
-};
-
-/// A file-name part of a caption: letters and digits, others as '_'.
-std::u16string FilePart(std::u16string_view caption)
-{
-    std::u16string part;
-    for (char16_t c : caption)
-        part += (c < 128 && std::isalnum(static_cast<unsigned char>(c))) ? c : u'_';
-    return part;
+    WalkPlan plan;
+    plan.fill = [&rig, unitCode, sensorCode] {
+        for (ViewFixture& fixture : Fixtures())
+        {
+            std::vector<Value>& values = fixture.answer;
+            for (const Value& longest : LongestInformation())
+                Replace(values, {longest.first}, longest.second);
+            Replace(values, {u"Var Sensor Type"}, sensorCode);
+            // The table function on: the working range offers every family.
+            Replace(values, {u"Var_Table_Function"}, u"1");
+            Replace(values,
+                    {u"Var Pv Units", u"Var_Pv_Units", u"Var_Table_Units", u"PVUnit", u"SVUnit", u"TVUnit", u"QVUnit",
+                     u"Unit Temp"},
+                    unitCode);
+            rig.Notice(static_cast<LONG>(fixture.view), Answer(values));
+        }
+    };
+    plan.expectFilled = [&rig, unit, sensorType] {
+        EXPECT_EQ(Narrow(rig.Form().template Get<ui::ComboBox>(u"cmbSnsType").Text()), Narrow(sensorType));
+        EXPECT_EQ(Narrow(rig.Ctl().Controls().cmbPVUnits.Text()), Narrow(unit));
+        EXPECT_EQ(Narrow(rig.Form().template Get<ui::TextBox>(u"txtParameter", 1).Text()), Narrow(kLongTag));
+        EXPECT_EQ(Narrow(rig.Form().template Get<ui::TextBox>(u"txtParameter", 3).Text()), Narrow(kMessage));
+        EXPECT_EQ(Narrow(rig.Form().template Get<ui::TextBox>(u"txtParameter", 72).Text()), "1.#QNAN");
+    };
+    plan.commands = {u"cmd4mA",     u"cmd20mA",         u"cmdCalPointHigh", u"cmdCalPointLow",
+                     u"cmdCalTemp", u"cmdUpperWithRef", u"cmdLowerWithRef", u"cmdLoopTest"};
+    for (std::u16string_view code : {u"7", u"14", u"99"})
+        plan.responseCodes.emplace_back(code, Answer({{u"Response Code", std::u16string(code)}}));
+    return plan;
 }
 
 template <class Build>
-void CaptureEveryPage()
+void CaptureEveryPageOf()
 {
     SCOPED_TRACE(Narrow(Build::kProfile.deliverable));
-    TransmitterWindowRig<Build> rig;
-    rig.Capture(u"frmInfo", u"start");
-
-    rig.Connect();
-    rig.Capture(u"frmInfo", u"connected");
-    for (const TreeNodeSpec& node : TreeNodes(Build::kProfile))
-    {
-        SCOPED_TRACE(Narrow(node.text));
-        EXPECT_TRUE(rig.ClickNode(node.text));
-        const std::u16string page = rig.ShownPage();
-        // The Write and Back buttons on screen as the model has them.
-        for (const char16_t* name : {u"cmdBack", u"cmdWriteParameter"})
-        {
-            const auto& button = rig.Form().template Get<ui::CommandButton>(name);
-            EXPECT_EQ(rig.Window().WidgetOf(button)->isEnabled(), button.Enabled()) << Narrow(name);
-        }
-        if (page != u"frmDiagnosis")
-        {
-            rig.Capture(page, u"start");
-            continue;
-        }
-        ui::TabControl& tabs = rig.Ctl().Controls().SSTabDiagnosis;
-        for (int tab = 0; tab < tabs.TabCount(); ++tab)
-        {
-            if (tab != tabs.CurrentTab())
-            {
-                EXPECT_TRUE(tabs.UserSelectTab(tab));
-            }
-            rig.Capture(page + u"-" + FilePart(tabs.TabCaption(tab)), u"start");
-        }
-    }
-
-    rig.Notice(UpdateReason::OnlineState, kOffline);
-    rig.Capture(rig.ShownPage(), u"disconnected");
+    ControlWindowRig<CTestTransmitterControl<Build>> rig(Build::kProfile.deliverable);
+    CaptureEveryPage(rig, TransmitterPlan(rig));
 }
 
 class TransmitterWindowTest : public QtTest
@@ -198,17 +82,17 @@ class TransmitterWindowTest : public QtTest
 
 TEST_F(TransmitterWindowTest, EveryPageOfPrjTMX330DTMFitsItsWindow)
 {
-    CaptureEveryPage<PrjTMX330DTM>();
+    CaptureEveryPageOf<PrjTMX330DTM>();
 }
 
 TEST_F(TransmitterWindowTest, EveryPageOfPrjTMX370DTMFitsItsWindow)
 {
-    CaptureEveryPage<PrjTMX370DTM>();
+    CaptureEveryPageOf<PrjTMX370DTM>();
 }
 
 TEST_F(TransmitterWindowTest, EveryPageOfTMX310DTMFitsItsWindow)
 {
-    CaptureEveryPage<TMX310DTM>();
+    CaptureEveryPageOf<TMX310DTM>();
 }
 
 } // namespace
