@@ -73,8 +73,8 @@ void SteadyRun(benchmark::State& state)
         state.SkipWithError(("registration failed: " + registered.str()).c_str());
         return;
     }
-    const CFrameOptions options =
-        CFrameOptions::Read({"--quiet", "--wait-ms", "10000"}, {.registry = DTM_BENCH_REGISTRY, .libraries = libraries});
+    const CFrameOptions options = CFrameOptions::Read({"--quiet", "--wait-ms", "10000"},
+                                                      {.registry = DTM_BENCH_REGISTRY, .libraries = libraries});
     std::ostringstream printed;
     CFramePrinter print(printed, true);
     CFrameRunner runner(options, print);

@@ -47,6 +47,8 @@ public:
     bool RunStep(const CFrameStepLine& step);
 
 private:
+    /// A new control with binding on, in place of the one before (released).
+    void NewControl();
     void ApplyFaults();
     /// Prints the frame's and the control's calls recorded since the last print.
     void PrintRecorded();
