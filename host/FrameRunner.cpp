@@ -251,9 +251,15 @@ void CFrameRunner::PrintRecorded()
     while (frame != frameCalls.end() || control != controlCalls.end())
     {
         if (control == controlCalls.end() || (frame != frameCalls.end() && frame->Order() < control->Order()))
-            m_print.Recorded("event", *frame++);
+        {
+            m_print.Recorded("event", *frame);
+            ++frame;
+        }
         else
-            m_print.Recorded(control->Name() == kUpdateUI ? "update" : "control", *control++);
+        {
+            m_print.Recorded(control->Name() == kUpdateUI ? "update" : "control", *control);
+            ++control;
+        }
     }
     m_frameSeen = frameCalls.size();
     m_controlSeen = controlCalls.size();
