@@ -714,6 +714,11 @@ bool CFrameRunner::Release()
     return ok;
 }
 
+void CFrameRunner::Adopt(IUnknown* instance)
+{
+    m_frameThread.Invoke([&] { m_dtm = instance; });
+}
+
 void CFrameRunner::DropInstance()
 {
     m_frameThread.Invoke([&] { m_dtm = nullptr; });
