@@ -123,13 +123,12 @@ CFrameRunner::CFrameRunner(const CFrameOptions& options, CFramePrinter& print) :
 {
     m_print.SetFrameThread(m_frameThread.ThreadId());
     m_frame = CStandInFrame::Create(m_frameThread);
-    m_control = CStandInControl::Create(m_frameThread);
+    NewControl();
     m_channel = CParentHartChannel::Create();
     m_frame->SetSchemaPath(Wide(options.schemas));
     m_frame->SetUserDialogAnswer(Wide(options.answer.value_or("")));
     // No control is hosted here: the frame refuses to open one.
     m_frame->Script().SetDefault("IFdtActiveX::OpenActiveXControlRequest", {.flag = VARIANT_FALSE});
-    m_control->EnableBinding(std::u16string(options.model->registrationText));
     m_channel->SetFdt121Mode(options.fdt121);
     m_device = options.model->MakeDevice(0);
     ApplyFaults();
@@ -143,6 +142,13 @@ CFrameRunner::~CFrameRunner()
     m_channel.Reset();
     m_frame.Reset();
     m_frameThread.Invoke([] { CoFreeUnusedLibraries(); });
+}
+
+void CFrameRunner::NewControl()
+{
+    m_control = CStandInControl::Create(m_frameThread);
+    m_control->EnableBinding(std::u16string(m_options.model->registrationText));
+    m_controlSeen = 0;
 }
 
 void CFrameRunner::ApplyFaults()
@@ -245,9 +251,15 @@ void CFrameRunner::PrintRecorded()
     while (frame != frameCalls.end() || control != controlCalls.end())
     {
         if (control == controlCalls.end() || (frame != frameCalls.end() && frame->Order() < control->Order()))
-            m_print.Recorded("event", *frame++);
+        {
+            m_print.Recorded("event", *frame);
+            ++frame;
+        }
         else
-            m_print.Recorded(control->Name() == kUpdateUI ? "update" : "control", *control++);
+        {
+            m_print.Recorded(control->Name() == kUpdateUI ? "update" : "control", *control);
+            ++control;
+        }
     }
     m_frameSeen = frameCalls.size();
     m_controlSeen = controlCalls.size();
@@ -672,6 +684,9 @@ bool CFrameRunner::Unbind()
     const bool ok = hr == S_OK && result == VARIANT_TRUE && unbound;
     m_print.Call("IDtmActiveXControl::PrepareToRelease", hr,
                  FlagText(result) + (unbound ? ", unbound" : ", still bound"), {}, ok);
+    // The frame ends the control as it closes its window; a later bind gets a new one.
+    PrintRecorded();
+    NewControl();
     return ok;
 }
 
@@ -697,6 +712,11 @@ bool CFrameRunner::Release()
     DropInstance();
     m_print.Note("the frame's reference dropped");
     return ok;
+}
+
+void CFrameRunner::Adopt(IUnknown* instance)
+{
+    m_frameThread.Invoke([&] { m_dtm = instance; });
 }
 
 void CFrameRunner::DropInstance()

@@ -43,10 +43,19 @@ public:
 
     /// The channel, for a caller that wants its log (the benchmark).
     CParentHartChannel& Channel() { return *m_channel.Get(); }
+    /// The frame's thread and the control, for a caller that hands in an instance
+    /// made elsewhere (the tests' doubles live on the frame thread).
+    CFrameThread& FrameThread() noexcept { return m_frameThread; }
+    CStandInControl& Control() { return *m_control.Get(); }
+    /// Takes `instance` (an object of the frame thread) as the current instance, in
+    /// place of one the create step makes.
+    void Adopt(IUnknown* instance);
     /// Runs one step; false when it did not answer as expected.
     bool RunStep(const CFrameStepLine& step);
 
 private:
+    /// A new control with binding on, in place of the one before (released).
+    void NewControl();
     void ApplyFaults();
     /// Prints the frame's and the control's calls recorded since the last print.
     void PrintRecorded();
