@@ -18,6 +18,10 @@ namespace {
 constexpr const OLECHAR* kProfibusProtocolId = u"036D1499-387B-11D4-86E1-00E0987270B9";
 constexpr const OLECHAR* kHartProtocolId = u"036D1498-387B-11D4-86E1-00E0987270B9";
 
+constexpr const OLECHAR* kOpening =
+    u"<BusInformation xmlns='x-schema:DTMParameterSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml' >\n";
+constexpr const OLECHAR* kClosing = u"</BusInformation>";
+
 IXMLDOMDocument2Ptr LoadUnvalidated(const _bstr_t& xml)
 {
     IXMLDOMDocument2Ptr document;
@@ -56,12 +60,16 @@ std::vector<_bstr_t> CBusInformation::ReadFields(const _bstr_t& xml, const OLECH
     return texts;
 }
 
-CBusInformation::CElementText::CElementText(const OLECHAR* element)
-    : m_text(u"<BusInformation xmlns='x-schema:DTMParameterSchema.xml' "
-             u"xmlns:fdt='x-schema:FDTDataTypesSchema.xml' >\n<")
+CBusInformation::CElementText::CElementText(const OLECHAR* element) : m_text(kOpening)
 {
+    m_text += u'<';
     m_text += element;
     m_text += u' ';
+}
+
+_bstr_t CBusInformation::CElementText::WithoutAddress()
+{
+    return _bstr_t(std::u16string(kOpening) + kClosing);
 }
 
 CBusInformation::CElementText& CBusInformation::CElementText::Always(const OLECHAR* name, const _bstr_t& value)
@@ -94,7 +102,8 @@ CBusInformation::CElementText& CBusInformation::CElementText::WhenSet(const OLEC
 
 _bstr_t CBusInformation::CElementText::Close()
 {
-    m_text += u"/>\n</BusInformation>";
+    m_text += u"/>\n";
+    m_text += kClosing;
     return _bstr_t(std::u16string_view(m_text));
 }
 

@@ -84,6 +84,8 @@ protected:
         /// name='value' , only when the value is not empty.
         CElementText& WhenSet(const OLECHAR* name, const _bstr_t& value);
         _bstr_t Close();
+        /// The "BusInformation" element alone, for an object without an address.
+        static _bstr_t WithoutAddress();
 
     private:
         std::u16string m_text;

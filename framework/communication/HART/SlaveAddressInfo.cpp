@@ -27,6 +27,10 @@ void CSlaveAddressInfo::Parse(const _bstr_t& xml)
 
 _bstr_t CSlaveAddressInfo::GetXML() const
 {
+    // An address is always read or set with the element; without one there is
+    // no element to write (an empty address would not read back).
+    if (m_slaveAddress.length() == 0)
+        return CElementText::WithoutAddress();
     return CElementText(u"SlaveAddress")
         .Always(u"slaveAddress", m_slaveAddress)
         .WhenSet(u"fdt:readAccess", m_readAccess)

@@ -21,6 +21,8 @@ public:
     CSlaveAddressInfo() = default;
 
     void Parse(const _bstr_t& xml) override;
+    /// The element with its "SlaveAddress"; without an address (none read or set)
+    /// the "BusInformation" element alone, which reads back as the same.
     _bstr_t GetXML() const override;
     bool IsEqual(const CBusInformation& other) const override;
     std::unique_ptr<CBusInformation> Clone() const override;

@@ -110,13 +110,54 @@ TEST(BusInformation, WithoutItsElementTheHartFormStaysEmptyAndBecomesDirty)
     EXPECT_EQ(U8(bus.GetBusAddress()), "");
 }
 
+TEST(BusInformation, TheHartFormWritesAnElementThatReadsBackAsTheSameWithOrWithoutAnAddress)
+{
+    const std::string opening = "<BusInformation xmlns='x-schema:DTMParameterSchema.xml' "
+                                "xmlns:fdt='x-schema:FDTDataTypesSchema.xml' >\n";
+    struct Row
+    {
+        const char* name;
+        const char16_t* parsed; // null: made with SetSlaveAddress(4), or left new when `fresh`
+        bool fresh;
+        std::string written; // between the opening and the closing
+    };
+    const Row rows[] = {
+        {"new", nullptr, true, ""},
+        {"read from a document without bus information", u"<FDT/>", false, ""},
+        {"read from bus information without its element", u"<BusInformation/>", false, ""},
+        {"set", nullptr, false, "<SlaveAddress slaveAddress='4' />\n"},
+        {"read with access values",
+         u"<BusInformation xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><SlaveAddress "
+         u"slaveAddress='05' fdt:readAccess='r' fdt:writeAccess='w'/></BusInformation>",
+         false, "<SlaveAddress slaveAddress='05' fdt:readAccess='r' fdt:writeAccess='w' />\n"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        CSlaveAddressInfo address;
+        if (row.parsed)
+            address.Parse(row.parsed);
+        else if (!row.fresh)
+            address.SetSlaveAddress(4);
+        const _bstr_t written = address.GetXML();
+        EXPECT_EQ(U8(written), opening + row.written + "</BusInformation>");
+
+        // Read back by an object that had another address, and as a stored value.
+        CSlaveAddressInfo again;
+        again.SetSlaveAddress(7);
+        ASSERT_FALSE(Raised([&] { again.LoadFromXML(written); }));
+        EXPECT_EQ(again.GetSlaveAddressText().view(), address.GetSlaveAddressText().view());
+        EXPECT_EQ(again.GetReadAccess().view(), address.GetReadAccess().view());
+        EXPECT_EQ(again.GetWriteAccess().view(), address.GetWriteAccess().view());
+        EXPECT_TRUE(again.IsEqual(address));
+        EXPECT_EQ(U8(XMLDomCalls::NodeName(address.GetNode())), "BusInformation");
+    }
+}
+
 TEST(BusInformation, TheDirtyFlagFollowsChangesLoadsAndFailedParses)
 {
     CSlaveAddressInfo address;
     EXPECT_TRUE(address.IsDirty());
-    EXPECT_EQ(U8(address.GetXML()), "<BusInformation xmlns='x-schema:DTMParameterSchema.xml' "
-                                    "xmlns:fdt='x-schema:FDTDataTypesSchema.xml' >\n"
-                                    "<SlaveAddress slaveAddress='' />\n</BusInformation>");
     address.SetSlaveAddress(0);
     address.ClearDirty();
     address.SetSlaveAddress(0);
