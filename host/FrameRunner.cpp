@@ -247,7 +247,11 @@ void CFrameRunner::PrintRecorded()
         if (control == controlCalls.end() || (frame != frameCalls.end() && frame->Order() < control->Order()))
             m_print.Recorded("event", *frame++);
         else
-            m_print.Recorded(control->Name() == kUpdateUI ? "update" : "control", *control++);
+        {
+            // Named before the step: the arguments of one call are not evaluated in order.
+            const CCall& call = *control++;
+            m_print.Recorded(call.Name() == kUpdateUI ? "update" : "control", call);
+        }
     }
     m_frameSeen = frameCalls.size();
     m_controlSeen = controlCalls.size();
