@@ -105,7 +105,8 @@ protected:
     void SetStatusText(const _bstr_t& text);
 
 private:
-    /// The connect step, under the device lock: nothing when connected.
+    /// The connect step, under the device lock: nothing when connected; otherwise the
+    /// cache takes the slave-address object's number and the connect uses it.
     void ConnectDevice();
     /// An upload (`upload`) or download with the end signalled under `invokeId`, under the device lock.
     void RunOnlineOperation(const _bstr_t& invokeId, bool upload);
