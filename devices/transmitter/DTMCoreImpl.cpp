@@ -120,7 +120,11 @@ void CDTMCoreImpl::ConnectDevice()
     CAutoLock lock(&DeviceLock());
     if (m_connection.IsConnected())
         return;
-    m_connection.Connect(GetTag(), m_cachedAddress.Get(), _bstr_t(u""));
+    // The cache is 0 until the frame sets parameters: a loaded data set connects at
+    // its own address, not at whatever device answers at 0. A refused address text
+    // throws here, and no connect is made.
+    const BYTE address = m_cachedAddress.RefreshFrom(m_slaveAddress, m_guard);
+    m_connection.Connect(GetTag(), address, _bstr_t(u""));
     SetStatusText(kConnected);
 }
 

@@ -128,7 +128,8 @@ private:
     _bstr_t RequestTag() override;
     BYTE RequestAddress() override;
     void NotifyControls(LONG reason, const _bstr_t& answer) override;
-    /// The connect step, under the device lock: nothing when connected.
+    /// The connect step, under the device lock: nothing when connected; otherwise the
+    /// cache takes the slave-address object's number and the connect uses it.
     void ConnectDevice();
     /// An upload (`upload`) or download with the end signalled under `invokeId`, under the device lock.
     void RunOnlineOperation(const _bstr_t& invokeId, bool upload);
