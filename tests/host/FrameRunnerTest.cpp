@@ -92,9 +92,16 @@ TEST_F(FrameRunner, FailuresOfTheBusinessObjectArePrintedAndFailTheRun)
         {"never answered", "bind\nread 6\n", {}, true, "FAIL [2 read 6] no answer within 300 ms"},
         {"lock refused", "bind\n", {}, false, "FAIL [1 bind] IDtmActiveXControl::Init 0x00000000 VARIANT_FALSE"},
         {"not bound", "read 1\n", {}, true, "FAIL [1 read 1] IUIServices::ReadRequest 0x8000FFFF"},
-        {"interface not offered", "environment\n", {}, true,
+        {"interface not offered",
+         "environment\n",
+         {},
+         true,
          "FAIL [1 environment] IDtm::Environment 0x80004002 interface not offered"},
-        {"online parameters not offered", "upload\n", {}, true, "FAIL [1 upload] IDtmOnlineParameter::UploadRequest 0x80004002"},
+        {"online parameters not offered",
+         "upload\n",
+         {},
+         true,
+         "FAIL [1 upload] IDtmOnlineParameter::UploadRequest 0x80004002"},
     };
     for (const Row& row : rows)
     {
@@ -102,8 +109,8 @@ TEST_F(FrameRunner, FailuresOfTheBusinessObjectArePrintedAndFailTheRun)
         m_out.str("");
         m_dtm->Script().Reset();
         AnswerReads(row.updates);
-        m_dtm->Script().SetDefault("IDTMBaseServices::LockDataSet", {.flag = row.lockGranted ? VARIANT_TRUE
-                                                                                               : VARIANT_FALSE});
+        m_dtm->Script().SetDefault("IDTMBaseServices::LockDataSet",
+                                   {.flag = row.lockGranted ? VARIANT_TRUE : VARIANT_FALSE});
         EXPECT_EQ(Run(row.script), 1);
         const std::vector<std::string> failures = LinesStartingWith(m_out.str(), "FAIL");
         ASSERT_FALSE(failures.empty()) << m_out.str();
