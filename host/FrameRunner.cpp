@@ -130,7 +130,6 @@ CFrameRunner::CFrameRunner(const CFrameOptions& options, CFramePrinter& print) :
     // No control is hosted here: the frame refuses to open one.
     m_frame->Script().SetDefault("IFdtActiveX::OpenActiveXControlRequest", {.flag = VARIANT_FALSE});
     m_channel->SetFdt121Mode(options.fdt121);
-    m_device = options.model->MakeDevice(0);
     ApplyFaults();
 }
 
@@ -159,11 +158,8 @@ void CFrameRunner::ApplyFaults()
         const CFaultTarget command = CFaultTarget::Command(fault.command);
         switch (fault.kind)
         {
-        case Kind::DeviceAbsent: m_device = nullptr; break;
-        case Kind::DeviceMalfunction:
-            if (m_device)
-                m_device->SetMalfunction(true);
-            break;
+        case Kind::DeviceAbsent: m_deviceAbsent = true; break;
+        case Kind::DeviceMalfunction: m_malfunction = true; break;
         case Kind::ConnectRefused:
             m_channel->Script().SetDefault("IFdtCommunication::ConnectRequest", {.flag = VARIANT_FALSE});
             break;
@@ -471,11 +467,7 @@ bool CFrameRunner::Address(const CFrameStepLine& step)
 {
     m_address = static_cast<std::uint8_t>(std::stoi(step.arguments[0]));
     if (m_device)
-    {
-        // The simulated device answers at the new address (command 6 moves it there).
-        const std::uint8_t request[] = {m_address};
-        (void)m_device->Execute(6, request);
-    }
+        m_print.Note("the simulated device keeps its polling address " + std::to_string(m_device->PollingAddress()));
     const std::optional<std::u16string> document = GetParameters();
     if (!document)
         return false;
@@ -499,8 +491,13 @@ bool CFrameRunner::Address(const CFrameStepLine& step)
 
 bool CFrameRunner::Connect()
 {
-    if (m_device && !m_channel->Bus().Find(m_address))
+    // The simulated device joins the bus at the first connect, at the run's address.
+    if (!m_device && !m_deviceAbsent)
+    {
+        m_device = m_options.model->MakeDevice(m_address);
+        m_device->SetMalfunction(m_malfunction);
         m_channel->Bus().Attach(m_device);
+    }
     const size_t before = m_frame->Log().Calls("IDtmEvents::OnOnlineStateChanged").size();
     const bool ok = Flag<IDtm>("IDtm::SetCommunication", [&](IDtm* dtm, VARIANT_BOOL* r) {
         // A proxy for the frame thread; the channel lives on its own apartment.

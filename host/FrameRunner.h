@@ -108,6 +108,8 @@ private:
     CFrameObjectRef<CStandInControl> m_control;
     CFrameObjectRef<CParentHartChannel> m_channel; // on an apartment of its own
     std::shared_ptr<CSimHartDevice> m_device;      // on the bus from the first connect on
+    bool m_deviceAbsent = false;                   // --fault device:absent
+    bool m_malfunction = false;                    // --fault device:malfunction
 
     IUnknownPtr m_dtm; // the current instance; frame thread only
     std::u16string m_systemTag = u"HOST-1";

@@ -13,8 +13,8 @@
 //   init-new                  IDtm::InitNew with the information's first device type
 //   config [LEVEL]            IDtm::Config with a user-information document (default planningEngineer)
 //   activex-progid            IDtmActiveXInformation::GetActiveXProgId of function 2
-//   address N                 the simulated device's polling address N (0-63), and
-//                             IDtmParameter::SetParameters with it
+//   address N                 IDtmParameter::SetParameters with the polling address N (0-63),
+//                             where the simulated device joins the bus at the first connect
 //   connect                   IDtm::SetCommunication, then the online event
 //   bind                      the control's Init
 //   read GROUP                a read request of GROUP, then its answer
