@@ -46,7 +46,6 @@
 #include <unistd.h>
 #include <vector>
 
-
 namespace {
 
 using Dtm = CComObject<CTMX330DTMCore>;
@@ -286,10 +285,7 @@ protected:
             finished.emplace_back(call.Text(0), call.Arguments().at(1).NumberValue() == VARIANT_TRUE);
         return finished;
     }
-    bool WaitOnline(size_t count)
-    {
-        return m_container->Log().WaitForCalls("IDtmEvents::OnOnlineStateChanged", count);
-    }
+    bool WaitOnline(size_t count) { return m_container->Log().WaitForCalls("IDtmEvents::OnOnlineStateChanged", count); }
     /// Queues a download and waits for its end: the worker runs one request after the
     /// other, so what it was given before is done. Answers the download's success.
     bool Settle(Dtm* dtm)
@@ -364,8 +360,8 @@ TEST_F(CommandWorkerTest, TheConnectUsesTheStoredAddress)
     struct Case
     {
         const char* name;
-        std::optional<int> stored; // saved and loaded into a new instance; none: a new data set
-        std::optional<int> set;    // parameters set after the load
+        std::optional<int> stored;   // saved and loaded into a new instance; none: a new data set
+        std::optional<int> set;      // parameters set after the load
         std::u16string_view crafted; // the stored address text replaced by this one
         std::optional<BYTE> connectsAt;
     };
@@ -510,10 +506,8 @@ TEST_F(CommandWorkerTest, UploadAndDownloadOutcomes)
         bool success;
     };
     const Case cases[] = {
-        {"download online", false, true, true, true},
-        {"download offline", false, false, true, false},
-        {"upload online", true, true, true, true},
-        {"upload online, lock refused", true, true, false, false},
+        {"download online", false, true, true, true}, {"download offline", false, false, true, false},
+        {"upload online", true, true, true, true},    {"upload online, lock refused", true, true, false, false},
         {"upload offline", true, false, true, false},
     };
     for (const Case& c : cases)
