@@ -48,6 +48,10 @@ constexpr LONG kDataSetUploaded = 3;
 const char16_t* const kFailureAdvice = u"Please ensure that the DTM is online with the correct device address, and the "
                                        u"physical device is connected properly.";
 
+/// The read group before which the controls get the online notice: the first
+/// page's, for either device kind.
+constexpr std::int32_t kOnlineNoticeGroup = 1;
+
 } // namespace
 
 CDTMCoreImpl::CDTMCoreImpl(const ModelIdentity& identity, const DeviceKind& kind)
@@ -359,8 +363,7 @@ void CDTMCoreImpl::TakeRequest(UIRequest::Kind kind, BSTR groupId, BSTR requestD
     static_cast<void>(RunLogged([&] {
         auto request =
             std::make_unique<UIRequest>(UIRequest::Take(kind, BstrView(groupId), _bstr_t(requestDocument, true)));
-        if (kind == UIRequest::Kind::Read &&
-            request->groupNumber == static_cast<int>(TransmitterReadGroup::ReadInformation))
+        if (kind == UIRequest::Kind::Read && request->groupNumber == kOnlineNoticeGroup)
             SendOnlineState();
         m_requests.Submit(std::move(request));
     }));

@@ -48,12 +48,17 @@ void CRequestRunner::Submit(std::unique_ptr<UIRequest> request)
 
 void CRequestRunner::Stop(bool pumpMessages)
 {
+    bool busy = false;
     {
         std::lock_guard lock(m_lock);
         m_stopped = true;
         m_waiting -= m_queue.RemoveIf(AllRequests());
+        // What still counts as waiting was taken by the thread and is about to run.
+        busy = m_running || m_waiting > 0;
     }
-    m_queue.Stop(pumpMessages);
+    // An idle thread ends at once: only a request under way may need this thread's
+    // messages dispatched (and a pumping wait takes messages meant for its loop).
+    m_queue.Stop(pumpMessages && busy);
 }
 
 std::size_t CRequestRunner::Waiting() const
@@ -67,6 +72,7 @@ void CRequestRunner::Run(UIRequest* request)
     {
         std::lock_guard lock(m_lock);
         --m_waiting;
+        m_running = true;
     }
     try
     {
@@ -76,4 +82,6 @@ void CRequestRunner::Run(UIRequest* request)
     {
         // The thread serves the next request; the queue deletes this one.
     }
+    std::lock_guard lock(m_lock);
+    m_running = false;
 }

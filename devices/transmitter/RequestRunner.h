@@ -48,7 +48,8 @@ public:
 
     /// From now on refuses every request, deletes those that wait, and returns
     /// when the running one has ended; with `pumpMessages` the calling thread
-    /// keeps dispatching its messages meanwhile. Any thread but the runner's.
+    /// keeps dispatching its messages while a request is under way (an idle
+    /// thread ends without). Any thread but the runner's.
     void Stop(bool pumpMessages);
 
     /// The requests taken that have not started yet.
@@ -62,4 +63,5 @@ private:
     mutable std::mutex m_lock;
     std::size_t m_waiting = 0; // guarded by m_lock
     bool m_stopped = false;    // guarded by m_lock
+    bool m_running = false;    // guarded by m_lock: the handler runs
 };

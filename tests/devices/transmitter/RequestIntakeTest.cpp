@@ -23,7 +23,9 @@
 #include "host/StandInFrame.h"
 
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/ComModule.h"
 #include "platform/com/Utf.h"
+#include "platform/win32/TickCount.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +163,17 @@ protected:
         m_others.clear();
         m_dtm.reset();
         m_container = {};
+        // A release can still be on its way to the frame thread (a notification
+        // worker that ended by itself lets go of a control late): let every object
+        // go while the frame thread runs, before it is told to end.
+        const DWORD start = GetRealTickCountForTesting();
         m_frame.Drain();
+        while (GetThisModule().GetLockCount() > m_locksBefore && GetRealTickCountForTesting() - start < kHangGuard)
+        {
+            Sleep(1);
+            m_frame.Drain();
+        }
+        EXPECT_EQ(GetThisModule().GetLockCount(), m_locksBefore) << "an object outlived the test";
         SetClassRegistryDirectory(u"");
         GetXMLLoader()->ResetSchemaCache();
         GetLanguageSupport()->Clear();
@@ -175,6 +187,7 @@ protected:
         return *m_others.back();
     }
 
+    const LONG m_locksBefore = GetThisModule().GetLockCount();
     CFrameThread m_frame;
     CFrameObjectRef<CStandInFrame> m_container;
     std::unique_ptr<CBoundDtm> m_dtm;
