@@ -4,6 +4,7 @@
 #include "platform/com/Utf.h"
 
 #include <cstdio>
+#include <sstream>
 
 namespace {
 
@@ -25,10 +26,14 @@ std::string CFramePrinter::Hex(HRESULT hr)
 
 void CFramePrinter::BeginStep(size_t number, const CFrameStepLine& step)
 {
-    m_step = "[" + std::to_string(number) + " " + std::string(CFrameScript::Word(step.step));
+    // Written through a stream: gcc's overlap warning misfires on the string
+    // concatenations of this label in optimised builds.
+    std::ostringstream label;
+    label << '[' << number << ' ' << CFrameScript::Word(step.step);
     for (const std::string& argument : step.arguments)
-        m_step += " " + argument;
-    m_step += "]";
+        label << ' ' << argument;
+    label << ']';
+    m_step = label.str();
 }
 
 void CFramePrinter::Line(std::string_view text, bool ok)
@@ -58,9 +63,9 @@ void CFramePrinter::Call(std::string_view operation, HRESULT hr, std::string_vie
                          bool ok)
 {
     std::string line(operation);
-    line += " " + Hex(hr);
+    line.append(" ").append(Hex(hr));
     if (!result.empty())
-        line += " " + std::string(result);
+        line.append(" ").append(result);
     Line(line, ok);
     if (!text.empty())
         Indented(text, ok);
@@ -70,7 +75,8 @@ void CFramePrinter::Recorded(std::string_view source, const CCall& call)
 {
     if (m_quiet)
         return;
-    std::string line = std::string(source) + " " + call.Name() + "(";
+    std::string line(source);
+    line.append(" ").append(call.Name()).append("(");
     std::u16string below;
     bool first = true;
     for (const CCallArgument& argument : call.Arguments())
@@ -80,7 +86,7 @@ void CFramePrinter::Recorded(std::string_view source, const CCall& call)
         if (argument.Type() == VT_BSTR && argument.IsNull())
             line += "null";
         else if (argument.Type() == VT_BSTR && Inline(argument.TextValue()))
-            line += "\"" + Utf16ToUtf8(argument.TextValue()) + "\"";
+            line.append("\"").append(Utf16ToUtf8(argument.TextValue())).append("\"");
         else if (argument.Type() == VT_BSTR)
         {
             line += "<text below>";
@@ -91,9 +97,9 @@ void CFramePrinter::Recorded(std::string_view source, const CCall& call)
         else if (argument.Type() == VT_I4)
             line += std::to_string(argument.NumberValue());
         else
-            line += "VARIANT type " + std::to_string(argument.Type());
+            line.append("VARIANT type ").append(std::to_string(argument.Type()));
     }
-    line += ") thread " + std::to_string(call.ThreadId());
+    line.append(") thread ").append(std::to_string(call.ThreadId()));
     if (call.ThreadId() == m_frameThread)
         line += " (frame)";
     Line(line, true);

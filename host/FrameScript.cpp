@@ -209,7 +209,8 @@ CFrameFault CFrameScript::ReadFault(std::string_view spec)
             return CFrameFault{.kind = fixed.kind};
     }
     const std::vector<std::string_view> parts = SplitAt(spec, ':');
-    const std::string refusal = "--fault '" + std::string(spec) + "' is none of: " + std::string(kFaultUsage);
+    std::string refusal = "--fault '";
+    refusal.append(spec).append("' is none of: ").append(kFaultUsage);
     if (parts.size() < 3 || parts[0] != "channel")
         throw CFrameUsageError(refusal);
     const std::optional<std::uint32_t> command = KeyedNumber(parts[1], "command", 255);

@@ -24,22 +24,27 @@ namespace {
 
 using Kind = UIRequest::Kind;
 
-/// A request document whose attribute k is "v" + k.
-_bstr_t NumberedDocument()
-{
-    std::array<_bstr_t, CViewDataRequest::AttributeCount> values;
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = _bstr_t(u"v" + std::u16string(Utf8ToUtf16(std::to_string(i + 1))));
-    return CViewDataRequest::Build(values);
-}
-
 /// "v1" ... "v<count>".
 std::vector<std::u16string> FirstValues(size_t count)
 {
     std::vector<std::u16string> values;
     for (size_t i = 1; i <= count; ++i)
-        values.push_back(u"v" + Utf8ToUtf16(std::to_string(i)));
+    {
+        std::u16string value(u"v");
+        value += Utf8ToUtf16(std::to_string(i));
+        values.push_back(std::move(value));
+    }
     return values;
+}
+
+/// A request document whose attribute k is "v" + k.
+_bstr_t NumberedDocument()
+{
+    const std::vector<std::u16string> texts = FirstValues(CViewDataRequest::AttributeCount);
+    std::array<_bstr_t, CViewDataRequest::AttributeCount> values;
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = _bstr_t(texts[i]);
+    return CViewDataRequest::Build(values);
 }
 
 class RequestDispatchTest : public ::testing::Test
