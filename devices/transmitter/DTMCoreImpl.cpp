@@ -102,6 +102,15 @@ bool CDTMCoreImpl::OnPrepareToReleaseCommunication(bool& signalsLater)
     return true;
 }
 
+bool CDTMCoreImpl::OnPrepareToRelease()
+{
+    // The framework is torn down when the release runs, before this object's end:
+    // the shutdown thread's progress and signal, or a request under way, would reach it then.
+    JoinShutdownThread();
+    m_worker.Stop(true);
+    return true;
+}
+
 void CDTMCoreImpl::ProcessCommandRequest(CommandRequest* request)
 {
     if (!request)

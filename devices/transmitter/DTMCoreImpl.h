@@ -74,6 +74,9 @@ public:
     /// Disconnects when connected, "Disconnected", and the shutdown thread, which
     /// stops the worker and the provider and then signals the end; true, `signalsLater` set.
     bool OnPrepareToReleaseCommunication(bool& signalsLater) override;
+    /// Waits, pumping, for a shutdown thread still running and stops the worker: the
+    /// framework's end follows, and no thread of this instance may call into it then.
+    bool OnPrepareToRelease() override;
     /// Function 1 (the test function): one user dialog, true, `handled` false.
     /// Any other id: false, `handled` as it was.
     bool OnInvokeFunction(LONG functionId, const _bstr_t& invokeId, _bstr_t& result, bool& handled) override;

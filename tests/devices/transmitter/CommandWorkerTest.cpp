@@ -644,3 +644,29 @@ TEST_F(CommandWorkerTest, SetCommunicationAfterAReleaseConnectsAgain)
 }
 
 } // namespace
+
+TEST_F(CommandWorkerTest, ReleasingTheObjectRightAfterTheReleaseOfCommunicationWaitsForTheShutdownThread)
+{
+    Dtm* dtm = NewDataSet();
+    EXPECT_EQ(SetCommunication(dtm), VARIANT_TRUE);
+    ASSERT_TRUE(WaitOnline(1));
+    EXPECT_TRUE(Settle(dtm));
+    m_dtms.clear();
+    OnFrame([&] {
+        VARIANT_BOOL result = VARIANT_FALSE;
+        EXPECT_EQ(dtm->PrepareToReleaseCommunication(&result), S_OK);
+        EXPECT_EQ(result, VARIANT_TRUE);
+        EXPECT_EQ(dtm->ReleaseCommunication(&result), S_OK);
+        EXPECT_EQ(result, VARIANT_TRUE);
+        EXPECT_EQ(dtm->PrepareToRelease(&result), S_OK);
+        EXPECT_EQ(result, VARIANT_TRUE);
+        dtm->Release();
+    });
+    // The object's end joins the shutdown thread, pumping: nothing of that thread runs on
+    // after it (the sanitizer builds see that). Its signal, once communication was
+    // released, is the framework's to drop.
+    EXPECT_TRUE(m_container->Log().WaitForCalls("IDtmEvents::OnPreparedToRelease", 1));
+    m_frame.Drain();
+    EXPECT_LE(FrameCalls("IDtmEvents::OnPreparedToReleaseCommunication"), 1u);
+    EXPECT_EQ(Requests("DisconnectRequest").size(), 1u);
+}
