@@ -381,17 +381,12 @@ void CDTMCoreImpl::TakeRequest(UIRequest::Kind kind, BSTR groupId, BSTR requestD
 void CDTMCoreImpl::SendOnlineState()
 {
     // The connection's own state, not the status text: that text stays "Connected"
-    // when the channel breaks off by itself. No provider yet counts as offline.
-    bool online = false;
-    try
-    {
-        online = m_connection.IsConnected();
-    }
-    catch (const CBaseException& e)
-    {
-        if (e.GetErrorCode() != ERR_CLASS_NOT_INITIALIZED)
-            throw;
-    }
+    // when the channel breaks off by itself. Only the connection moves the DTM into
+    // Online and out of it (an abort of the channel included), so the DTM's state is
+    // the connection's, read without the provider's lock: the provider holds that
+    // lock while it reports a state change to the frame, which runs on this thread,
+    // so waiting for the lock here would dead-lock. No channel yet is offline.
+    const bool online = GetState() == DTMState::Online;
     GetUIManager()->NotifyAll(UpdateReason::OnlineState, online ? kOnlineNotice : kOfflineNotice);
 }
 

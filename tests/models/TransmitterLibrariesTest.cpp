@@ -8,13 +8,17 @@
 #include "models/TMX330/TMX330Identity.h"
 #include "models/TMX370/TMX370Identity.h"
 
+#include "tests/devices/transmitter/TransmitterCatalogue.h"
 #include "tests/framework/documents/DeviceTypeTestSupport.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 
 #include "host/FrameThread.h"
 #include "host/ParentHartChannel.h"
 #include "host/SimTransmitter.h"
+#include "host/StandInControl.h"
 #include "host/StandInFrame.h"
+
+#include "framework/documents/ViewDataRequest.h"
 
 #include "platform/com/Activation.h"
 #include "platform/com/ClassRegistry.h"
@@ -28,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -696,6 +701,89 @@ TEST_F(TransmitterLibrariesTest, ADownloadAfterARefusedConnectFailsWithItsMessag
     online = nullptr;
     communication = nullptr;
     End(dtm);
+}
+
+TEST_F(TransmitterLibrariesTest, EveryReadGroupAndAWriteAreAnsweredThroughABoundControlByEachModel)
+{
+    RegisterAll();
+    const std::array<std::pair<const ModelIdentity*, CSimTransmitter::Model>, 3> models = {{
+        {&kTMX310Identity, CSimTransmitter::Model::TMX310},
+        {&kTMX330Identity, CSimTransmitter::Model::TMX330},
+        {&kTMX370Identity, CSimTransmitter::Model::TMX370},
+    }};
+    std::array<_bstr_t, CViewDataRequest::AttributeCount> none;
+    none.fill(_bstr_t(u"None"));
+    const std::u16string readDocument(CViewDataRequest::Build(none).view());
+    std::array<_bstr_t, CViewDataRequest::AttributeCount> unprotect = none;
+    unprotect[0] = _bstr_t(u"00");
+    const std::u16string writeDocument(CViewDataRequest::Build(unprotect).view());
+
+    for (const auto& [identity, model] : models)
+    {
+        SCOPED_TRACE(Narrow(identity->deviceTypeName));
+        auto channel = CParentHartChannel::Create(&m_frame);
+        auto device = std::make_shared<CSimTransmitter>(model, catalogue::DistinctOptions());
+        catalogue::GiveDistinctState(*device);
+        channel->Bus().Attach(device);
+        IDtmPtr dtm = Running(*identity);
+        ASSERT_TRUE(dtm);
+        const std::u16string address = Utf8ToUtf16(std::to_string(catalogue::DistinctOptions().pollingAddress));
+        EXPECT_EQ(
+            SetParameters(dtm, Replaced(Parameters(dtm), u"slaveAddress=\"0\"", u"slaveAddress=\"" + address + u"\"")),
+            VARIANT_TRUE);
+        auto control = CStandInControl::Create(m_frame);
+        control->EnableBinding(u"PrjLQT50PHDTM.UserCntrl");
+        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) {
+                      return control->Init(_bstr_t(u"ui-1"), _bstr_t(u"<FDT/>"), IUnknownPtr(dtm), r);
+                  }),
+                  VARIANT_TRUE);
+        const size_t online = FrameCalls("IDtmEvents::OnOnlineStateChanged");
+        IFdtCommunicationPtr communication = channel.Query<IFdtCommunication>();
+        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->SetCommunication(communication, r); }), VARIANT_TRUE);
+        ASSERT_TRUE(m_container->Log().WaitForCalls("IDtmEvents::OnOnlineStateChanged", online + 1));
+
+        // The answer of the next request with a view or response-code reason; the
+        // state notices in between are not the request's.
+        const auto answerAfter = [&](size_t mark) {
+            for (size_t count = mark + 1; control->Log().WaitForCalls("IUpdateUI::UpdateUI", count); ++count)
+            {
+                const CCall call = control->Log().Calls("IUpdateUI::UpdateUI").at(count - 1);
+                if (call.Number(0) >= 100)
+                    return Answer{call.Number(0), call.Text(1)};
+            }
+            ADD_FAILURE() << "no answer";
+            return Answer{};
+        };
+        for (const catalogue::ExpectedRead& expected : catalogue::ReadCatalogue(model))
+        {
+            SCOPED_TRACE("group " + std::to_string(expected.group));
+            const size_t mark = control->Log().Calls("IUpdateUI::UpdateUI").size();
+            std::u16string immediate;
+            OnFrame([&] {
+                EXPECT_EQ(control->ReadRequest(Utf8ToUtf16(std::to_string(expected.group)), readDocument, &immediate),
+                          S_OK);
+            });
+            const Answer answer = answerAfter(mark);
+            EXPECT_EQ(answer.reason, expected.reason);
+            EXPECT_EQ(ValuesOf(answer), expected.values);
+        }
+        const size_t mark = control->Log().Calls("IUpdateUI::UpdateUI").size();
+        std::u16string immediate;
+        OnFrame([&] { EXPECT_EQ(control->WriteRequest(u"8", writeDocument, &immediate), S_OK); });
+        const Answer written = answerAfter(mark);
+        EXPECT_EQ(written.reason, 3000);
+        EXPECT_EQ(ValuesOf(written), ResponseCode("0"));
+
+        const size_t prepared = FrameCalls("IDtmEvents::OnPreparedToReleaseCommunication");
+        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->PrepareToReleaseCommunication(r); }), VARIANT_TRUE);
+        ASSERT_TRUE(m_container->Log().WaitForCalls("IDtmEvents::OnPreparedToReleaseCommunication", prepared + 1));
+        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->ReleaseCommunication(r); }), VARIANT_TRUE);
+        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return control->PrepareToRelease(r); }), VARIANT_TRUE);
+        communication = nullptr;
+        control = {};
+        End(dtm);
+        channel = {};
+    }
 }
 
 TEST(TransmitterLibraryExports, OnlyTheEntryPoints)

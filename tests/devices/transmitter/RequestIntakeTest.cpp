@@ -19,6 +19,8 @@
 #include "framework/foundation/AutoLock.h"
 
 #include "host/FrameThread.h"
+#include "host/ParentHartChannel.h"
+#include "host/SimTransmitter.h"
 #include "host/StandInControl.h"
 #include "host/StandInFrame.h"
 
@@ -41,7 +43,12 @@
 namespace {
 
 const Notice kNotCompleted{0, u""};
+const Notice kOnline{0, u"<DTMInfo state='Online' />"};
 const Notice kOffline{0, u"<DTMInfo state='OffLine' />"};
+
+const _bstr_t kUserInformation(u"<FDT xmlns='x-schema:FDTUserInformationSchema.xml' userLevel='maintenance'/>");
+const _bstr_t kDeviceType(u"<fdt:DtmDeviceType xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
+                          u"<fdt:VersionInformation name='TMX330'/></fdt:DtmDeviceType>");
 
 /// A request document as the control builds it: `first` in Attribute1, "None" elsewhere.
 std::u16string Document(std::u16string first = u"None")
@@ -77,11 +84,45 @@ public:
     ~CBoundDtm()
     {
         if (m_dtm)
+        {
+            ReleaseCommunication();
             m_frame.Invoke([&] { Release(); });
+        }
         m_frame.Drain();
     }
     CBoundDtm(const CBoundDtm&) = delete;
     CBoundDtm& operator=(const CBoundDtm&) = delete;
+
+    /// A new data set of the device type, configured, on `channel`; true once the
+    /// frame and the control were told the DTM is online.
+    bool GoOnline(CFrameObjectRef<CStandInFrame>& container, IFdtCommunication* channel)
+    {
+        m_container = &container;
+        const size_t online = container->Log().Calls("IDtmEvents::OnOnlineStateChanged").size();
+        m_frame.Invoke([&] {
+            VARIANT_BOOL result = VARIANT_FALSE;
+            EXPECT_EQ(m_dtm->InitNew(kDeviceType, &result), S_OK);
+            EXPECT_EQ(result, VARIANT_TRUE);
+            EXPECT_EQ(m_dtm->Config(kUserInformation, &result), S_OK);
+            EXPECT_EQ(result, VARIANT_TRUE);
+            EXPECT_EQ(m_dtm->SetCommunication(channel, &result), S_OK);
+            EXPECT_EQ(result, VARIANT_TRUE);
+        });
+        return container->Log().WaitForCalls("IDtmEvents::OnOnlineStateChanged", online + 1) &&
+               WaitForNotice({1, u"<DTMInfo state='Online' />"});
+    }
+    /// Waits until the control got `notice`.
+    bool WaitForNotice(const Notice& notice) const
+    {
+        for (size_t count = 1;; ++count)
+        {
+            if (!WaitForNotices(count))
+                return false;
+            if (Notices().at(count - 1) == notice)
+                return true;
+        }
+    }
+    CDTMCoreImpl& Core() const { return m_dtm->Core(); }
 
     /// The control sends a read or write request on the frame thread: S_OK at once,
     /// and no immediate answer.
@@ -135,6 +176,25 @@ public:
         std::exchange(m_dtm, nullptr)->Release();
         m_control.Reset();
     }
+    /// Not on the frame thread: the frame lets go of the channel, as it does before a
+    /// release (hook 11, its signal, then the release of communication).
+    void ReleaseCommunication()
+    {
+        if (!m_container)
+            return;
+        auto& log = (*m_container)->Log();
+        const size_t prepared = log.Calls("IDtmEvents::OnPreparedToReleaseCommunication").size();
+        m_frame.Invoke([&] {
+            VARIANT_BOOL result = VARIANT_FALSE;
+            EXPECT_EQ(m_dtm->PrepareToReleaseCommunication(&result), S_OK);
+        });
+        EXPECT_TRUE(log.WaitForCalls("IDtmEvents::OnPreparedToReleaseCommunication", prepared + 1));
+        m_frame.Invoke([&] {
+            VARIANT_BOOL result = VARIANT_FALSE;
+            EXPECT_EQ(m_dtm->ReleaseCommunication(&result), S_OK);
+        });
+        m_container = nullptr;
+    }
     /// On the frame thread: the preparations of Release only.
     void PrepareToRelease()
     {
@@ -145,6 +205,7 @@ public:
 
 private:
     CFrameThread& m_frame;
+    CFrameObjectRef<CStandInFrame>* m_container = nullptr; // set while on a channel
     CFrameObjectRef<CStandInControl> m_control;
     CComObject<CTMX330DTMCore>* m_dtm = nullptr;
 };
@@ -156,12 +217,17 @@ protected:
     {
         UseSatelliteRegistry(true);
         m_container = CStandInFrame::Create(m_frame);
+        m_channel = CParentHartChannel::Create(&m_frame);
+        m_channel->Bus().Attach(std::make_shared<CSimTransmitter>(CSimTransmitter::Model::TMX330));
+        m_communication = m_channel.Query<IFdtCommunication>();
         m_dtm = std::make_unique<CBoundDtm>(m_frame, m_container, u"ui-1");
     }
     ~RequestIntakeTest() override
     {
         m_others.clear();
         m_dtm.reset();
+        m_communication = nullptr;
+        m_channel = {};
         m_container = {};
         // A release can still be on its way to the frame thread (a notification
         // worker that ended by itself lets go of a control late): let every object
@@ -174,6 +240,7 @@ protected:
             m_frame.Drain();
         }
         EXPECT_EQ(GetThisModule().GetLockCount(), m_locksBefore) << "an object outlived the test";
+        ResetTickCountForTesting();
         SetClassRegistryDirectory(u"");
         GetXMLLoader()->ResetSchemaCache();
         GetLanguageSupport()->Clear();
@@ -190,6 +257,8 @@ protected:
     const LONG m_locksBefore = GetThisModule().GetLockCount();
     CFrameThread m_frame;
     CFrameObjectRef<CStandInFrame> m_container;
+    CFrameObjectRef<CParentHartChannel> m_channel;
+    IFdtCommunicationPtr m_communication;
     std::unique_ptr<CBoundDtm> m_dtm;
     std::vector<std::unique_ptr<CBoundDtm>> m_others;
 };
@@ -283,6 +352,43 @@ TEST_F(RequestIntakeTest, ReleasingTheDtmWaitsPumpingForTheRunningRequestAndDrop
     held.Unlock();
     m_frame.Drain();
     EXPECT_TRUE(releaseReturned.load());
+}
+
+} // namespace
+
+namespace {
+
+/// The notices from `from` on.
+std::vector<Notice> From(const std::vector<Notice>& notices, size_t from)
+{
+    return std::vector<Notice>(notices.begin() + static_cast<std::ptrdiff_t>(std::min(from, notices.size())),
+                               notices.end());
+}
+
+TEST_F(RequestIntakeTest, TheOnlineNoticeFollowsTheConnectionNotTheStatusText)
+{
+    ASSERT_TRUE(m_dtm->GoOnline(m_container, m_communication));
+    size_t mark = m_dtm->Notices().size();
+    m_dtm->Read(u"1");
+    ASSERT_TRUE(m_dtm->WaitForNotices(mark + 2));
+    std::vector<Notice> notices = From(m_dtm->Notices(), mark);
+    EXPECT_EQ(notices.at(0), kOnline);
+    EXPECT_EQ(notices.at(1).reason, 100);
+    EXPECT_NE(notices.at(1).text.find(u"tag="), std::u16string::npos) << Utf16ToUtf8(notices.at(1).text);
+
+    // The channel breaks the connection off by itself: the status text stays
+    // "Connected", the notice says what the connection is.
+    const size_t online = m_container->Log().Calls("IDtmEvents::OnOnlineStateChanged").size();
+    const std::vector<CChannelConnection> connections = m_channel->Connections();
+    ASSERT_EQ(connections.size(), 1u);
+    ASSERT_EQ(m_channel->SendAbort(connections[0].reference), S_OK);
+    ASSERT_TRUE(m_container->Log().WaitForCalls("IDtmEvents::OnOnlineStateChanged", online + 1));
+    ASSERT_TRUE(m_dtm->WaitForNotice({1, u"<DTMInfo state='Aborted' />"}));
+    EXPECT_EQ(std::u16string(m_dtm->Core().GetStatusText().view()), u"Connected");
+    mark = m_dtm->Notices().size();
+    m_dtm->Read(u"1");
+    ASSERT_TRUE(m_dtm->WaitForNotices(mark + 2));
+    EXPECT_EQ(From(m_dtm->Notices(), mark), (std::vector<Notice>{kOffline, kNotCompleted}));
 }
 
 } // namespace
