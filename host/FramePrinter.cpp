@@ -41,6 +41,7 @@ void CFramePrinter::Line(std::string_view text, bool ok)
     if (m_quiet && ok)
         return;
     m_out << (ok ? "" : "FAIL ") << m_step << " " << text << "\n";
+    m_out.flush(); // a reader sees each line as it happens, also while the frame waits
 }
 
 void CFramePrinter::Indented(std::u16string_view text, bool ok)

@@ -11,8 +11,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 
 DTM_SMARTPTR_TYPEDEF(IStream);
 
@@ -194,19 +198,19 @@ void CFrameRunner::ApplyFaults()
 
 int CFrameRunner::Run(const CFrameScript& script)
 {
-    size_t number = 0;
-    size_t failed = 0;
+    m_stepNumber = 0;
+    m_failedSteps = 0;
     for (const CFrameStepLine& step : script.Steps())
     {
-        m_print.BeginStep(++number, step);
+        m_print.BeginStep(++m_stepNumber, step);
         if (!RunStep(step))
-            ++failed;
+            ++m_failedSteps;
         PrintRecorded();
     }
     DropInstance();
     PrintRecorded();
-    m_print.Summary(number, failed);
-    return failed == 0 ? 0 : 1;
+    m_print.Summary(m_stepNumber, m_failedSteps);
+    return m_failedSteps == 0 ? 0 : 1;
 }
 
 bool CFrameRunner::RunStep(const CFrameStepLine& step)
@@ -263,10 +267,46 @@ void CFrameRunner::PrintRecorded()
 
 HRESULT CFrameRunner::OnFrame(const std::function<HRESULT()>& call)
 {
-    HRESULT hr = E_UNEXPECTED;
-    if (!m_frameThread.Invoke([&] { hr = call(); }))
-        return E_UNEXPECTED;
-    return hr;
+    if (m_frameThread.IsCurrent())
+        return call();
+    // The call's state outlives a wait that gives up.
+    struct CCallState
+    {
+        std::mutex lock;
+        std::condition_variable finished;
+        bool done = false;         // guarded by lock
+        HRESULT hr = E_UNEXPECTED; // guarded by lock
+    };
+    const auto state = std::make_shared<CCallState>();
+    m_frameThread.Post([state, &call] {
+        HRESULT hr = E_UNEXPECTED;
+        try
+        {
+            hr = call();
+        }
+        catch (...)
+        {}
+        {
+            std::lock_guard lock(state->lock);
+            state->hr = hr;
+            state->done = true;
+        }
+        state->finished.notify_all();
+    });
+    std::unique_lock lock(state->lock);
+    if (!state->finished.wait_for(lock, std::chrono::milliseconds(m_options.waitMs), [&] { return state->done; }))
+        Abandon();
+    return state->hr;
+}
+
+void CFrameRunner::Abandon()
+{
+    m_print.Note("the frame thread did not come back from the call within " + std::to_string(m_options.waitMs) +
+                     " ms: the business object blocks it, so the run ends here",
+                 false);
+    m_print.Summary(m_stepNumber, m_failedSteps + 1);
+    // The blocked call still uses this run's objects: nothing can be released safely.
+    std::_Exit(1);
 }
 
 std::string CFrameRunner::Refusal(HRESULT hr)
@@ -713,11 +753,18 @@ bool CFrameRunner::Release()
 
 void CFrameRunner::Adopt(IUnknown* instance)
 {
-    m_frameThread.Invoke([&] { m_dtm = instance; });
+    OnFrame([&] {
+        m_dtm = instance;
+        return S_OK;
+    });
 }
 
 void CFrameRunner::DropInstance()
 {
-    m_frameThread.Invoke([&] { m_dtm = nullptr; });
-    m_frameThread.Drain();
+    OnFrame([&] {
+        m_dtm = nullptr;
+        return S_OK;
+    });
+    // What the release posted runs before the next step.
+    OnFrame([] { return S_OK; });
 }

@@ -11,7 +11,10 @@
 // its own. Nothing the business object answers is hidden: a failed HRESULT, a
 // VARIANT_FALSE, an empty answer or an event that does not come in time is
 // printed as a failure and fails its step. A step that needs an instance when
-// there is none fails too; the run goes on with the next step.
+// there is none fails too; the run goes on with the next step. A call that
+// does not come back from the frame thread within --wait-ms (the business
+// object blocks the thread) is printed as a failure and ends the process with
+// exit code 1, since nothing of the run can then be released.
 //
 //   CFramePrinter print(std::cout, options.quiet);
 //   const int exitCode = CFrameRunner(options, print).Run(options.Script());
@@ -59,8 +62,13 @@ private:
     void ApplyFaults();
     /// Prints the frame's and the control's calls recorded since the last print.
     void PrintRecorded();
-    /// Runs `call` on the frame thread; E_UNEXPECTED when it could not run there.
+    /// Runs `call` on the frame thread; E_UNEXPECTED when it threw. A call that does not
+    /// return within --wait-ms ends the run (Abandon).
     HRESULT OnFrame(const std::function<HRESULT()>& call);
+    /// Prints the blocked call as a failure and the summary, and ends the process with
+    /// exit code 1: the frame thread is stuck in the business object, so nothing of the
+    /// run can be released.
+    [[noreturn]] void Abandon();
     /// Runs `call` on the frame thread with the current instance's `I`, which is
     /// released there; `*reached` tells whether the call was made (without an
     /// instance the answer is E_UNEXPECTED, else the query's failure).
@@ -120,4 +128,6 @@ private:
     size_t m_frameSeen = 0;   // frame calls printed so far
     size_t m_controlSeen = 0; // control calls printed so far
     int m_invokeCounter = 0;
+    size_t m_stepNumber = 0;  // of the run so far
+    size_t m_failedSteps = 0; // of the run so far
 };

@@ -3,13 +3,17 @@
 // online notice and then its data passes; a read answered with reason 0 and
 // an empty text, a read never answered, a refused lock and an interface the
 // object does not offer each fail their step, are printed as FAIL and make
-// the run's exit code 1.
+// the run's exit code 1; a call that keeps the frame thread past the bound
+// ends the process with exit code 1.
 #include "host/FrameRunner.h"
 #include "host/StandInBusinessObject.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <iostream>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -119,6 +123,23 @@ TEST_F(FrameRunner, FailuresOfTheBusinessObjectArePrintedAndFailTheRun)
         // The next row starts unbound.
         (void)m_runner.RunStep(CFrameScript::Read("unbind").Steps()[0]);
     }
+}
+
+TEST_F(FrameRunner, ACallThatDoesNotComeBackInTimeEndsTheRunAsAFailure)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto blockedRun = [this] {
+        CFramePrinter print(std::cerr, true);
+        CFrameRunner runner(m_options, print);
+        const CFrameObjectRef<CStandInBusinessObject> dtm = CStandInBusinessObject::Create(runner.FrameThread());
+        // The business object keeps the frame thread past the run's bound.
+        dtm->Script().SetAction("IUIServices::ReadRequest",
+                                [](const CCall&) { std::this_thread::sleep_for(std::chrono::seconds(3)); });
+        runner.Adopt(dtm->GetUnknown());
+        (void)runner.Run(CFrameScript::Read("bind\nread 1\nunbind\n"));
+    };
+    EXPECT_EXIT(blockedRun(), ::testing::ExitedWithCode(1),
+                "FAIL \\[2 read 1\\] the frame thread did not come back from the call within 300 ms");
 }
 
 } // namespace
