@@ -25,10 +25,19 @@ std::string CFramePrinter::Hex(HRESULT hr)
 
 void CFramePrinter::BeginStep(size_t number, const CFrameStepLine& step)
 {
-    m_step = "[" + std::to_string(number) + " " + std::string(CFrameScript::Word(step.step));
+    // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on a short
+    // literal put in front of or into a string.
+    m_step.clear();
+    m_step += '[';
+    m_step += std::to_string(number);
+    m_step += ' ';
+    m_step += CFrameScript::Word(step.step);
     for (const std::string& argument : step.arguments)
-        m_step += " " + argument;
-    m_step += "]";
+    {
+        m_step += ' ';
+        m_step += argument;
+    }
+    m_step += ']';
 }
 
 void CFramePrinter::Line(std::string_view text, bool ok)
@@ -58,9 +67,13 @@ void CFramePrinter::Call(std::string_view operation, HRESULT hr, std::string_vie
                          bool ok)
 {
     std::string line(operation);
-    line += " " + Hex(hr);
+    line += ' ';
+    line += Hex(hr);
     if (!result.empty())
-        line += " " + std::string(result);
+    {
+        line += ' ';
+        line += result;
+    }
     Line(line, ok);
     if (!text.empty())
         Indented(text, ok);

@@ -24,12 +24,21 @@ namespace {
 
 using Kind = UIRequest::Kind;
 
+/// "v" + `number`. Appended, not prefixed: g++ 12 at -O3 warns falsely (-Wrestrict)
+/// on a short literal put in front of a string.
+std::u16string Numbered(size_t number)
+{
+    std::u16string value(u"v");
+    value += Utf8ToUtf16(std::to_string(number));
+    return value;
+}
+
 /// A request document whose attribute k is "v" + k.
 _bstr_t NumberedDocument()
 {
     std::array<_bstr_t, CViewDataRequest::AttributeCount> values;
     for (size_t i = 0; i < values.size(); ++i)
-        values[i] = _bstr_t(u"v" + std::u16string(Utf8ToUtf16(std::to_string(i + 1))));
+        values[i] = _bstr_t(Numbered(i + 1));
     return CViewDataRequest::Build(values);
 }
 
@@ -38,7 +47,7 @@ std::vector<std::u16string> FirstValues(size_t count)
 {
     std::vector<std::u16string> values;
     for (size_t i = 1; i <= count; ++i)
-        values.push_back(u"v" + Utf8ToUtf16(std::to_string(i)));
+        values.push_back(Numbered(i));
     return values;
 }
 
