@@ -222,9 +222,12 @@ void CCommunicationProvider::ConnectRequest(const _bstr_t& invokeId, const _bstr
                                         &accepted);
         });
 
-        CAutoLock again(&m_stateLock);
+        // An accepted request is left to its response, which may already be on the
+        // events thread, holding the state lock while it reports the new state to the
+        // frame through this very thread: waiting for the lock here would dead-lock.
         if (!failure.HasError() && IsAccepted(hr, accepted))
             return;
+        CAutoLock again(&m_stateLock);
         CompleteTransaction(invokeId);
         SetDisconnected();
         if (failure.HasError())
@@ -249,9 +252,12 @@ void CCommunicationProvider::DisconnectRequest(const _bstr_t& invokeId, const _b
             hr = parent->DisconnectRequest(invokeId.GetBSTR(), document.GetBSTR(), &accepted);
         });
 
-        CAutoLock again(&m_stateLock);
+        // An accepted request is left to its response, which may already be on the
+        // events thread, holding the state lock while it reports the new state to the
+        // frame through this very thread: waiting for the lock here would dead-lock.
         if (!failure.HasError() && IsAccepted(hr, accepted))
             return;
+        CAutoLock again(&m_stateLock);
         CompleteTransaction(invokeId);
         if (m_connectionState == ConnectionState::Disconnecting)
             SetConnected();
