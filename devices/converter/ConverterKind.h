@@ -12,7 +12,7 @@
 
 inline constexpr DeviceKind kConverterKind{
     .hasOnlineParameter = false,
-    .makeAccess = &MakeDeviceKindAccess<
-        CDeviceKindAccessOf<CConverterHartAccess, &ConverterReadOperations<CConverterHartAccess>,
-                            &ConverterWriteOperations<CConverterHartAccess>>>,
+    .makeAccess =
+        &MakeDeviceKindAccess<CDeviceKindAccessOf<CConverterHartAccess, &ConverterReadOperations<CConverterHartAccess>,
+                                                  &ConverterWriteOperations<CConverterHartAccess>>>,
 };

@@ -106,11 +106,12 @@ TEST_F(ConverterLibrariesTest, AllFiveLibrariesRegisterSideBySideWithTwentyDisti
     std::set<std::tuple<std::uint32_t, std::uint16_t, std::uint16_t, std::string>> guids;
     for (const Library& library : kLibraries)
     {
-        for (const GUID& guid : {library.identity.classId, library.identity.libraryId,
-                                 library.identity.coreInterfaceId, library.identity.appId})
+        for (const GUID& guid : {library.identity.classId, library.identity.libraryId, library.identity.coreInterfaceId,
+                                 library.identity.appId})
         {
             EXPECT_NE(guid, GUID_NULL) << Narrow(library.identity.moduleName);
-            guids.insert({guid.Data1, guid.Data2, guid.Data3, std::string(std::begin(guid.Data4), std::end(guid.Data4))});
+            guids.insert(
+                {guid.Data1, guid.Data2, guid.Data3, std::string(std::begin(guid.Data4), std::end(guid.Data4))});
         }
     }
     EXPECT_EQ(guids.size(), 20u);

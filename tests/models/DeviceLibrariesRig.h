@@ -13,6 +13,7 @@
 
 #include "tests/framework/documents/DeviceTypeTestSupport.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/ui/common/TextTrace.h"
 
 #include "host/FrameThread.h"
 #include "host/StandInFrame.h"
@@ -45,11 +46,6 @@ struct Library
 inline constexpr DWORD kInprocServer = 0x17;
 inline const _bstr_t kUserInformation(u"<FDT xmlns='x-schema:FDTUserInformationSchema.xml' userLevel='maintenance'/>");
 
-inline std::string Narrow(std::u16string_view text)
-{
-    return Utf16ToUtf8(std::u16string(text));
-}
-
 /// A device-type document naming `name` (no name at all when null).
 inline _bstr_t DeviceTypeNamed(const char16_t* name)
 {
@@ -62,7 +58,6 @@ inline _bstr_t DeviceTypeNamed(const char16_t* name)
     }
     return devtest::DeviceType(u"deviceTypeId='x'", children);
 }
-
 
 /// How often `part` occurs in `text`.
 inline size_t Count(std::u16string_view text, std::u16string_view part)

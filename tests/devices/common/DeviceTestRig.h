@@ -25,6 +25,7 @@
 #include "tests/framework/communication/HART/HartTestSupport.h"
 #include "tests/framework/communication/ProviderTestRig.h"
 #include "tests/framework/documents/DocumentTreeSupport.h"
+#include "tests/ui/common/TextTrace.h"
 
 #include "devices/transmitter/RequestDispatch.h"
 
@@ -53,12 +54,6 @@
 /// The waits the device part gives its access objects.
 inline constexpr DWORD kConnectTimeout = 50000;
 inline constexpr DWORD kTransactionTimeout = 20000;
-
-/// An ASCII text as a narrow one.
-inline std::string Narrow(std::u16string_view text)
-{
-    return std::string(text.begin(), text.end());
-}
 
 /// One HART command as the channel received it: its number and request data.
 struct SentCommand

@@ -70,8 +70,8 @@ TEST_F(ConverterRequestDispatchTest, AnIdOutsideTheTablesOrTooFewAttributesAnswe
         std::size_t attributes;
     };
     const Case cases[] = {
-        {"read 7", UIRequest::Kind::Read, 7, 5},      {"read 0", UIRequest::Kind::Read, 0, 5},
-        {"write 11", UIRequest::Kind::Write, 11, 11}, {"write 0", UIRequest::Kind::Write, 0, 11},
+        {"read 7", UIRequest::Kind::Read, 7, 5},          {"read 0", UIRequest::Kind::Read, 0, 5},
+        {"write 11", UIRequest::Kind::Write, 11, 11},     {"write 0", UIRequest::Kind::Write, 0, 11},
         {"write 2 with 4", UIRequest::Kind::Write, 2, 4},
     };
     for (const auto& [name, model] : ConverterModels())
