@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <functional>
 #include <initializer_list>
@@ -264,6 +266,67 @@ protected:
             }
             identity->Release();
         });
+    }
+    /// The bytes of `stream` from its start.
+    static std::vector<char> Contents(IStream* stream)
+    {
+        std::vector<char> bytes;
+        EXPECT_EQ(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr), S_OK);
+        char chunk[256];
+        ULONG read = 0;
+        while (stream->Read(chunk, sizeof chunk, &read) == S_OK && read > 0)
+            bytes.insert(bytes.end(), chunk, chunk + read);
+        return bytes;
+    }
+    /// A new stream holding `bytes`, at its start.
+    static _com_ptr_t<IStream> StreamOf(const std::vector<char>& bytes)
+    {
+        IStream* raw = nullptr;
+        EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &raw), S_OK);
+        _com_ptr_t<IStream> stream(raw, false);
+        EXPECT_EQ(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr), S_OK);
+        EXPECT_EQ(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr), S_OK);
+        return stream;
+    }
+    /// A data set of `identity` saved with the bus address text `address`: saved
+    /// with "100" and the stored text replaced (same length, so the stored counts hold).
+    std::vector<char> CraftedDataSet(const ModelIdentity& identity, std::u16string_view address)
+    {
+        IDtmPtr dtm = Running(identity);
+        EXPECT_TRUE(dtm);
+        std::u16string parameters = Parameters(dtm);
+        parameters = Replaced(parameters, u"slaveAddress=\"0\"", u"slaveAddress=\"100\"");
+        EXPECT_EQ(SetParameters(dtm, parameters), VARIANT_TRUE);
+        IStream* raw = nullptr;
+        EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &raw), S_OK);
+        _com_ptr_t<IStream> stream(raw, false);
+        OnFrame([&] { EXPECT_EQ(_com_ptr_t<IPersistStreamInit>(dtm)->Save(stream, TRUE), S_OK); });
+        End(dtm);
+        std::vector<char> bytes = Contents(stream);
+        const std::u16string from = u"slaveAddress='100'";
+        std::u16string to = u"slaveAddress='";
+        to += address;
+        to += u"'";
+        EXPECT_EQ(from.size(), to.size());
+        const auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const char*>(from.data()),
+                                    reinterpret_cast<const char*>(from.data() + from.size()));
+        EXPECT_NE(at, bytes.end()) << "the stored bus information";
+        if (at != bytes.end())
+            std::memcpy(&*at, to.data(), to.size() * sizeof(char16_t));
+        return bytes;
+    }
+    /// A new instance of `identity` that loaded `bytes`, its environment and user set.
+    IDtmPtr Loaded(const ModelIdentity& identity, const std::vector<char>& bytes)
+    {
+        IDtmPtr dtm = Create(identity.classId);
+        if (!dtm)
+            return dtm;
+        _com_ptr_t<IStream> stream = StreamOf(bytes);
+        OnFrame([&] { EXPECT_EQ(_com_ptr_t<IPersistStreamInit>(dtm)->Load(stream), S_OK); });
+        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->Environment(_bstr_t(u"SYS-2"), Container(), r); }),
+                  VARIANT_TRUE);
+        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->Config(kUserInformation, r); }), VARIANT_TRUE);
+        return dtm;
     }
     size_t FrameCalls(const char* name) const { return m_container->Log().Calls(name).size(); }
     IFdtContainer* Container() { return m_container.Get(); }
