@@ -257,8 +257,8 @@ TEST_F(ConverterRequestsTest, EveryWriteRequestSendsItsCommandsAndAnswersTheirCo
         for (const catalogue::ExpectedWrite& expected : cc::Writes())
         {
             SCOPED_TRACE(Narrow(identity.moduleName) + ": request " + std::to_string(expected.id));
-            ASSERT_TRUE(Start(identity, std::make_shared<CSimConverter>(model, CSimDeviceOptions{.pollingAddress = 2}),
-                              2));
+            ASSERT_TRUE(
+                Start(identity, std::make_shared<CSimConverter>(model, CSimDeviceOptions{.pollingAddress = 2}), 2));
             const Answer answer = Write(expected.id, expected.attributes);
             EXPECT_EQ(SentCommands(), expected.commands);
             EXPECT_EQ(answer.reason, 3000);
