@@ -27,3 +27,6 @@ inline constexpr ModelIdentity kCNV40Identity{
     .coreInterfaceId = MakeGuid("2380BF9D-7262-4415-8CEB-A0B71AF5F2FA"),
     .appId = MakeGuid("F6DCAEAC-F424-4D24-89D3-600EB02A2DA8"),
 };
+
+/// The text of the IDTMCore id, for DTM_DECLARE_INTERFACE_ID in the library.
+#define CNV40_IDTMCORE_ID "2380BF9D-7262-4415-8CEB-A0B71AF5F2FA"

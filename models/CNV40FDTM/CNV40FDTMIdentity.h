@@ -28,3 +28,6 @@ inline constexpr ModelIdentity kCNV40FDTMIdentity{
     .appId = MakeGuid("DAA17A48-79E1-4CE2-97FB-9CF52D140482"),
     .refreshesAddressWithParameterDocument = true,
 };
+
+/// The text of the IDTMCore id, for DTM_DECLARE_INTERFACE_ID in the library.
+#define CNV40FDTM_IDTMCORE_ID "1A815562-8408-4F62-8109-EB363C714DA7"

@@ -3,80 +3,39 @@
 // id and ProgIDs on a frame thread, asked for their interfaces, given new and
 // stored data sets, languages and functions through their FDT interfaces, and
 // unloadable once their last object is gone.
-#include "devices/common/ModelIdentity.h"
 #include "models/TMX310/TMX310Identity.h"
 #include "models/TMX330/TMX330Identity.h"
 #include "models/TMX370/TMX370Identity.h"
 
 #include "tests/devices/transmitter/TransmitterCatalogue.h"
-#include "tests/framework/documents/DeviceTypeTestSupport.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/models/DeviceLibrariesRig.h"
 
-#include "host/FrameThread.h"
 #include "host/ParentHartChannel.h"
 #include "host/SimTransmitter.h"
 #include "host/StandInControl.h"
-#include "host/StandInFrame.h"
 
 #include "framework/documents/ViewDataRequest.h"
 
-#include "platform/com/Activation.h"
-#include "platform/com/ClassRegistry.h"
-#include "platform/com/ComModule.h"
 #include "platform/com/DispatchImpl.h"
-#include "platform/com/Stream.h"
-#include "platform/com/Utf.h"
 #include "platform/fdt/FdtControlInterfaces.h"
-#include "platform/fdt/FdtDtmInterfaces.h"
-#include "platform/fdt/FdtInterfaceIds.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 DTM_DECLARE_MODULE(CComModule)
 
 namespace {
 
-struct Library
-{
-    const ModelIdentity& identity;
-    const char* built; // the built library file
-};
-
 const Library kLibraries[] = {
     {kTMX310Identity, TMX310_PATH},
     {kTMX330Identity, TMX330_PATH},
     {kTMX370Identity, TMX370_PATH},
 };
-
-constexpr DWORD kInprocServer = 0x17;
-const _bstr_t kUserInformation(u"<FDT xmlns='x-schema:FDTUserInformationSchema.xml' userLevel='maintenance'/>");
-
-std::string Narrow(std::u16string_view text)
-{
-    return Utf16ToUtf8(std::u16string(text));
-}
-
-/// A device-type document naming `name` (no name at all when null).
-_bstr_t DeviceTypeNamed(const char16_t* name)
-{
-    std::u16string children;
-    if (name)
-    {
-        children = u"<fdt:VersionInformation name='";
-        children += name;
-        children += u"' vendor='Korvalent Instrumentation' version='1.00' date='2016-03-14'/>";
-    }
-    return devtest::DeviceType(u"deviceTypeId='x'", children);
-}
 
 /// A control that only counts its references; on the stack, so never deleted.
 class CountingControl final : public IDispatchImpl<IDtmActiveXControl>
@@ -102,186 +61,10 @@ private:
     std::atomic<ULONG> m_refs{1};
 };
 
-/// How often `part` occurs in `text`.
-size_t Count(std::u16string_view text, std::u16string_view part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::u16string_view::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
-/// A text answer of the business object, freed here.
-std::u16string TakeText(BSTR text)
-{
-    std::u16string answer = text ? std::u16string(BstrView(text)) : std::u16string();
-    SysFreeString(text);
-    return answer;
-}
-
-/// `text` with its first `from` replaced by `to`.
-std::u16string Replaced(std::u16string text, std::u16string_view from, std::u16string_view to)
-{
-    const size_t at = text.find(from);
-    if (at != std::u16string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-class TransmitterLibrariesTest : public ::testing::Test
+class TransmitterLibrariesTest : public DeviceLibrariesTest
 {
 protected:
-    void SetUp() override
-    {
-        m_registry = m_dir.MakeDirectory("classes");
-        Register(m_dir.Copy(SATELLITE_PATH, "lib/libPelvaneSatellite_01.so"));
-        for (const Library& library : kLibraries)
-            m_paths.push_back(m_dir.Copy(library.built, "lib/lib" + Narrow(library.identity.moduleName) + ".so"));
-        SetClassRegistryDirectory(Utf8ToUtf16(m_registry));
-        m_container = CStandInFrame::Create(m_frame);
-    }
-    void TearDown() override
-    {
-        m_container = {};
-        // A release that waits with a message pump makes Drain return early: the libraries
-        // are unloadable once their last object is wholly destroyed.
-        for (const std::string& path : m_paths)
-            EXPECT_NE(CanUnload(path), S_FALSE) << path;
-        m_frame.Invoke([] { CoFreeUnusedLibraries(); });
-        SetClassRegistryDirectory(u"");
-    }
-
-    void Register(const std::string& library, const char* verb = "register")
-    {
-        const CommandResult result = RunDtmreg({verb, "--registry", m_registry, library});
-        ASSERT_EQ(result.status, 0) << result.output;
-    }
-    void RegisterAll()
-    {
-        for (const std::string& path : m_paths)
-            Register(path);
-    }
-
-    /// A new object by class id, answered as IDtm (null when it was refused).
-    IDtmPtr Create(const CLSID& clsid, HRESULT expected = S_OK)
-    {
-        IDtmPtr dtm;
-        m_frame.Invoke([&] {
-            IDtm* raw = nullptr;
-            EXPECT_EQ(CoCreateInstance(clsid, nullptr, kInprocServer, uuidof<IDtm>(), reinterpret_cast<void**>(&raw)),
-                      expected);
-            dtm = IDtmPtr(raw, false);
-        });
-        return dtm;
-    }
-    /// The class id the ProgID names, or GUID_NULL.
-    static CLSID ClassOf(std::u16string_view progId)
-    {
-        CLSID clsid{};
-        if (FAILED(CLSIDFromProgID(std::u16string(progId).c_str(), &clsid)))
-            return GUID_NULL;
-        return clsid;
-    }
-
-    /// Runs `call` on the frame thread.
-    void OnFrame(const std::function<void()>& call) { EXPECT_TRUE(m_frame.Invoke(call)); }
-    VARIANT_BOOL Flag(const std::function<HRESULT(VARIANT_BOOL*)>& call)
-    {
-        VARIANT_BOOL result = VARIANT_TRUE;
-        OnFrame([&] { EXPECT_EQ(call(&result), S_OK); });
-        return result;
-    }
-    /// IPersistStreamInit::InitNew and IDtm::Environment: ready for a device type.
-    void Enable(const IDtmPtr& dtm)
-    {
-        OnFrame([&] {
-            _com_ptr_t<IPersistStreamInit> persist(dtm);
-            ASSERT_TRUE(persist);
-            EXPECT_EQ(persist->InitNew(), S_OK);
-        });
-        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->Environment(_bstr_t(u"SYS-1"), Container(), r); }),
-                  VARIANT_TRUE);
-    }
-    /// A new object of `identity` with a new data set of its own device type.
-    IDtmPtr Running(const ModelIdentity& identity)
-    {
-        IDtmPtr dtm = Create(identity.classId);
-        if (!dtm)
-            return dtm;
-        Enable(dtm);
-        const std::u16string name(identity.deviceTypeName);
-        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->InitNew(DeviceTypeNamed(name.c_str()), r); }), VARIANT_TRUE);
-        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->Config(kUserInformation, r); }), VARIANT_TRUE);
-        return dtm;
-    }
-    /// PrepareToRelease, the test's release and the dispatch of the release.
-    void End(IDtmPtr& dtm)
-    {
-        OnFrame([&] {
-            VARIANT_BOOL result = VARIANT_FALSE;
-            EXPECT_EQ(dtm->PrepareToRelease(&result), S_OK);
-            EXPECT_EQ(result, VARIANT_TRUE);
-            dtm = nullptr;
-        });
-        m_frame.Drain();
-    }
-    /// DllCanUnloadNow of the loaded library, once the frame thread is idle.
-    long CanUnload(const std::string& path)
-    {
-        long result = -1;
-        for (int i = 0; i < 200; ++i)
-        {
-            m_frame.Drain();
-            result = CanUnloadNow(path);
-            if (result != S_FALSE)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return result;
-    }
-    std::u16string Functions(const IDtmPtr& dtm)
-    {
-        std::u16string text;
-        OnFrame([&] {
-            BSTR functions = nullptr;
-            EXPECT_EQ(dtm->GetFunctions(_bstr_t(u"<FDT xmlns='x-schema:FDTOperationPhaseSchema.xml'>"
-                                                u"<OperationPhase operationPhase='engineering'/></FDT>"),
-                                        &functions),
-                      S_OK);
-            text = BstrView(functions);
-            SysFreeString(functions);
-        });
-        return text;
-    }
-    /// IDtmParameter::GetParameters.
-    std::u16string Parameters(const IDtmPtr& dtm)
-    {
-        std::u16string text;
-        OnFrame([&] {
-            _com_ptr_t<IDtmParameter> parameters(dtm);
-            ASSERT_TRUE(parameters);
-            BSTR document = nullptr;
-            EXPECT_EQ(parameters->GetParameters(nullptr, &document), S_OK);
-            text = TakeText(document);
-        });
-        return text;
-    }
-    /// IDtmParameter::SetParameters.
-    VARIANT_BOOL SetParameters(const IDtmPtr& dtm, const std::u16string& document)
-    {
-        return Flag([&](VARIANT_BOOL* r) {
-            _com_ptr_t<IDtmParameter> parameters(dtm);
-            return parameters ? parameters->SetParameters(nullptr, _bstr_t(document), r) : E_NOINTERFACE;
-        });
-    }
-    size_t FrameCalls(const char* name) const { return m_container->Log().Calls(name).size(); }
-    IFdtContainer* Container() { return m_container.Get(); }
-
-    PrivateDirectory m_dir;
-    std::string m_registry;
-    std::vector<std::string> m_paths;
-    CFrameThread m_frame;
-    CFrameObjectRef<CStandInFrame> m_container;
+    TransmitterLibrariesTest() : DeviceLibrariesTest(kLibraries) {}
 };
 
 TEST_F(TransmitterLibrariesTest, EachModelIsCreatedByItsClassIdAndBothProgIdsAndUnloadsAfterTheRelease)
@@ -326,33 +109,12 @@ TEST_F(TransmitterLibrariesTest, TheInterfaceTableAnswersOneIdentityAndIDispatch
         SCOPED_TRACE(Narrow(library.identity.moduleName));
         IDtmPtr dtm = Create(library.identity.classId);
         ASSERT_TRUE(dtm);
-        OnFrame([&] {
-            IUnknown* identity = nullptr;
-            ASSERT_EQ(dtm->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
-            const IID answered[] = {library.identity.coreInterfaceId, uuidof<IDtm>(),
-                                    uuidof<IDtmActiveXInformation>(), uuidof<IDTMBaseServices>(),
-                                    uuidof<IDtmInformation>(),        uuidof<IDtmParameter>(),
-                                    uuidof<IDtmOnlineParameter>(),    uuidof<IFdtEvents>(),
-                                    uuidof<IPersistStreamInit>(),     uuidof<IUIServices>()};
-            for (const IID& iid : answered)
-            {
-                IUnknown* item = nullptr;
-                ASSERT_EQ(dtm->QueryInterface(iid, reinterpret_cast<void**>(&item)), S_OK);
-                IUnknown* back = nullptr;
-                ASSERT_EQ(item->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&back)), S_OK);
-                EXPECT_EQ(back, identity) << "one identity from every interface";
-                back->Release();
-                item->Release();
-            }
-            IDispatch* dispatch = nullptr;
-            ASSERT_EQ(dtm->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)), S_OK);
-            EXPECT_EQ(static_cast<void*>(dispatch), static_cast<void*>(dtm.GetInterfacePtr()));
-            dispatch->Release();
-            IUnknown* none = identity;
-            EXPECT_EQ(dtm->QueryInterface(uuidof<IFdtContainer>(), reinterpret_cast<void**>(&none)), E_NOINTERFACE);
-            EXPECT_EQ(none, nullptr);
-            identity->Release();
-        });
+        ExpectInterfaces(dtm,
+                         {library.identity.coreInterfaceId, uuidof<IDtm>(), uuidof<IDtmActiveXInformation>(),
+                          uuidof<IDTMBaseServices>(), uuidof<IDtmInformation>(), uuidof<IDtmParameter>(),
+                          uuidof<IDtmOnlineParameter>(), uuidof<IFdtEvents>(), uuidof<IPersistStreamInit>(),
+                          uuidof<IUIServices>()},
+                         {uuidof<IFdtContainer>()});
         Enable(dtm);
         End(dtm);
     }

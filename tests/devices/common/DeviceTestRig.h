@@ -25,6 +25,9 @@
 #include "tests/framework/communication/HART/HartTestSupport.h"
 #include "tests/framework/communication/ProviderTestRig.h"
 #include "tests/framework/documents/DocumentTreeSupport.h"
+#include "tests/ui/common/TextTrace.h"
+
+#include "devices/transmitter/RequestDispatch.h"
 
 #include "host/ParentHartChannel.h"
 #include "host/SimHartDevice.h"
@@ -42,6 +45,7 @@
 #include <initializer_list>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,12 +54,6 @@
 /// The waits the device part gives its access objects.
 inline constexpr DWORD kConnectTimeout = 50000;
 inline constexpr DWORD kTransactionTimeout = 20000;
-
-/// An ASCII text as a narrow one.
-inline std::string Narrow(std::u16string_view text)
-{
-    return std::string(text.begin(), text.end());
-}
 
 /// One HART command as the channel received it: its number and request data.
 struct SentCommand
@@ -139,20 +137,21 @@ inline WriteAttributes Attributes(std::initializer_list<std::u16string> given)
     return attributes;
 }
 
-/// Runs the operation that `operations` gives for read group `group` on `reader`, as
-/// the request dispatcher does; a failure for a group the table does not have.
-template <class Access, size_t N>
-void RunReadOperation(Access& reader,
-                      const std::pair<int, int (Access::*)(_bstr_t, BYTE, LONG&, _bstr_t&)> (&operations)[N], int group,
-                      LONG& reason, _bstr_t& answer)
+/// Runs the row of request `id` in the dispatcher's `table` on `access`, with
+/// `attributes` (Attribute1 first), as the request dispatcher does; a failure
+/// for an id the table does not have or too few attributes.
+template <class Access>
+void RunByTable(std::span<const RequestOperation<Access>> table, Access& access, int id, BYTE address, LONG& reason,
+                _bstr_t& answer, const std::vector<_bstr_t>& attributes)
 {
-    for (const auto& [id, operation] : operations)
-        if (id == group)
-        {
-            EXPECT_EQ((reader.*operation)(_bstr_t(kRigTag), 0, reason, answer), 0);
-            return;
-        }
-    ADD_FAILURE() << "no read group " << group;
+    const RequestOperation<Access>* row = RequestDispatch::Find(table, id);
+    if (!row)
+    {
+        ADD_FAILURE() << "no request " << id << " in the table";
+        return;
+    }
+    ASSERT_LE(row->attributeCount, attributes.size());
+    EXPECT_EQ(row->invoke(access, RequestCall{_bstr_t(kRigTag), address, reason, answer}, attributes), 0);
 }
 
 /// A device's HART side on a channel of its own; the device has the address of

@@ -1,8 +1,7 @@
 // The HART side of a converter DTM without its business object, for the tests
 // of the read groups and write requests: the shared device rig with a simulated
 // converter and the converter's access class, and the calls of its operations
-// by group or request id that the request dispatcher makes, with exactly the
-// attributes each request passes.
+// by group or request id through the dispatcher's tables.
 //
 //   CConverterRig rig(CSimConverter::Model::CNV40F);
 //   ASSERT_TRUE(rig.GoOnline());
@@ -13,6 +12,7 @@
 #include "tests/devices/common/DeviceTestRig.h"
 
 #include "devices/converter/ConverterHartAccess.h"
+#include "devices/converter/ConverterRequestDispatch.h"
 
 #include "host/SimConverter.h"
 
@@ -27,45 +27,19 @@ struct ConverterKind
     using Device = CSimConverter;
     using Access = CConverterHartAccess;
 
-    /// Runs the read group `group` on `reader` as the request dispatcher does.
+    /// Runs the read group `group` on `reader` by the dispatcher's read table.
     static void RunReadGroup(CConverterHartAccess& reader, int group, LONG& reason, _bstr_t& answer)
     {
-        using Operation = int (CConverterHartAccess::*)(_bstr_t, BYTE, LONG&, _bstr_t&);
-        static const std::pair<int, Operation> operations[] = {
-            {1, &CConverterHartAccess::ReadInformation},       {2, &CConverterHartAccess::ReadHartInformation},
-            {3, &CConverterHartAccess::ReadHartConfiguration}, {4, &CConverterHartAccess::ReadSubDevice},
-            {5, &CConverterHartAccess::ReadChangeCounters},    {6, &CConverterHartAccess::ReadCurrent},
-        };
-        RunReadOperation(reader, operations, group, reason, answer);
+        RunByTable(ConverterReadOperations<CConverterHartAccess>(), reader, group, 0, reason, answer, {});
     }
 
-    /// Runs write request `id` on `writer` as the request dispatcher does: with the
-    /// attributes its table passes, Attribute1 first.
+    /// Runs write request `id` on `writer` by the dispatcher's write table: with the
+    /// attributes its row passes, Attribute1 first.
     static void RunWriteRequest(CConverterHartAccess& writer, int id, BYTE address, LONG& reason, _bstr_t& answer,
                                 const WriteAttributes& attributes)
     {
-        const _bstr_t tag(kRigTag);
-        const auto a = [&attributes](size_t number) { return _bstr_t(attributes.at(number - 1)); };
-        int result = -1;
-        switch (id)
-        {
-        case 1:
-            result = writer.WriteInformation(tag, address, reason, answer, a(1), a(2), a(3), a(4), a(5), a(6));
-            break;
-        case 2:
-            result = writer.WriteHartConfiguration(tag, address, reason, answer, a(1), a(2), a(3), a(4), a(5));
-            break;
-        case 3: result = writer.WriteSubDevice(tag, address, reason, answer, a(1), a(2), a(3), a(4), a(5)); break;
-        case 4:
-        case 10: result = writer.SetFixedCurrent(tag, address, reason, answer, a(1)); break;
-        case 5: result = writer.TrimCurrentZero(tag, address, reason, answer, a(1)); break;
-        case 6: result = writer.TrimCurrentGain(tag, address, reason, answer, a(1)); break;
-        case 7: result = writer.ResetDevice(tag, address, reason, answer); break;
-        case 8: result = writer.EnableMaster(tag, address, reason, answer); break;
-        case 9: result = writer.ResetChangeCounters(tag, address, reason, answer); break;
-        default: ADD_FAILURE() << "no write request " << id; return;
-        }
-        EXPECT_EQ(result, 0);
+        RunByTable(ConverterWriteOperations<CConverterHartAccess>(), writer, id, address, reason, answer,
+                   std::vector<_bstr_t>(attributes.begin(), attributes.end()));
     }
 };
 

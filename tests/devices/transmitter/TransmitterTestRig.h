@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -42,21 +41,6 @@ struct TransmitterKind
     {
         RunByTable(TransmitterWriteOperations<CTransmitterHartAccess>(), writer, id, address, reason, answer,
                    std::vector<_bstr_t>(attributes.begin(), attributes.end()));
-    }
-
-private:
-    static void RunByTable(std::span<const RequestOperation<CTransmitterHartAccess>> table,
-                           CTransmitterHartAccess& access, int id, BYTE address, LONG& reason, _bstr_t& answer,
-                           const std::vector<_bstr_t>& attributes)
-    {
-        const RequestOperation<CTransmitterHartAccess>* row = RequestDispatch::Find(table, id);
-        if (!row)
-        {
-            ADD_FAILURE() << "no request " << id << " in the table";
-            return;
-        }
-        ASSERT_LE(row->attributeCount, attributes.size());
-        EXPECT_EQ(row->invoke(access, RequestCall{_bstr_t(kRigTag), address, reason, answer}, attributes), 0);
     }
 };
 
