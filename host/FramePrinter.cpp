@@ -124,4 +124,5 @@ void CFramePrinter::Summary(size_t steps, size_t failedSteps)
     m_step = "[summary]";
     m_out << "summary: " << steps << " steps, " << (steps - failedSteps) << " as expected, " << failedSteps
           << " not: " << (failedSteps ? "FAILED" : "OK") << "\n";
+    m_out.flush();
 }

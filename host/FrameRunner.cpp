@@ -730,9 +730,10 @@ bool CFrameRunner::Unbind()
 bool CFrameRunner::ReleaseCommunication()
 {
     const size_t before = m_frame->Log().Calls("IDtmEvents::OnPreparedToReleaseCommunication").size();
+    // The signal is awaited only after an accepted preparation; the release follows anyway.
     bool ok = Flag<IDtm>("IDtm::PrepareToReleaseCommunication",
                          [](IDtm* dtm, VARIANT_BOOL* r) { return dtm->PrepareToReleaseCommunication(r); });
-    ok = WaitForFrame("IDtmEvents::OnPreparedToReleaseCommunication", before + 1) && ok;
+    ok = ok && WaitForFrame("IDtmEvents::OnPreparedToReleaseCommunication", before + 1);
     PrintRecorded();
     ok = Flag<IDtm>("IDtm::ReleaseCommunication",
                     [](IDtm* dtm, VARIANT_BOOL* r) { return dtm->ReleaseCommunication(r); }) &&
@@ -744,10 +745,12 @@ bool CFrameRunner::Release()
 {
     const size_t before = m_frame->Log().Calls("IDtmEvents::OnPreparedToRelease").size();
     bool ok = Flag<IDtm>("IDtm::PrepareToRelease", [](IDtm* dtm, VARIANT_BOOL* r) { return dtm->PrepareToRelease(r); });
-    ok = WaitForFrame("IDtmEvents::OnPreparedToRelease", before + 1) && ok;
+    ok = ok && WaitForFrame("IDtmEvents::OnPreparedToRelease", before + 1);
     PrintRecorded();
+    const bool held = OnFrame([&] { return m_dtm ? S_OK : S_FALSE; }) == S_OK;
     DropInstance();
-    m_print.Note("the frame's reference dropped");
+    if (held)
+        m_print.Note("the frame's reference dropped");
     return ok;
 }
 
