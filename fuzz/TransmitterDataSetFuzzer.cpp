@@ -46,15 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(first->Save(out, TRUE) == S_OK, "a loaded data set does not save");
         const std::string saved = fuzz::ContentOf(out);
         CDTMCoreImpl& was = first->Core();
-        // Open: a BusInformation without its SlaveAddress element loads as an empty
-        // address, which saves as slaveAddress='' and the next load refuses. Until
-        // the slave-address object decides that case, such a data set is only saved.
-        if (was.GetSlaveAddressInfo().GetSlaveAddressText().length() == 0)
-        {
-            home.End(first);
-            return;
-        }
-
         Transmitter* second = home.Create();
         FUZZ_CHECK(Loads(second, saved), "a saved data set does not load");
         CDTMCoreImpl& is = second->Core();
