@@ -2,6 +2,7 @@
 // connection states.
 #include "framework/communication/CommunicationProvider.h"
 
+#include "framework/communication/ApartmentWait.h"
 #include "framework/dtmbase/IDTMStatus.h"
 #include "framework/dtmbase/IFdtInterfaceAccess.h"
 
@@ -121,7 +122,7 @@ void CCommunicationProvider::Initialize(IDTMStatus* status, IFdtInterfaceAccess*
                                  g_emptyText);
         // A running thread is kept; a thread that cannot start leaves the provider inactive.
         m_events.StartProxyThread();
-        CAutoLock lock(&m_stateLock);
+        CApartmentLock lock(&m_stateLock);
         m_status = status;
         m_interfaceAccess = access;
         m_responses.Enable(true);
@@ -132,7 +133,7 @@ void CCommunicationProvider::Initialize(IDTMStatus* status, IFdtInterfaceAccess*
 void CCommunicationProvider::Terminate()
 {
     {
-        CAutoLock lock(&m_stateLock);
+        CApartmentLock lock(&m_stateLock);
         if (!m_active)
             return;
         m_active = false;
@@ -140,7 +141,7 @@ void CCommunicationProvider::Terminate()
     AbortConnection();
     // A connect under way holds no reference, so nothing above settled it.
     StandardCatchSet::Log(DTM_HANDLER_LOCATION(u"CCommunicationProvider::Terminate"), GetLogPrefix(), [&] {
-        CAutoLock lock(&m_stateLock);
+        CApartmentLock lock(&m_stateLock);
         if (m_connectionState == ConnectionState::Connecting)
             SetDisconnected();
     });
@@ -148,7 +149,7 @@ void CCommunicationProvider::Terminate()
     DeleteAllPending();
     m_responses.Clear();
     {
-        CAutoLock lock(&m_stateLock);
+        CApartmentLock lock(&m_stateLock);
         m_status = nullptr;
     }
     EndOptimize();
@@ -157,7 +158,7 @@ void CCommunicationProvider::Terminate()
 void CCommunicationProvider::AbortConnection()
 {
     StandardCatchSet::Log(DTM_HANDLER_LOCATION(u"CCommunicationProvider::AbortConnection"), GetLogPrefix(), [&] {
-        CAutoLock lock(&m_stateLock);
+        CApartmentLock lock(&m_stateLock);
         if (m_communicationReference.length() == 0)
             return;
         const _bstr_t document = _bstr_t(u"<?xml version='1.0' ?>") + u"<FDT>" + u"\t<Abort communicationReference='" +
@@ -167,7 +168,7 @@ void CCommunicationProvider::AbortConnection()
         lock.Unlock();
         if (parent)
             (void)parent->Abort(document.GetBSTR());
-        CAutoLock again(&m_stateLock);
+        CApartmentLock again(&m_stateLock);
         SetDisconnected();
     });
 }
@@ -202,7 +203,7 @@ IFdtCommunicationEventsPtr CCommunicationProvider::GetCallback()
 void CCommunicationProvider::ConnectRequest(const _bstr_t& invokeId, const _bstr_t& protocolId, const _bstr_t& document)
 {
     StandardCatchSet::Rethrow(DTM_HANDLER_LOCATION(kConnectRequest), [&] {
-        CAutoLock lock(&m_stateLock);
+        CApartmentLock lock(&m_stateLock);
         CheckRequestLocked(kConnectRequest, IncomingCondition::IFdtCommunication_ConnectRequest, false);
         // A second connect while one is under way would leave the first unsettled.
         if (m_communicationReference.length() != 0 || m_connectionState == ConnectionState::Connecting ||
@@ -227,7 +228,7 @@ void CCommunicationProvider::ConnectRequest(const _bstr_t& invokeId, const _bstr
         // frame through this very thread: waiting for the lock here would dead-lock.
         if (!failure.HasError() && IsAccepted(hr, accepted))
             return;
-        CAutoLock again(&m_stateLock);
+        CApartmentLock again(&m_stateLock);
         CompleteTransaction(invokeId);
         SetDisconnected();
         if (failure.HasError())
@@ -239,7 +240,7 @@ void CCommunicationProvider::ConnectRequest(const _bstr_t& invokeId, const _bstr
 void CCommunicationProvider::DisconnectRequest(const _bstr_t& invokeId, const _bstr_t& document)
 {
     StandardCatchSet::Rethrow(DTM_HANDLER_LOCATION(kDisconnectRequest), [&] {
-        CAutoLock lock(&m_stateLock);
+        CApartmentLock lock(&m_stateLock);
         CheckRequestLocked(kDisconnectRequest, IncomingCondition::IFdtCommunication_DisconnectRequest, true);
         const IFdtCommunicationPtr parent = GetParentLocked(kDisconnectRequest);
         SetDisconnecting();
@@ -257,7 +258,7 @@ void CCommunicationProvider::DisconnectRequest(const _bstr_t& invokeId, const _b
         // frame through this very thread: waiting for the lock here would dead-lock.
         if (!failure.HasError() && IsAccepted(hr, accepted))
             return;
-        CAutoLock again(&m_stateLock);
+        CApartmentLock again(&m_stateLock);
         CompleteTransaction(invokeId);
         if (m_connectionState == ConnectionState::Disconnecting)
             SetConnected();
@@ -270,7 +271,7 @@ void CCommunicationProvider::DisconnectRequest(const _bstr_t& invokeId, const _b
 void CCommunicationProvider::TransactionRequest(const _bstr_t& invokeId, const _bstr_t& document, bool keepRegistered)
 {
     StandardCatchSet::Rethrow(DTM_HANDLER_LOCATION(kTransactionRequest), [&] {
-        CAutoLock lock(&m_stateLock);
+        CApartmentLock lock(&m_stateLock);
         CheckRequestLocked(kTransactionRequest, IncomingCondition::IFdtCommunication_TransactionRequest, true);
         const IFdtCommunicationPtr parent = GetParentLocked(kTransactionRequest);
         RegisterPending(TransactionKind::Transaction, invokeId, document, keepRegistered);
@@ -293,13 +294,13 @@ void CCommunicationProvider::TransactionRequest(const _bstr_t& invokeId, const _
 void CCommunicationProvider::Abort(const _bstr_t& document)
 {
     StandardCatchSet::Rethrow(DTM_HANDLER_LOCATION(kAbort), [&] {
-        CAutoLock lock(&m_stateLock);
+        CApartmentLock lock(&m_stateLock);
         CheckRequestLocked(kAbort, IncomingCondition::IFdtCommunication_Abort, false);
         const IFdtCommunicationPtr parent = GetParentLocked(kAbort);
         CancelAllPending();
         lock.Unlock();
         (void)parent->Abort(document.GetBSTR());
-        CAutoLock again(&m_stateLock);
+        CApartmentLock again(&m_stateLock);
         SetDisconnected();
     });
 }
@@ -307,7 +308,7 @@ void CCommunicationProvider::Abort(const _bstr_t& document)
 _bstr_t CCommunicationProvider::GetSupportedProtocols()
 {
     return StandardCatchSet::Rethrow(DTM_HANDLER_LOCATION(kGetSupportedProtocols), [&] {
-        CAutoLock lock(&m_stateLock);
+        CApartmentLock lock(&m_stateLock);
         CheckRequestLocked(kGetSupportedProtocols, IncomingCondition::IFdtCommunication_GetSupportedProtocols, false);
         const IFdtCommunicationPtr parent = GetParentLocked(kGetSupportedProtocols);
         lock.Unlock();
@@ -376,37 +377,37 @@ WaitResult CCommunicationProvider::WaitForResponse(const _bstr_t& invokeId, CCom
 
 bool CCommunicationProvider::IsActive()
 {
-    CAutoLock lock(&m_stateLock);
+    CApartmentLock lock(&m_stateLock);
     return m_active;
 }
 
 bool CCommunicationProvider::IsConnected()
 {
-    CAutoLock lock(&m_stateLock);
+    CApartmentLock lock(&m_stateLock);
     return m_active && m_status && m_status->GetState() == DTMState::Online;
 }
 
 ConnectionState CCommunicationProvider::GetConnectionState()
 {
-    CAutoLock lock(&m_stateLock);
+    CApartmentLock lock(&m_stateLock);
     return m_connectionState;
 }
 
 _bstr_t CCommunicationProvider::GetCurrentReference()
 {
-    CAutoLock lock(&m_stateLock);
+    CApartmentLock lock(&m_stateLock);
     return m_communicationReference;
 }
 
 SchemaVersion CCommunicationProvider::GetParentFdtVersion()
 {
-    CAutoLock lock(&m_stateLock);
+    CApartmentLock lock(&m_stateLock);
     return m_parentFdtVersion;
 }
 
 IDTMStatus* CCommunicationProvider::GetStatus()
 {
-    CAutoLock lock(&m_stateLock);
+    CApartmentLock lock(&m_stateLock);
     return m_status;
 }
 
@@ -428,7 +429,7 @@ _bstr_t CCommunicationProvider::GetLogPrefix()
 void CCommunicationProvider::ResetPending()
 {
     const _bstr_t prefix = GetLogPrefix();
-    CAutoLock lock(&m_stateLock);
+    CApartmentLock lock(&m_stateLock);
     if (m_connectionState == ConnectionState::Connecting || m_connectionState == ConnectionState::Disconnecting)
     {
         // Another connect or disconnect waits for its answer: its record stays.
@@ -454,11 +455,11 @@ void CCommunicationProvider::Optimize()
     StandardCatchSet::Rethrow(DTM_HANDLER_LOCATION(u"CCommunicationProvider::Optimize"), [&] {
         IFdtInterfaceAccess* access = nullptr;
         {
-            CAutoLock lock(&m_stateLock);
+            CApartmentLock lock(&m_stateLock);
             access = m_interfaceAccess;
         }
         IFdtCommunicationPtr parent = access ? access->GetFdtCommunication() : nullptr;
-        CAutoLock lock(&m_stateLock);
+        CApartmentLock lock(&m_stateLock);
         if (parent != m_optimizedParent)
             std::swap(parent, m_optimizedParent); // the old one is released after the lock
         m_optimizedThreadId = GetCurrentThreadId();
@@ -469,7 +470,7 @@ void CCommunicationProvider::Optimize()
 void CCommunicationProvider::EndOptimize()
 {
     IFdtCommunicationPtr kept;
-    CAutoLock lock(&m_stateLock);
+    CApartmentLock lock(&m_stateLock);
     if (m_optimizedParent || m_optimizedThreadId != 0)
     {
         kept = std::move(m_optimizedParent);
@@ -703,7 +704,7 @@ bool CCommunicationProvider::IsKeptRegistered(const _bstr_t& invokeId)
 void CCommunicationProvider::CompleteTransaction(const _bstr_t& invokeId)
 {
     // The state lock first: the state entry below changes what it guards.
-    CAutoLock state(&m_stateLock);
+    CApartmentLock state(&m_stateLock);
     CAutoLock lock(&m_pendingLock);
     const std::unique_ptr<CCommunicationTransaction> record = TakePending(invokeId, false);
     if (!record || !m_status)

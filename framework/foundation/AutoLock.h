@@ -33,6 +33,12 @@ public:
         }
     }
 
+protected:
+    struct Held
+    {};
+    /// Takes over a hold that the calling thread has just entered.
+    CAutoLock(CRITICAL_SECTION* section, Held) : m_section(section) {}
+
 private:
     CRITICAL_SECTION* m_section; // held while not null
 };
