@@ -4,6 +4,7 @@
 #include "platform/win32/CurrentThread.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <atomic>
 
 namespace {
@@ -90,6 +91,29 @@ std::vector<CCall> CCallLog::Calls(std::string_view name) const
         if (call.Name() == name)
             calls.push_back(call);
     return calls;
+}
+
+std::vector<CCall> CCallLog::CallsFrom(size_t first) const
+{
+    std::lock_guard lock(m_lock);
+    if (first >= m_calls.size())
+        return {};
+    return std::vector<CCall>(m_calls.begin() + static_cast<std::ptrdiff_t>(first), m_calls.end());
+}
+
+size_t CCallLog::Count(std::string_view name) const
+{
+    std::lock_guard lock(m_lock);
+    return CountLocked(name);
+}
+
+CCall CCallLog::CallOf(std::string_view name, size_t index) const
+{
+    std::lock_guard lock(m_lock);
+    for (const CCall& call : m_calls)
+        if (call.Name() == name && index-- == 0)
+            return call;
+    throw std::out_of_range("CCallLog::CallOf: no such call");
 }
 
 size_t CCallLog::CountLocked(std::string_view name) const

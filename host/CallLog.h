@@ -100,6 +100,13 @@ public:
     std::vector<CCall> Calls() const;
     /// The calls of `name`, in order.
     std::vector<CCall> Calls(std::string_view name) const;
+    /// The calls recorded after the first `first`, in order: a reader that keeps its
+    /// place copies only what is new.
+    std::vector<CCall> CallsFrom(size_t first) const;
+    /// How often `name` has been called.
+    size_t Count(std::string_view name) const;
+    /// The call of `name` at `index` (0: the first); std::out_of_range past the last.
+    CCall CallOf(std::string_view name, size_t index) const;
     /// Waits until `name` has been called at least `count` times (an apartment thread
     /// dispatches meanwhile); false when that does not happen within `milliseconds`.
     bool WaitForCalls(std::string_view name, size_t count, DWORD milliseconds = kKitHangGuard) const;

@@ -243,10 +243,11 @@ bool CFrameRunner::RunStep(const CFrameStepLine& step)
 
 void CFrameRunner::PrintRecorded()
 {
-    const std::vector<CCall> frameCalls = m_frame->Log().Calls();
-    const std::vector<CCall> controlCalls = m_control->Log().Calls();
-    auto frame = frameCalls.begin() + static_cast<std::ptrdiff_t>(std::min(m_frameSeen, frameCalls.size()));
-    auto control = controlCalls.begin() + static_cast<std::ptrdiff_t>(std::min(m_controlSeen, controlCalls.size()));
+    // Only what came since the last print is copied: the logs grow over a long run.
+    const std::vector<CCall> frameCalls = m_frame->Log().CallsFrom(m_frameSeen);
+    const std::vector<CCall> controlCalls = m_control->Log().CallsFrom(m_controlSeen);
+    auto frame = frameCalls.begin();
+    auto control = controlCalls.begin();
     // Merged in the process-wide order of recording.
     while (frame != frameCalls.end() || control != controlCalls.end())
     {
@@ -261,8 +262,8 @@ void CFrameRunner::PrintRecorded()
             ++control;
         }
     }
-    m_frameSeen = frameCalls.size();
-    m_controlSeen = controlCalls.size();
+    m_frameSeen += frameCalls.size();
+    m_controlSeen += controlCalls.size();
 }
 
 HRESULT CFrameRunner::OnFrame(const std::function<HRESULT()>& call)
@@ -538,7 +539,7 @@ bool CFrameRunner::Connect()
         m_device->SetMalfunction(m_malfunction);
         m_channel->Bus().Attach(m_device);
     }
-    const size_t before = m_frame->Log().Calls("IDtmEvents::OnOnlineStateChanged").size();
+    const size_t before = m_frame->Log().Count("IDtmEvents::OnOnlineStateChanged");
     const bool ok = Flag<IDtm>("IDtm::SetCommunication", [&](IDtm* dtm, VARIANT_BOOL* r) {
         // A proxy for the frame thread; the channel lives on its own apartment.
         const IFdtCommunicationPtr communication = m_channel.Query<IFdtCommunication>();
@@ -557,7 +558,7 @@ bool CFrameRunner::Connect()
             m_print.Note("not online within " + std::to_string(m_options.waitMs) + " ms", false);
             return false;
         }
-        const CCall event = m_frame->Log().Calls("IDtmEvents::OnOnlineStateChanged").at(count - 1);
+        const CCall event = m_frame->Log().CallOf("IDtmEvents::OnOnlineStateChanged", count - 1);
         if (event.Number(1) == VARIANT_TRUE)
             break;
     }
@@ -592,7 +593,7 @@ bool CFrameRunner::Request(const CFrameStepLine& step)
     for (size_t i = 0; i < attributes.size(); ++i)
         attributes[i] = _bstr_t(i + 1 < step.arguments.size() ? Wide(step.arguments[i + 1]) : u"None");
     const std::u16string group = Wide(step.arguments[0]);
-    const size_t mark = m_control->Log().Calls(kUpdateUI).size();
+    const size_t mark = m_control->Log().Count(kUpdateUI);
     std::u16string immediate;
     const HRESULT hr = OnFrame([&] {
         const std::u16string document(CViewDataRequest::Build(attributes).view());
@@ -612,7 +613,7 @@ bool CFrameRunner::Request(const CFrameStepLine& step)
             m_print.Note("no answer within " + std::to_string(m_options.waitMs) + " ms", false);
             return false;
         }
-        const CCall update = m_control->Log().Calls(kUpdateUI).at(count - 1);
+        const CCall update = m_control->Log().CallOf(kUpdateUI, count - 1);
         const std::u16string& text = update.Text(1);
         if (std::u16string_view(text).substr(0, kNotice.size()) == kNotice)
             continue;
@@ -626,7 +627,7 @@ bool CFrameRunner::Request(const CFrameStepLine& step)
 
 bool CFrameRunner::Upload()
 {
-    const size_t before = m_frame->Log().Calls("IDtmEvents::OnUploadFinished").size();
+    const size_t before = m_frame->Log().Count("IDtmEvents::OnUploadFinished");
     const std::u16string invokeId = u"upload-" + Wide(std::to_string(++m_invokeCounter));
     if (!Flag<IDtmOnlineParameter>(
             "IDtmOnlineParameter::UploadRequest", [&](IDtmOnlineParameter* face, VARIANT_BOOL* r) {
@@ -636,7 +637,7 @@ bool CFrameRunner::Upload()
     if (!WaitForFrame("IDtmEvents::OnUploadFinished", before + 1))
         return false;
     PrintRecorded();
-    const CCall finished = m_frame->Log().Calls("IDtmEvents::OnUploadFinished").at(before);
+    const CCall finished = m_frame->Log().CallOf("IDtmEvents::OnUploadFinished", before);
     const bool ok = finished.Number(1) == VARIANT_TRUE;
     m_print.Note(ok ? "upload finished" : "upload finished without success", ok);
     return ok;
@@ -729,7 +730,7 @@ bool CFrameRunner::Unbind()
 
 bool CFrameRunner::ReleaseCommunication()
 {
-    const size_t before = m_frame->Log().Calls("IDtmEvents::OnPreparedToReleaseCommunication").size();
+    const size_t before = m_frame->Log().Count("IDtmEvents::OnPreparedToReleaseCommunication");
     // The signal is awaited only after an accepted preparation; the release follows anyway.
     bool ok = Flag<IDtm>("IDtm::PrepareToReleaseCommunication",
                          [](IDtm* dtm, VARIANT_BOOL* r) { return dtm->PrepareToReleaseCommunication(r); });
@@ -743,7 +744,7 @@ bool CFrameRunner::ReleaseCommunication()
 
 bool CFrameRunner::Release()
 {
-    const size_t before = m_frame->Log().Calls("IDtmEvents::OnPreparedToRelease").size();
+    const size_t before = m_frame->Log().Count("IDtmEvents::OnPreparedToRelease");
     bool ok = Flag<IDtm>("IDtm::PrepareToRelease", [](IDtm* dtm, VARIANT_BOOL* r) { return dtm->PrepareToRelease(r); });
     ok = ok && WaitForFrame("IDtmEvents::OnPreparedToRelease", before + 1);
     PrintRecorded();
