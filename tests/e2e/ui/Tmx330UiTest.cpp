@@ -1,0 +1,107 @@
+// The TMX330's user interface end to end: its control hosted in the stand-in
+// frame, its business object online against a simulated TMX330, from the
+// start-up timer to a configuration write read back from the device.
+#include "models/TMX330/TMX330Identity.h"
+
+#include "tests/e2e/ui/HostedUiRig.h"
+
+#include "host/SimTransmitter.h"
+
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/CommandButton.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace {
+
+/// The device's identification as the start-up must show it.
+constexpr std::uint32_t kDeviceId = 0x0A1B2C;
+
+std::shared_ptr<CSimHartDevice> NamedTmx330()
+{
+    auto device =
+        std::make_shared<CSimTransmitter>(CSimTransmitter::Model::TMX330, CSimDeviceOptions{.deviceId = kDeviceId});
+    std::vector<BYTE> identification = PackedAscii("TT-101", 8);
+    const std::vector<BYTE> descriptor = PackedAscii("BOILER FEED", 16);
+    identification.insert(identification.end(), descriptor.begin(), descriptor.end());
+    identification.insert(identification.end(), {14, 3, 116}); // 14 March 2016
+    EXPECT_EQ(device->Execute(18, identification).code, CSimHartDevice::kSuccess);
+    EXPECT_EQ(device->Execute(17, PackedAscii("CHECK WEEKLY", 32)).code, CSimHartDevice::kSuccess);
+    EXPECT_EQ(device->Execute(19, std::vector<BYTE>{0x00, 0x12, 0x34}).code, CSimHartDevice::kSuccess);
+    return device;
+}
+
+const HostedModel kTmx330{{kTMX330Identity, TMX330_PATH}, PRJTMX330DTM_PATH, &NamedTmx330};
+
+class Tmx330UiTest : public HostedUiTest
+{
+protected:
+    Tmx330UiTest() : HostedUiTest(kTmx330) {}
+
+    /// Opens the control and runs its start-up until the Information page is filled.
+    void StartUp()
+    {
+        Open();
+        Advance(1200);
+        ASSERT_TRUE(Until([](ui::Form& form) { return Panel(form, 1) == u"Connected" && !Box(form, 9).empty(); }));
+    }
+};
+
+TEST_F(Tmx330UiTest, TheStartUpReadsTheIdentificationOnlineAndFillsTheInformationPage)
+{
+    Open();
+    OnForm([](ui::Form& form) { EXPECT_NE(Panel(form, 1), u"Connected") << "before the start-up timer"; });
+    EXPECT_TRUE(DeviceCommands(13).empty()) << "no read before the start-up timer";
+    Advance(1200);
+    EXPECT_TRUE(Until([](ui::Form& form) { return Panel(form, 1) == u"Connected" && !Box(form, 9).empty(); }));
+    // Group 1 is read at the start-up timer and once more at the online notice that follows.
+    EXPECT_TRUE(Until([&](ui::Form&) { return DeviceCommands(13).size() == 2; }));
+    OnForm([](ui::Form& form) {
+        const std::pair<int, std::u16string> shown[] = {
+            {0, u"TT-101  "}, {2, u"BOILER FEED     "}, {3, u"CHECK WEEKLY                    "}, {51, u"14/3/2016"},
+            {6, u"4660"},     {9, u"662316"},
+        };
+        for (const auto& [index, text] : shown)
+        {
+            SCOPED_TRACE(index);
+            EXPECT_EQ(Narrow(Box(form, index)), Narrow(text));
+        }
+    });
+    EXPECT_TRUE(m_boxes->Shown().empty());
+}
+
+TEST_F(Tmx330UiTest, AWorkingRangeWriteReachesTheDeviceAndTheRereadShowsIt)
+{
+    StartUp();
+    OnForm([](ui::Form& form) { EXPECT_TRUE(ClickNode(form, u"Configuration")); });
+    ASSERT_TRUE(Until([](ui::Form& form) {
+        return form.Get<ui::ComboBox>(u"cmbPVUnits").ListIndex() >= 0 &&
+               form.Get<ui::ComboBox>(u"cmbPVUnitsFamily").ListIndex() >= 0 && Box(form, 31) == u"100.00";
+    }));
+    EXPECT_TRUE(DeviceCommands(35).empty());
+
+    OnForm([](ui::Form& form) {
+        form.Get<ui::TextBox>(u"txtParameter", 31).SetText(u"150");
+        EXPECT_TRUE(form.Get<ui::CommandButton>(u"cmdWriteParameter").UserClick());
+    });
+    ASSERT_TRUE(Until([&](ui::Form&) { return !DeviceCommands(35).empty(); }));
+    const std::vector<CDeviceCommandRecord> writes = DeviceCommands(35);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(Narrow(writes[0].request.substr(2, 8)), "43160000") << "150 as the upper range value";
+    EXPECT_EQ(writes[0].code, 0);
+    const CHartReply range = m_device->Execute(15, {});
+    ASSERT_GE(range.data.size(), 7u);
+    EXPECT_EQ((std::vector<BYTE>(range.data.begin() + 3, range.data.begin() + 7)),
+              (std::vector<BYTE>{0x43, 0x16, 0x00, 0x00}))
+        << "the device keeps it";
+
+    Advance(2000);
+    EXPECT_TRUE(Until([](ui::Form& form) { return Box(form, 31) == u"150.00"; })) << "the re-read after the write";
+    EXPECT_TRUE(m_boxes->Shown().empty()) << "response code 0 shows no box";
+}
+
+} // namespace
