@@ -125,6 +125,11 @@ protected:
             ASSERT_NE(form, nullptr);
             form->SetMessageBoxes(m_boxes);
             form->SetLocale(std::make_shared<ui::FixedLocale>(u"."));
+            // A handler that ends with an exception ends silently on screen; here it fails the test.
+            form->SetFailureHook([this](const ui::HandlerFailure& failure) {
+                if (Narrow(failure.text) != m_toleratedFailure)
+                    ADD_FAILURE() << "handler " << Narrow(failure.event) << " failed: " << Narrow(failure.text);
+            });
             m_forms.push_back(form);
         });
         m_hosted.push_back(hosted);
@@ -207,4 +212,6 @@ protected:
     std::shared_ptr<ui::ScriptedMessageBoxes> m_boxes = std::make_shared<ui::ScriptedMessageBoxes>();
     std::vector<std::shared_ptr<CHostedControl>> m_hosted; // destroyed on the frame thread
     std::vector<ui::Form*> m_forms;                        // each borrowed from its open control
+    /// The one text of a handler failure the test expects (a view that stops).
+    std::string m_toleratedFailure;
 };

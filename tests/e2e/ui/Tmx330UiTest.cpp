@@ -5,6 +5,7 @@
 
 #include "tests/e2e/ui/HostedUiRig.h"
 
+#include "host/ChannelFaults.h"
 #include "host/SimTransmitter.h"
 
 #include "platform/ui/ComboBox.h"
@@ -48,6 +49,39 @@ protected:
         Open();
         Advance(1200);
         ASSERT_TRUE(Until([](ui::Form& form) { return Panel(form, 1) == u"Connected" && !Box(form, 9).empty(); }));
+    }
+    /// The start-up, then the Configuration page filled from the device.
+    void ConfigurationPage()
+    {
+        StartUp();
+        OnForm([](ui::Form& form) { EXPECT_TRUE(ClickNode(form, u"Configuration")); });
+        ASSERT_TRUE(Until([](ui::Form& form) { return Box(form, 31) == u"100.00"; }));
+    }
+    /// The user enters `upperRange` as the upper range value and presses Write.
+    void WriteUpperRange(std::u16string_view upperRange)
+    {
+        OnForm([&](ui::Form& form) {
+            form.Get<ui::TextBox>(u"txtParameter", 31).SetText(upperRange);
+            EXPECT_TRUE(form.Get<ui::CommandButton>(u"cmdWriteParameter").UserClick());
+        });
+    }
+    /// The texts of the message boxes shown so far.
+    std::vector<std::string> BoxTexts()
+    {
+        std::vector<std::string> texts;
+        OnFrame([&] {
+            for (const ui::ShownMessageBox& box : m_boxes->Shown())
+                texts.push_back(Narrow(box.text));
+        });
+        return texts;
+    }
+    /// Waits until a read the user asks for reached the device: whatever was sent
+    /// before it has been served by then.
+    void AfterARead()
+    {
+        const size_t before = DeviceCommands().size();
+        OnForm([](ui::Form& form) { EXPECT_TRUE(ClickNode(form, u"Configuration")); });
+        EXPECT_TRUE(Until([&](ui::Form&) { return DeviceCommands().size() > before; }));
     }
 };
 
@@ -102,6 +136,44 @@ TEST_F(Tmx330UiTest, AWorkingRangeWriteReachesTheDeviceAndTheRereadShowsIt)
     Advance(2000);
     EXPECT_TRUE(Until([](ui::Form& form) { return Box(form, 31) == u"150.00"; })) << "the re-read after the write";
     EXPECT_TRUE(m_boxes->Shown().empty()) << "response code 0 shows no box";
+}
+
+TEST_F(Tmx330UiTest, AUnitTheListsDoNotKnowLeavesTheComboEmptyAndTheWriteIsRefusedBeforeTheWire)
+{
+    ASSERT_EQ(m_device->Execute(44, std::vector<BYTE>{163}).code, CSimHartDevice::kSuccess); // kOhm
+    m_toleratedFailure = "the list has no such item";
+    ConfigurationPage();
+    OnForm([](ui::Form& form) {
+        EXPECT_EQ(form.Get<ui::ComboBox>(u"cmbPVUnits").ListIndex(), -1);
+        EXPECT_EQ(Box(form, 36), u"") << "the page stops filling at the unit";
+        form.Get<ui::TextBox>(u"txtParameter", 36).SetText(u"2"); // the user completes the damping
+    });
+    WriteUpperRange(u"150");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Please select a value!"});
+    AfterARead();
+    EXPECT_TRUE(DeviceCommands(35).empty()) << "nothing written";
+    EXPECT_TRUE(DeviceCommands(44).empty());
+}
+
+TEST_F(Tmx330UiTest, AResponseCodeTheDeviceReturnsShowsItsMessage)
+{
+    ConfigurationPage();
+    m_channel->Faults().Queue(CFaultTarget::Command(35), {.content = AnswerContent::ForcedCode, .value = 16});
+    WriteUpperRange(u"150");
+    EXPECT_TRUE(Until([&](ui::Form&) { return !BoxTexts().empty(); }));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Device returned response code 16!"});
+}
+
+TEST_F(Tmx330UiTest, AWriteTheChannelRefusesShowsTheFailureAndClearsTheActivityPanel)
+{
+    ConfigurationPage();
+    m_channel->Script().SetDefault("IFdtCommunication::TransactionRequest", {.flag = VARIANT_FALSE});
+    WriteUpperRange(u"150");
+    EXPECT_TRUE(Until([&](ui::Form&) { return !BoxTexts().empty(); }));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Write to the device failed!"});
+    EXPECT_TRUE(Until([](ui::Form& form) { return Panel(form, 4).empty(); }));
+    EXPECT_TRUE(DeviceCommands(35).empty());
+    m_channel->Script().Reset();
 }
 
 } // namespace
