@@ -10,6 +10,7 @@
 
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/CommandButton.h"
+#include "platform/ui/OptionButton.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,63 @@ TEST_F(Tmx330UiTest, AWriteTheChannelRefusesShowsTheFailureAndClearsTheActivityP
     EXPECT_TRUE(Until([](ui::Form& form) { return Panel(form, 4).empty(); }));
     EXPECT_TRUE(DeviceCommands(35).empty());
     m_channel->Script().Reset();
+}
+
+TEST_F(Tmx330UiTest, AFourMilliampTrimFixesTheCurrentTrimsItAndReleasesTheLoop)
+{
+    StartUp();
+    OnForm([](ui::Form& form) {
+        EXPECT_TRUE(ClickNode(form, u"TRIM"));
+        EXPECT_TRUE(form.Get<ui::CommandButton>(u"cmd4mA").UserClick());
+    });
+    ASSERT_TRUE(Until([&](ui::Form&) {
+        return (m_device->Status() & CSimHartDevice::kStatusCurrentFixed) != 0 && m_device->LoopCurrent() == 4.0f;
+    })) << "fixed at 4 mA";
+    const size_t polls = DeviceCommands(2).size();
+    Advance(3000);
+    EXPECT_TRUE(Until([&](ui::Form&) { return DeviceCommands(2).size() > polls; })) << "the page reads the current";
+
+    OnForm([&](ui::Form& form) {
+        m_boxes->Answer(ui::IDYES);
+        form.Get<ui::TextBox>(u"txtParameter", 67).SetText(u"4.02");
+        EXPECT_TRUE(form.Get<ui::CommandButton>(u"cmdWriteParameter").UserClick());
+    });
+    ASSERT_TRUE(Until([&](ui::Form&) { return (m_device->Status() & CSimHartDevice::kStatusCurrentFixed) == 0; }))
+        << "the loop released";
+    const std::vector<CDeviceCommandRecord> trims = DeviceCommands(45);
+    ASSERT_EQ(trims.size(), 1u);
+    EXPECT_EQ(Narrow(trims[0].request), "4080A3D7");
+    EXPECT_EQ(trims[0].code, 0);
+    const std::vector<CDeviceCommandRecord> fixes = DeviceCommands(40);
+    ASSERT_EQ(fixes.size(), 2u);
+    EXPECT_EQ(Narrow(fixes[0].request), "40800000");
+    EXPECT_EQ(Narrow(fixes[1].request), "00000000");
+    EXPECT_EQ(BoxTexts().size(), 1u) << "the trim's one question";
+}
+
+TEST_F(Tmx330UiTest, ClosingTheControlWhileTheCurrentIsFixedReleasesTheLoop)
+{
+    StartUp();
+    OnForm([](ui::Form& form) {
+        EXPECT_TRUE(ClickNode(form, u"Maintenance"));
+        EXPECT_TRUE(form.Get<ui::CommandButton>(u"cmdLoopTest").UserClick());
+        form.Get<ui::OptionButton>(u"Op12mA").SetChecked(true);
+        EXPECT_TRUE(form.Get<ui::CommandButton>(u"cmdWriteParameter").UserClick());
+    });
+    ASSERT_TRUE(Until([&](ui::Form&) { return m_device->LoopCurrent() == 12.0f; })) << "the loop test at 12 mA";
+    ASSERT_NE(m_device->Status() & CSimHartDevice::kStatusCurrentFixed, 0);
+
+    OnFrame([&] { EXPECT_EQ(m_hosted.at(0)->Close(), S_OK); });
+    m_forms.clear();
+    EXPECT_TRUE(m_container->Log().WaitForCalls("IFdtContainer::UnlockDataSet", 1));
+    const auto released = [&] { return (m_device->Status() & CSimHartDevice::kStatusCurrentFixed) == 0; };
+    for (auto end = std::chrono::steady_clock::now() + kHangGuard;
+         !released() && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(released()) << "no longer in fixed-current mode";
+    const std::vector<CDeviceCommandRecord> fixes = DeviceCommands(40);
+    ASSERT_FALSE(fixes.empty());
+    EXPECT_EQ(Narrow(fixes.back().request), "00000000");
 }
 
 } // namespace
