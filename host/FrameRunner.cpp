@@ -1,6 +1,8 @@
 // The command-line frame's steps against the business object.
 #include "host/FrameRunner.h"
 
+#include "host/HostedControl.h"
+
 #include "framework/documents/ViewDataRequest.h"
 
 #include "platform/com/Activation.h"
@@ -27,9 +29,8 @@ constexpr DWORD kInprocServer = 0x17;
 constexpr HRESULT kNoInstance = E_UNEXPECTED;
 constexpr std::string_view kUpdateUI = "IUpdateUI::UpdateUI";
 constexpr std::u16string_view kNotice = u"<DTMInfo";
-constexpr std::u16string_view kFunctionCall = u"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' "
-                                              u"xmlns:func='x-schema:DTMFunctionsSchema.xml'>"
-                                              u"<FDTFunctionCall func:functionId='2'/></FDT>";
+/// The user-interface function's call document, as a hosted control is opened with.
+constexpr std::u16string_view kFunctionCall = CHostedControl::kFunctionCall;
 
 std::u16string Wide(std::string_view text)
 {

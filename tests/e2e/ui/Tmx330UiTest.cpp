@@ -1,0 +1,237 @@
+// The TMX330's user interface end to end: its control hosted in the stand-in
+// frame, its business object online against a simulated TMX330, from the
+// start-up timer to a configuration write read back from the device.
+#include "models/TMX330/TMX330Identity.h"
+
+#include "tests/e2e/ui/HostedUiRig.h"
+
+#include "host/ChannelFaults.h"
+#include "host/SimTransmitter.h"
+
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/CommandButton.h"
+#include "platform/ui/OptionButton.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace {
+
+/// The device's identification as the start-up must show it.
+constexpr std::uint32_t kDeviceId = 0x0A1B2C;
+
+std::shared_ptr<CSimHartDevice> NamedTmx330()
+{
+    auto device =
+        std::make_shared<CSimTransmitter>(CSimTransmitter::Model::TMX330, CSimDeviceOptions{.deviceId = kDeviceId});
+    std::vector<BYTE> identification = PackedAscii("TT-101", 8);
+    const std::vector<BYTE> descriptor = PackedAscii("BOILER FEED", 16);
+    identification.insert(identification.end(), descriptor.begin(), descriptor.end());
+    identification.insert(identification.end(), {14, 3, 116}); // 14 March 2016
+    EXPECT_EQ(device->Execute(18, identification).code, CSimHartDevice::kSuccess);
+    EXPECT_EQ(device->Execute(17, PackedAscii("CHECK WEEKLY", 32)).code, CSimHartDevice::kSuccess);
+    EXPECT_EQ(device->Execute(19, std::vector<BYTE>{0x00, 0x12, 0x34}).code, CSimHartDevice::kSuccess);
+    return device;
+}
+
+const HostedModel kTmx330{{kTMX330Identity, TMX330_PATH}, PRJTMX330DTM_PATH, &NamedTmx330};
+
+class Tmx330UiTest : public HostedUiTest
+{
+protected:
+    Tmx330UiTest() : HostedUiTest(kTmx330) {}
+
+    /// Opens the control and runs its start-up until the Information page is filled.
+    void StartUp()
+    {
+        Open();
+        Advance(1200);
+        ASSERT_TRUE(Until([](ui::Form& form) { return Panel(form, 1) == u"Connected" && !Box(form, 9).empty(); }));
+    }
+    /// The start-up, then the Configuration page filled from the device.
+    void ConfigurationPage()
+    {
+        StartUp();
+        OnForm([](ui::Form& form) { EXPECT_TRUE(ClickNode(form, u"Configuration")); });
+        ASSERT_TRUE(Until([](ui::Form& form) { return Box(form, 31) == u"100.00"; }));
+    }
+    /// The user enters `upperRange` as the upper range value and presses Write.
+    void WriteUpperRange(std::u16string_view upperRange)
+    {
+        OnForm([&](ui::Form& form) {
+            form.Get<ui::TextBox>(u"txtParameter", 31).SetText(upperRange);
+            EXPECT_TRUE(form.Get<ui::CommandButton>(u"cmdWriteParameter").UserClick());
+        });
+    }
+    /// The texts of the message boxes shown so far.
+    std::vector<std::string> BoxTexts()
+    {
+        std::vector<std::string> texts;
+        OnFrame([&] {
+            for (const ui::ShownMessageBox& box : m_boxes->Shown())
+                texts.push_back(Narrow(box.text));
+        });
+        return texts;
+    }
+    /// Waits until a read the user asks for reached the device: whatever was sent
+    /// before it has been served by then.
+    void AfterARead()
+    {
+        const size_t before = DeviceCommands().size();
+        OnForm([](ui::Form& form) { EXPECT_TRUE(ClickNode(form, u"Configuration")); });
+        EXPECT_TRUE(Until([&](ui::Form&) { return DeviceCommands().size() > before; }));
+    }
+};
+
+TEST_F(Tmx330UiTest, TheStartUpReadsTheIdentificationOnlineAndFillsTheInformationPage)
+{
+    Open();
+    OnForm([](ui::Form& form) { EXPECT_NE(Panel(form, 1), u"Connected") << "before the start-up timer"; });
+    EXPECT_TRUE(DeviceCommands(13).empty()) << "no read before the start-up timer";
+    Advance(1200);
+    EXPECT_TRUE(Until([](ui::Form& form) { return Panel(form, 1) == u"Connected" && !Box(form, 9).empty(); }));
+    // Group 1 is read at the start-up timer and once more at the online notice that follows.
+    EXPECT_TRUE(Until([&](ui::Form&) { return DeviceCommands(13).size() == 2; }));
+    OnForm([](ui::Form& form) {
+        const std::pair<int, std::u16string> shown[] = {
+            {0, u"TT-101  "}, {2, u"BOILER FEED     "}, {3, u"CHECK WEEKLY                    "}, {51, u"14/3/2016"},
+            {6, u"4660"},     {9, u"662316"},
+        };
+        for (const auto& [index, text] : shown)
+        {
+            SCOPED_TRACE(index);
+            EXPECT_EQ(Narrow(Box(form, index)), Narrow(text));
+        }
+    });
+    EXPECT_TRUE(m_boxes->Shown().empty());
+}
+
+TEST_F(Tmx330UiTest, AWorkingRangeWriteReachesTheDeviceAndTheRereadShowsIt)
+{
+    StartUp();
+    OnForm([](ui::Form& form) { EXPECT_TRUE(ClickNode(form, u"Configuration")); });
+    ASSERT_TRUE(Until([](ui::Form& form) {
+        return form.Get<ui::ComboBox>(u"cmbPVUnits").ListIndex() >= 0 &&
+               form.Get<ui::ComboBox>(u"cmbPVUnitsFamily").ListIndex() >= 0 && Box(form, 31) == u"100.00";
+    }));
+    EXPECT_TRUE(DeviceCommands(35).empty());
+
+    OnForm([](ui::Form& form) {
+        form.Get<ui::TextBox>(u"txtParameter", 31).SetText(u"150");
+        EXPECT_TRUE(form.Get<ui::CommandButton>(u"cmdWriteParameter").UserClick());
+    });
+    ASSERT_TRUE(Until([&](ui::Form&) { return !DeviceCommands(35).empty(); }));
+    const std::vector<CDeviceCommandRecord> writes = DeviceCommands(35);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(Narrow(writes[0].request.substr(2, 8)), "43160000") << "150 as the upper range value";
+    EXPECT_EQ(writes[0].code, 0);
+    const CHartReply range = m_device->Execute(15, {});
+    ASSERT_GE(range.data.size(), 7u);
+    EXPECT_EQ((std::vector<BYTE>(range.data.begin() + 3, range.data.begin() + 7)),
+              (std::vector<BYTE>{0x43, 0x16, 0x00, 0x00}))
+        << "the device keeps it";
+
+    Advance(2000);
+    EXPECT_TRUE(Until([](ui::Form& form) { return Box(form, 31) == u"150.00"; })) << "the re-read after the write";
+    EXPECT_TRUE(m_boxes->Shown().empty()) << "response code 0 shows no box";
+}
+
+TEST_F(Tmx330UiTest, AUnitTheListsDoNotKnowLeavesTheComboEmptyAndTheWriteIsRefusedBeforeTheWire)
+{
+    ASSERT_EQ(m_device->Execute(44, std::vector<BYTE>{163}).code, CSimHartDevice::kSuccess); // kOhm
+    m_toleratedFailure = "the list has no such item";
+    ConfigurationPage();
+    OnForm([](ui::Form& form) {
+        EXPECT_EQ(form.Get<ui::ComboBox>(u"cmbPVUnits").ListIndex(), -1);
+        EXPECT_EQ(Box(form, 36), u"") << "the page stops filling at the unit";
+        form.Get<ui::TextBox>(u"txtParameter", 36).SetText(u"2"); // the user completes the damping
+    });
+    WriteUpperRange(u"150");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Please select a value!"});
+    AfterARead();
+    EXPECT_TRUE(DeviceCommands(35).empty()) << "nothing written";
+    EXPECT_TRUE(DeviceCommands(44).empty());
+}
+
+TEST_F(Tmx330UiTest, AResponseCodeTheDeviceReturnsShowsItsMessage)
+{
+    ConfigurationPage();
+    m_channel->Faults().Queue(CFaultTarget::Command(35), {.content = AnswerContent::ForcedCode, .value = 16});
+    WriteUpperRange(u"150");
+    EXPECT_TRUE(Until([&](ui::Form&) { return !BoxTexts().empty(); }));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Device returned response code 16!"});
+}
+
+TEST_F(Tmx330UiTest, AWriteTheChannelRefusesShowsTheFailureAndClearsTheActivityPanel)
+{
+    ConfigurationPage();
+    m_channel->Script().SetDefault("IFdtCommunication::TransactionRequest", {.flag = VARIANT_FALSE});
+    WriteUpperRange(u"150");
+    EXPECT_TRUE(Until([&](ui::Form&) { return !BoxTexts().empty(); }));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Write to the device failed!"});
+    EXPECT_TRUE(Until([](ui::Form& form) { return Panel(form, 4).empty(); }));
+    EXPECT_TRUE(DeviceCommands(35).empty());
+    m_channel->Script().Reset();
+}
+
+TEST_F(Tmx330UiTest, AFourMilliampTrimFixesTheCurrentTrimsItAndReleasesTheLoop)
+{
+    StartUp();
+    OnForm([](ui::Form& form) {
+        EXPECT_TRUE(ClickNode(form, u"TRIM"));
+        EXPECT_TRUE(form.Get<ui::CommandButton>(u"cmd4mA").UserClick());
+    });
+    ASSERT_TRUE(Until([&](ui::Form&) {
+        return (m_device->Status() & CSimHartDevice::kStatusCurrentFixed) != 0 && m_device->LoopCurrent() == 4.0f;
+    })) << "fixed at 4 mA";
+    const size_t polls = DeviceCommands(2).size();
+    Advance(3000);
+    EXPECT_TRUE(Until([&](ui::Form&) { return DeviceCommands(2).size() > polls; })) << "the page reads the current";
+
+    OnForm([&](ui::Form& form) {
+        m_boxes->Answer(ui::IDYES);
+        form.Get<ui::TextBox>(u"txtParameter", 67).SetText(u"4.02");
+        EXPECT_TRUE(form.Get<ui::CommandButton>(u"cmdWriteParameter").UserClick());
+    });
+    ASSERT_TRUE(Until([&](ui::Form&) { return (m_device->Status() & CSimHartDevice::kStatusCurrentFixed) == 0; }))
+        << "the loop released";
+    const std::vector<CDeviceCommandRecord> trims = DeviceCommands(45);
+    ASSERT_EQ(trims.size(), 1u);
+    EXPECT_EQ(Narrow(trims[0].request), "4080A3D7");
+    EXPECT_EQ(trims[0].code, 0);
+    const std::vector<CDeviceCommandRecord> fixes = DeviceCommands(40);
+    ASSERT_EQ(fixes.size(), 2u);
+    EXPECT_EQ(Narrow(fixes[0].request), "40800000");
+    EXPECT_EQ(Narrow(fixes[1].request), "00000000");
+    EXPECT_EQ(BoxTexts().size(), 1u) << "the trim's one question";
+}
+
+TEST_F(Tmx330UiTest, ClosingTheControlWhileTheCurrentIsFixedReleasesTheLoop)
+{
+    StartUp();
+    OnForm([](ui::Form& form) {
+        EXPECT_TRUE(ClickNode(form, u"Maintenance"));
+        EXPECT_TRUE(form.Get<ui::CommandButton>(u"cmdLoopTest").UserClick());
+        form.Get<ui::OptionButton>(u"Op12mA").SetChecked(true);
+        EXPECT_TRUE(form.Get<ui::CommandButton>(u"cmdWriteParameter").UserClick());
+    });
+    ASSERT_TRUE(Until([&](ui::Form&) { return m_device->LoopCurrent() == 12.0f; })) << "the loop test at 12 mA";
+    ASSERT_NE(m_device->Status() & CSimHartDevice::kStatusCurrentFixed, 0);
+
+    OnFrame([&] { EXPECT_EQ(m_hosted.at(0)->Close(), S_OK); });
+    m_forms.clear();
+    EXPECT_TRUE(m_container->Log().WaitForCalls("IFdtContainer::UnlockDataSet", 1));
+    const auto released = [&] { return (m_device->Status() & CSimHartDevice::kStatusCurrentFixed) == 0; };
+    for (auto end = std::chrono::steady_clock::now() + kHangGuard;
+         !released() && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(released()) << "no longer in fixed-current mode";
+    const std::vector<CDeviceCommandRecord> fixes = DeviceCommands(40);
+    ASSERT_FALSE(fixes.empty());
+    EXPECT_EQ(Narrow(fixes.back().request), "00000000");
+}
+
+} // namespace
