@@ -99,7 +99,17 @@ protected:
         OnFrame([&] { m_hosted.clear(); });
         if (m_dtm)
         {
-            EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return m_dtm->PrepareToReleaseCommunication(r); }), VARIANT_TRUE);
+            // A DTM still busy with a request the closed control left refuses the
+            // preparation; a frame asks again, as here, until a guard ends it.
+            bool prepared = false;
+            for (int attempt = 0; attempt < 200 && !prepared; ++attempt)
+            {
+                prepared =
+                    Flag([&](VARIANT_BOOL* r) { return m_dtm->PrepareToReleaseCommunication(r); }) == VARIANT_TRUE;
+                if (!prepared)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            EXPECT_TRUE(prepared) << "the DTM refused to prepare the release of communication";
             EXPECT_TRUE(m_container->Log().WaitForCalls("IDtmEvents::OnPreparedToReleaseCommunication", 1));
             EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return m_dtm->ReleaseCommunication(r); }), VARIANT_TRUE);
             m_communication = nullptr;

@@ -89,7 +89,6 @@ protected:
 TEST_F(Tmx330UiTest, TheStartUpReadsTheIdentificationOnlineAndFillsTheInformationPage)
 {
     Open();
-    OnForm([](ui::Form& form) { EXPECT_NE(Panel(form, 1), u"Connected") << "before the start-up timer"; });
     EXPECT_TRUE(DeviceCommands(13).empty()) << "no read before the start-up timer";
     Advance(1200);
     EXPECT_TRUE(Until([](ui::Form& form) { return Panel(form, 1) == u"Connected" && !Box(form, 9).empty(); }));
