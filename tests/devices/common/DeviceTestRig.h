@@ -69,6 +69,26 @@ inline void PrintTo(const SentCommand& sent, std::ostream* out)
     *out << sent.command << ":" << sent.request;
 }
 
+/// The data exchanges `log` holds, in order (-1 for a request without a command).
+inline std::vector<SentCommand> SentCommandsIn(const CChannelLog& log)
+{
+    std::vector<SentCommand> sent;
+    for (const CChannelRequestRecord& record : log.Requests())
+        if (record.method == "IFdtCommunication::TransactionRequest")
+            sent.push_back({record.command ? int{*record.command} : -1, Narrow(record.byteArray.value_or(u""))});
+    return sent;
+}
+
+/// The connect requests `log` holds, in order.
+inline std::vector<CChannelRequestRecord> ConnectsIn(const CChannelLog& log)
+{
+    std::vector<CChannelRequestRecord> connects;
+    for (const CChannelRequestRecord& record : log.Requests())
+        if (record.method == "IFdtCommunication::ConnectRequest")
+            connects.push_back(record);
+    return connects;
+}
+
 /// What an operation left: the reason and the answer text.
 struct Answer
 {
@@ -222,23 +242,9 @@ public:
     }
 
     /// The data exchanges the channel received since the last ClearLog, in order.
-    std::vector<SentCommand> SentCommands() const
-    {
-        std::vector<SentCommand> sent;
-        for (const CChannelRequestRecord& record : m_channel->ChannelLog().Requests())
-            if (record.method == "IFdtCommunication::TransactionRequest")
-                sent.push_back({record.command ? int{*record.command} : -1, Narrow(record.byteArray.value_or(u""))});
-        return sent;
-    }
+    std::vector<SentCommand> SentCommands() const { return SentCommandsIn(m_channel->ChannelLog()); }
     /// The connect requests the channel received since the last ClearLog.
-    std::vector<CChannelRequestRecord> Connects() const
-    {
-        std::vector<CChannelRequestRecord> connects;
-        for (const CChannelRequestRecord& record : m_channel->ChannelLog().Requests())
-            if (record.method == "IFdtCommunication::ConnectRequest")
-                connects.push_back(record);
-        return connects;
-    }
+    std::vector<CChannelRequestRecord> Connects() const { return ConnectsIn(m_channel->ChannelLog()); }
     void ClearLog() { m_channel->ChannelLog().Clear(); }
 
     /// Runs `call` on a thread of its own until the channel has received `requests`
