@@ -4,12 +4,14 @@
 void CChannelLog::Add(CChannelRequestRecord record)
 {
     std::lock_guard lock(m_lock);
+    record.sequence = m_sequence++;
     m_requests.push_back(std::move(record));
 }
 
 size_t CChannelLog::Add(CChannelEventRecord record)
 {
     std::lock_guard lock(m_lock);
+    record.sequence = m_sequence++;
     m_events.push_back(std::move(record));
     return m_events.size() - 1;
 }

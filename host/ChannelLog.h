@@ -38,6 +38,8 @@ struct CChannelRequestRecord
     std::optional<std::u16string> byteArray{};
     VARIANT_BOOL accepted = VARIANT_FALSE;
     HRESULT hr = S_OK;
+    /// Its place among every request and event recorded (stamped by Add).
+    size_t sequence = 0;
 };
 
 struct CChannelEventRecord
@@ -49,6 +51,8 @@ struct CChannelEventRecord
     std::u16string text{};
     /// The callback's HRESULT; none while the call runs (the record is made before it).
     std::optional<HRESULT> hr{};
+    /// Its place among every request and event recorded (stamped by Add).
+    size_t sequence = 0;
 };
 
 struct CDeviceCommandRecord
@@ -91,6 +95,7 @@ private:
     std::vector<CChannelRequestRecord> m_requests;      // guarded by m_lock
     std::vector<CChannelEventRecord> m_events;          // guarded by m_lock
     std::vector<CDeviceCommandRecord> m_deviceCommands; // guarded by m_lock
+    size_t m_sequence = 0;                              // guarded by m_lock
     size_t m_timedExchanges = 0;                        // guarded by m_lock
     std::chrono::nanoseconds m_exchangeTime{0};         // guarded by m_lock
 };
