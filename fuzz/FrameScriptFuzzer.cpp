@@ -1,7 +1,7 @@
 // Fuzz target: the command-line frame's readers of a script text and of a
-// --fault SPEC (CFrameScript::ReadFault, CFrameScript::Read), nothing run.
+// --fault SWITCH (CFrameScript::ReadFault, CFrameScript::Read), nothing run.
 //
-// The input is the SPEC, a separator line "--", then the script text.
+// The input is the fault switch, a separator line "--", then the script text.
 // Promises checked: each reader accepts its input or refuses it with
 // CFrameUsageError, nothing else; an accepted script writes out to a text
 // that reads back to the same steps.

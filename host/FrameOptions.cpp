@@ -96,7 +96,7 @@ const std::string_view CFrameOptions::kUsage =
     "  --save FILE          copy the saved data set into FILE\n"
     "  --load FILE          the first instance loads its data set from FILE\n"
     "  --schemas DIR        the schema directory the frame names\n"
-    "  --fault SPEC         a switch of the channel, the device or the frame:\n"
+    "  --fault SWITCH       a switch of the channel, the device or the frame:\n"
     "                       device:absent | device:malfunction | channel:connect:refused |\n"
     "                       channel:connect:error | channel:disconnect:refused |\n"
     "                       channel:transaction:refused | channel:command=N:code=V |\n"

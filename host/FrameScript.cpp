@@ -129,7 +129,7 @@ std::vector<std::string_view> SplitAt(std::string_view text, char separator)
 
 struct FixedFault
 {
-    std::string_view spec;
+    std::string_view word;
     CFrameFault::Kind kind;
 };
 
@@ -201,16 +201,16 @@ CFrameScript CFrameScript::Read(std::string_view text)
     return CFrameScript(std::move(steps));
 }
 
-CFrameFault CFrameScript::ReadFault(std::string_view spec)
+CFrameFault CFrameScript::ReadFault(std::string_view word)
 {
     for (const FixedFault& fixed : kFixedFaults)
     {
-        if (fixed.spec == spec)
+        if (fixed.word == word)
             return CFrameFault{.kind = fixed.kind};
     }
-    const std::vector<std::string_view> parts = SplitAt(spec, ':');
+    const std::vector<std::string_view> parts = SplitAt(word, ':');
     std::string refusal = "--fault '";
-    refusal.append(spec).append("' is none of: ").append(kFaultUsage);
+    refusal.append(word).append("' is none of: ").append(kFaultUsage);
     if (parts.size() < 3 || parts[0] != "channel")
         throw CFrameUsageError(refusal);
     const std::optional<std::uint32_t> command = KeyedNumber(parts[1], "command", 255);

@@ -1,5 +1,5 @@
 // CFrameScript: a run of the command-line frame as data, one step per line,
-// and the reader of such texts and of the fault switches (--fault SPEC).
+// and the reader of such texts and of the fault switches (--fault SWITCH).
 //
 // A script line is a step word and its arguments, separated by blanks; "#"
 // starts a comment, blank lines are skipped. The steps act on the run's one
@@ -126,8 +126,8 @@ public:
 
     /// The script of `text`; CFrameUsageError names the first line that is not a step.
     static CFrameScript Read(std::string_view text);
-    /// The switch of `spec`; CFrameUsageError when it is none.
-    static CFrameFault ReadFault(std::string_view spec);
+    /// The switch of `word`; CFrameUsageError when it is none.
+    static CFrameFault ReadFault(std::string_view word);
     /// The step word of `step` ("release-communication").
     static std::string_view Word(FrameStep step);
 

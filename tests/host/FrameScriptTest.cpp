@@ -105,7 +105,7 @@ TEST(FrameScript, ReadsEachFaultSwitchAndRefusesOthers)
     using Kind = CFrameFault::Kind;
     struct Row
     {
-        const char* spec;
+        const char* word;
         Kind kind;
         int command;
         std::uint32_t value;
@@ -126,18 +126,18 @@ TEST(FrameScript, ReadsEachFaultSwitchAndRefusesOthers)
     };
     for (const Row& row : rows)
     {
-        SCOPED_TRACE(row.spec);
-        const CFrameFault fault = CFrameScript::ReadFault(row.spec);
+        SCOPED_TRACE(row.word);
+        const CFrameFault fault = CFrameScript::ReadFault(row.word);
         EXPECT_EQ(fault.kind, row.kind);
         EXPECT_EQ(fault.command, row.command);
         EXPECT_EQ(fault.value, row.value);
     }
-    for (const char* spec : {"", "device", "device:gone", "channel:command=256:silent", "channel:command=1:code=256",
+    for (const char* word : {"", "device", "device:gone", "channel:command=256:silent", "channel:command=1:code=256",
                              "channel:command=:silent", "channel:command=1", "channel:command=1:silent:x",
                              "channel:command=1:delay=-5", "frame:lock", "Device:absent"})
     {
-        SCOPED_TRACE(spec);
-        EXPECT_NE(UsageError([&] { (void)CFrameScript::ReadFault(spec); }).find("is none of"), std::string::npos);
+        SCOPED_TRACE(word);
+        EXPECT_NE(UsageError([&] { (void)CFrameScript::ReadFault(word); }).find("is none of"), std::string::npos);
     }
 }
 
