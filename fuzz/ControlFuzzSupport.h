@@ -14,11 +14,17 @@
 #include "host/StandInBusinessObject.h"
 
 #include "platform/com/Bstr.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Locale.h"
+#include "platform/ui/OptionButton.h"
 #include "platform/ui/ScriptedMessageBoxes.h"
+#include "platform/ui/TextBox.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +49,55 @@ inline bool IsUpperHex(std::u16string_view text)
         if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')))
             return false;
     return true;
+}
+
+/// A page with a write, its request id and the hex width of each attribute it sends.
+struct PageWidths
+{
+    std::u16string_view pageName;
+    int request;
+    std::vector<std::size_t> widths;
+};
+
+/// The fields a Write button reads, from the input: the text boxes "txtParameter"(k)
+/// take `texts` in order, each combo the item its byte names (none past the list),
+/// and at most the option `optionByte` names is checked.
+inline void FillWriteFields(ui::Form& form, std::span<const int> boxes, const std::vector<std::u16string>& texts,
+                            std::span<const std::u16string_view> combos, const std::uint8_t* comboBytes,
+                            std::span<const std::u16string_view> options, std::uint8_t optionByte)
+{
+    for (std::size_t box = 0; box < boxes.size(); ++box)
+        form.Get<ui::TextBox>(u"txtParameter", boxes[box]).SetText(texts[box]);
+    for (std::size_t combo = 0; combo < combos.size(); ++combo)
+    {
+        ui::ComboBox& list = form.Get<ui::ComboBox>(combos[combo]);
+        const int item = comboBytes[combo];
+        list.SetListIndex(item < list.ItemCount() ? item : -1);
+    }
+    for (std::u16string_view option : options)
+        form.Get<ui::OptionButton>(option).SetChecked(false);
+    if (optionByte < options.size())
+        form.Get<ui::OptionButton>(options[optionByte]).SetChecked(true);
+}
+
+/// The page the byte names, else the page named `otherName`, which may name none:
+/// `pageName` takes the name either way.
+inline const PageWidths* ChoosePage(const std::vector<PageWidths>& pages, std::uint8_t byte,
+                                    const std::u16string& otherName, std::u16string& pageName)
+{
+    const PageWidths* page = byte < pages.size() ? &pages[byte] : nullptr;
+    pageName = page ? std::u16string(page->pageName) : otherName;
+    for (const PageWidths& known : pages)
+        if (known.pageName == pageName)
+            page = &known;
+    return page;
+}
+
+/// The decimal separator the byte chooses: ".", ",", none, or `other`.
+inline void SetFuzzedSeparator(ui::Form& form, std::uint8_t byte, const std::u16string& other)
+{
+    const std::u16string separators[] = {u".", u",", u"", other};
+    form.SetLocale(std::make_shared<ui::FixedLocale>(separators[byte % 4]));
 }
 
 /// A write's attributes: upper-case hex of `widths[k]` digits, "None" after them.

@@ -39,14 +39,6 @@
 
 namespace {
 
-/// A page with a write, its request id and the hex width of each attribute it sends.
-struct PageWidths
-{
-    std::u16string_view pageName;
-    int request;
-    std::vector<std::size_t> widths;
-};
-
 const std::vector<PageWidths> kPages = {
     {u"Information", 1, {12, 24, 6, 48, 64, 6}},
     {u"HART", 2, {2, 2, 4, 2, 2}},
@@ -96,26 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     texts.resize(std::size(kBoxes) + 2);
     const std::size_t pagePart = std::size(kBoxes);
 
-    for (std::size_t box = 0; box < std::size(kBoxes); ++box)
-        form.Get<ui::TextBox>(u"txtParameter", kBoxes[box]).SetText(texts[box]);
-    for (std::size_t combo = 0; combo < std::size(kCombos); ++combo)
-    {
-        ui::ComboBox& list = form.Get<ui::ComboBox>(kCombos[combo]);
-        const int item = data[3 + combo];
-        list.SetListIndex(item < list.ItemCount() ? item : -1);
-    }
-    for (std::u16string_view option : kOptions)
-        form.Get<ui::OptionButton>(option).SetChecked(false);
-    if (data[2] < std::size(kOptions))
-        form.Get<ui::OptionButton>(kOptions[data[2]]).SetChecked(true);
-
-    const PageWidths* page = data[0] < kPages.size() ? &kPages[data[0]] : nullptr;
-    const std::u16string pageName = page ? std::u16string(page->pageName) : texts[pagePart];
-    for (const PageWidths& known : kPages)
-        if (known.pageName == pageName)
-            page = &known;
-    const std::u16string separators[] = {u".", u",", u"", texts[pagePart + 1]};
-    form.SetLocale(std::make_shared<ui::FixedLocale>(separators[data[1] % 4]));
+    FillWriteFields(form, kBoxes, texts, kCombos, data + 3, kOptions, data[2]);
+    std::u16string pageName;
+    const PageWidths* page = ChoosePage(kPages, data[0], texts[pagePart], pageName);
+    SetFuzzedSeparator(form, data[1], texts[pagePart + 1]);
 
     ConverterWrites::PageWrite write;
     try

@@ -44,14 +44,6 @@
 
 namespace {
 
-/// A page with a write, its request id and the hex width of each attribute it sends.
-struct PageWidths
-{
-    std::u16string_view pageName;
-    int request;
-    std::vector<std::size_t> widths;
-};
-
 const std::vector<PageWidths> kPages = {
     {u"Information", 1, {12, 24, 6, 48, 64, 6}},
     {u"Conf HART", 23, {2, 2, 2, 2}},
@@ -125,27 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto text = [&](std::size_t part) -> const std::u16string& { return texts[part]; };
     const std::size_t captionPart = std::size(kBoxes);
 
-    for (std::size_t box = 0; box < std::size(kBoxes); ++box)
-        form.Get<ui::TextBox>(u"txtParameter", kBoxes[box]).SetText(text(box));
     form.Get<ui::Label>(u"lbArray", 117).SetCaption(text(captionPart));
-    for (std::size_t combo = 0; combo < std::size(kCombos); ++combo)
-    {
-        ui::ComboBox& list = form.Get<ui::ComboBox>(kCombos[combo]);
-        const int item = data[4 + combo];
-        list.SetListIndex(item < list.ItemCount() ? item : -1);
-    }
-    for (std::u16string_view option : kOptions)
-        form.Get<ui::OptionButton>(option).SetChecked(false);
-    if (data[3] < std::size(kOptions))
-        form.Get<ui::OptionButton>(kOptions[data[3]]).SetChecked(true);
-
-    const PageWidths* page = data[0] < kPages.size() ? &kPages[data[0]] : nullptr;
-    const std::u16string pageName = page ? std::u16string(page->pageName) : text(captionPart + 1);
-    for (const PageWidths& known : kPages)
-        if (known.pageName == pageName)
-            page = &known;
-    const std::u16string separators[] = {u".", u",", u"", text(captionPart + 2)};
-    form.SetLocale(std::make_shared<ui::FixedLocale>(separators[data[1] % 4]));
+    FillWriteFields(form, kBoxes, texts, kCombos, data + 4, kOptions, data[3]);
+    std::u16string pageName;
+    const PageWidths* page = ChoosePage(kPages, data[0], text(captionPart + 1), pageName);
+    SetFuzzedSeparator(form, data[1], text(captionPart + 2));
     const std::u16string families[] = {u"Ohm", u"mV", u"", text(captionPart + 3)};
 
     TransmitterWrites::PageWrite write;
