@@ -14,6 +14,7 @@
 
 #include "framework/documents/ViewDataRequest.h"
 
+#include "host/FrameRelease.h"
 #include "host/ParentHartChannel.h"
 #include "host/StandInControl.h"
 
@@ -140,7 +141,7 @@ protected:
             m_control.Reset();
         });
         const size_t released = FrameCalls("IDtmEvents::OnPreparedToReleaseCommunication");
-        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return m_dtm->PrepareToReleaseCommunication(r); }), VARIANT_TRUE);
+        EXPECT_EQ(PrepareReleaseOfCommunication(m_frame, m_dtm), VARIANT_TRUE);
         EXPECT_TRUE(m_container->Log().WaitForCalls("IDtmEvents::OnPreparedToReleaseCommunication", released + 1));
         EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return m_dtm->ReleaseCommunication(r); }), VARIANT_TRUE);
         m_communication = nullptr;

@@ -10,6 +10,7 @@
 #include "tests/devices/transmitter/TransmitterCatalogue.h"
 #include "tests/models/DeviceLibrariesRig.h"
 
+#include "host/FrameRelease.h"
 #include "host/ParentHartChannel.h"
 #include "host/SimTransmitter.h"
 #include "host/StandInControl.h"
@@ -404,7 +405,7 @@ TEST_F(TransmitterLibrariesTest, SetCommunicationConnectsTheDeviceAndTheReleaseE
     EXPECT_EQ(finished.Text(0), u"d1");
     EXPECT_EQ(finished.Arguments().at(1).NumberValue(), VARIANT_TRUE);
 
-    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->PrepareToReleaseCommunication(r); }), VARIANT_TRUE);
+    EXPECT_EQ(PrepareReleaseOfCommunication(m_frame, dtm), VARIANT_TRUE);
     ASSERT_TRUE(m_container->Log().WaitForCalls("IDtmEvents::OnPreparedToReleaseCommunication", 1));
     size_t disconnects = 0;
     for (const CChannelRequestRecord& request : channel->ChannelLog().Requests())
@@ -455,7 +456,7 @@ TEST_F(TransmitterLibrariesTest, ADownloadAfterARefusedConnectFailsWithItsMessag
     EXPECT_NE(dialog.find("Download failed. Please ensure that the DTM is online"), std::string::npos) << dialog;
     EXPECT_EQ(FrameCalls("IDtmEvents::OnOnlineStateChanged"), 0u);
 
-    EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->PrepareToReleaseCommunication(r); }), VARIANT_TRUE);
+    EXPECT_EQ(PrepareReleaseOfCommunication(m_frame, dtm), VARIANT_TRUE);
     ASSERT_TRUE(m_container->Log().WaitForCalls("IDtmEvents::OnPreparedToReleaseCommunication", 1));
     for (const CChannelRequestRecord& request : channel->ChannelLog().Requests())
         EXPECT_EQ(request.method.find("DisconnectRequest"), std::string::npos) << "offline: no disconnect";
@@ -537,7 +538,7 @@ TEST_F(TransmitterLibrariesTest, EveryReadGroupAndAWriteAreAnsweredThroughABound
         EXPECT_EQ(ValuesOf(written), ResponseCode("0"));
 
         const size_t prepared = FrameCalls("IDtmEvents::OnPreparedToReleaseCommunication");
-        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->PrepareToReleaseCommunication(r); }), VARIANT_TRUE);
+        EXPECT_EQ(PrepareReleaseOfCommunication(m_frame, dtm), VARIANT_TRUE);
         ASSERT_TRUE(m_container->Log().WaitForCalls("IDtmEvents::OnPreparedToReleaseCommunication", prepared + 1));
         EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->ReleaseCommunication(r); }), VARIANT_TRUE);
         EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return control->PrepareToRelease(r); }), VARIANT_TRUE);

@@ -6,6 +6,7 @@
 
 #include "tests/models/DeviceLibrariesRig.h"
 
+#include "host/FrameRelease.h"
 #include "host/ParentHartChannel.h"
 #include "host/SimTransmitter.h"
 #include "host/StandInControl.h"
@@ -71,7 +72,7 @@ protected:
     void Disconnect(Station& station)
     {
         const size_t prepared = FrameCalls("IDtmEvents::OnPreparedToReleaseCommunication");
-        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return station.dtm->PrepareToReleaseCommunication(r); }), VARIANT_TRUE);
+        EXPECT_EQ(PrepareReleaseOfCommunication(m_frame, station.dtm), VARIANT_TRUE);
         EXPECT_TRUE(m_container->Log().WaitForCalls("IDtmEvents::OnPreparedToReleaseCommunication", prepared + 1));
         EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return station.dtm->ReleaseCommunication(r); }), VARIANT_TRUE);
         EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return station.control->PrepareToRelease(r); }), VARIANT_TRUE);

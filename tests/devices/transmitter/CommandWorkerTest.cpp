@@ -19,6 +19,7 @@
 #include "framework/foundation/PathUtilities.h"
 #include "framework/foundation/XMLLoader.h"
 
+#include "host/FrameRelease.h"
 #include "host/FrameThread.h"
 #include "host/KitEvent.h"
 #include "host/ParentHartChannel.h"
@@ -264,7 +265,7 @@ protected:
     void ReleaseCommunication(Dtm* dtm)
     {
         const size_t before = FrameCalls("IDtmEvents::OnPreparedToReleaseCommunication");
-        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->PrepareToReleaseCommunication(r); }), VARIANT_TRUE);
+        EXPECT_EQ(PrepareReleaseOfCommunication(m_frame, dtm), VARIANT_TRUE);
         ASSERT_TRUE(m_container->Log().WaitForCalls("IDtmEvents::OnPreparedToReleaseCommunication", before + 1));
         EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->ReleaseCommunication(r); }), VARIANT_TRUE);
     }
@@ -600,7 +601,7 @@ TEST_F(CommandWorkerTest, TheReleaseDisconnectsOnceSignalsOnceAndRefusesLaterReq
         }
         EXPECT_EQ(Settle(dtm), c.connected);
 
-        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return dtm->PrepareToReleaseCommunication(r); }), VARIANT_TRUE);
+        EXPECT_EQ(PrepareReleaseOfCommunication(m_frame, dtm), VARIANT_TRUE);
         EXPECT_EQ(dtm->Core().GetStatusText().view(), u"Disconnected");
         EXPECT_EQ(Upload(dtm, u"late"), VARIANT_FALSE) << "the stopped worker would never run it";
         ASSERT_TRUE(m_container->Log().WaitForCalls("IDtmEvents::OnPreparedToReleaseCommunication", 1));

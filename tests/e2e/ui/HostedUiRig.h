@@ -14,6 +14,7 @@
 
 #include "tests/models/DeviceLibrariesRig.h"
 
+#include "host/FrameRelease.h"
 #include "host/HostedControl.h"
 #include "host/ParentHartChannel.h"
 #include "host/SimHartDevice.h"
@@ -100,16 +101,9 @@ protected:
         if (m_dtm)
         {
             // A DTM still busy with a request the closed control left refuses the
-            // preparation; a frame asks again, as here, until a guard ends it.
-            bool prepared = false;
-            for (int attempt = 0; attempt < 200 && !prepared; ++attempt)
-            {
-                prepared =
-                    Flag([&](VARIANT_BOOL* r) { return m_dtm->PrepareToReleaseCommunication(r); }) == VARIANT_TRUE;
-                if (!prepared)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            EXPECT_TRUE(prepared) << "the DTM refused to prepare the release of communication";
+            // preparation at first: the frame asks again.
+            EXPECT_EQ(PrepareReleaseOfCommunication(m_frame, m_dtm), VARIANT_TRUE)
+                << "the DTM refused to prepare the release of communication";
             EXPECT_TRUE(m_container->Log().WaitForCalls("IDtmEvents::OnPreparedToReleaseCommunication", 1));
             EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return m_dtm->ReleaseCommunication(r); }), VARIANT_TRUE);
             m_communication = nullptr;
