@@ -10,7 +10,8 @@
 // same for every kind, except that IDtmOnlineParameter is answered only for a
 // kind that has the online parameters (E_NOINTERFACE otherwise). The final
 // construction initialises the DTM base with the library's module and the
-// object's own IDtm; an instance that cannot be initialised is not made.
+// object's own IDtm; an instance that cannot be initialised is not made. The
+// final release ends an instance the frame let go of without its release.
 //
 //   DTM_DECLARE_INTERFACE_ID(IDTMCore, "...");                            // the model's id
 //   using CTMX330DTMCore = CDTMCore<kTMX330Identity, kTransmitterKind>;   // OBJECT_ENTRY(CTMX330DTMCore)
@@ -101,6 +102,10 @@ public:
         self->Release();
         return initialized ? S_OK : E_FAIL;
     }
+
+    /// The last reference went (the object's thread): an instance the frame let go
+    /// of without its release ends its work, its connection and its framework first.
+    void FinalRelease() { m_core.EndWithoutRelease(); }
 
     /// The map's gate of IDtmOnlineParameter: the interface when the kind has it.
     static HRESULT QueryOnlineParameter(void* self, REFIID /*riid*/, void** object, DWORD_PTR /*data*/)

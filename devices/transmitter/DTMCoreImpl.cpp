@@ -60,12 +60,29 @@ CDTMCoreImpl::CDTMCoreImpl(const ModelIdentity& identity, const DeviceKind& kind
 
 CDTMCoreImpl::~CDTMCoreImpl()
 {
+    StopThreads();
+}
+
+void CDTMCoreImpl::StopThreads()
+{
     // A running request may wait for marshalled calls to the parent channel, which
     // run on this (the frame's) thread: pump while waiting for it.
     m_requests.Stop(true);
     // No thread of this instance outlives it; their calls to the frame need its thread.
     JoinShutdownThread();
     m_worker.Stop(true);
+}
+
+void CDTMCoreImpl::OnEndWithoutRelease()
+{
+    StopThreads();
+    // Without the release of communication the parent still holds the connection
+    // and the events callback, whose thread would wait for it at the provider's end.
+    static_cast<void>(StandardCatchSet::Log(DTM_HANDLER_LOCATION(u"CDTMCoreImpl::OnEndWithoutRelease"), GetTag(), [&] {
+        if (m_connection.IsConnected())
+            m_connection.Disconnect();
+    }));
+    m_provider.Terminate();
 }
 
 bool CDTMCoreImpl::OnSetCommunication()

@@ -15,7 +15,8 @@
 // slave-address object and the status text are written and copied under a small
 // per-instance guard (never the DeviceLock, which is held across HART waits),
 // the cached address is atomic. The destructor stops the request runner,
-// pumping, before anything a request uses goes.
+// pumping, before anything a request uses goes; an instance the frame let go
+// of without releasing its communication ends its connection first.
 #pragma once
 
 #include "devices/common/CachedSlaveAddress.h"
@@ -77,6 +78,11 @@ public:
     /// Waits, pumping, for a shutdown thread still running and stops the worker: the
     /// framework's end follows, and no thread of this instance may call into it then.
     bool OnPrepareToRelease() override;
+    /// The frame let go without releasing: the threads stopped as the destructor
+    /// does (pumping, a running request ends on its own), then the connection ended
+    /// as the release of communication ends it (a disconnect when connected, the
+    /// provider terminated), so that the parent lets go of the events callback.
+    void OnEndWithoutRelease() override;
     /// Function 1 (the test function): one user dialog, true, `handled` false.
     /// Any other id: false, `handled` as it was.
     bool OnInvokeFunction(LONG functionId, const _bstr_t& invokeId, _bstr_t& result, bool& handled) override;
@@ -111,6 +117,8 @@ public:
     _bstr_t GetStatusText() const;
     /// A copy of the slave-address object.
     CSlaveAddressInfo GetSlaveAddressInfo() const;
+    /// The runner of the user-interface requests (its figures: waiting requests, thread).
+    const CRequestRunner& Requests() const noexcept { return m_requests; }
 
     /// The worker's handler (worker thread); public for the queue and the tests.
     void ProcessCommandRequest(CommandRequest* request);
@@ -139,6 +147,9 @@ private:
     /// Keeps the id in `kept` and queues a request of `kind` with its own copy.
     HRESULT QueueOnlineRequest(CommandRequestKind kind, BSTR invokeId, _bstr_t& kept, VARIANT_BOOL* result);
     unsigned ShutdownThread();
+    /// The request runner (pumping while a request runs), a shutdown thread and the
+    /// worker, stopped and waited for (the frame's thread).
+    void StopThreads();
     /// Waits, pumping, for a shutdown thread still running (the frame's thread).
     void JoinShutdownThread();
 

@@ -5,6 +5,8 @@
 #include "framework/foundation/Conversions.h"
 #include "framework/foundation/ErrorCode.h"
 
+#include "platform/win32/CurrentThread.h"
+
 #include <utility>
 
 namespace {
@@ -74,6 +76,7 @@ void CRequestRunner::Run(UIRequest* request)
         --m_waiting;
         m_running = true;
     }
+    m_threadId = GetCurrentThreadId();
     try
     {
         m_handler(*request);

@@ -20,6 +20,7 @@
 
 #include "framework/foundation/WorkerQueue.h"
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -54,6 +55,8 @@ public:
 
     /// The requests taken that have not started yet.
     std::size_t Waiting() const;
+    /// The id of the thread that ran the latest request; 0 before the first.
+    DWORD ThreadId() const noexcept { return m_threadId.load(); }
 
 private:
     void Run(UIRequest* request);
@@ -64,4 +67,5 @@ private:
     std::size_t m_waiting = 0; // guarded by m_lock
     bool m_stopped = false;    // guarded by m_lock
     bool m_running = false;    // guarded by m_lock: the handler runs
+    std::atomic<DWORD> m_threadId{0};
 };

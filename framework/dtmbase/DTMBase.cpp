@@ -59,7 +59,7 @@ bool CDTMBase::Initialize(HMODULE module, IDtm* ownDtm)
         std::exchange(m_decoupler, nullptr)->Discard();
         return false;
     }
-    m_ownDtm = ownDtm;
+    m_self = ownDtm;
     return true;
 }
 
@@ -106,7 +106,27 @@ void CDTMBase::LoadXMLSchemas()
 
 bool CDTMBase::PostRelease()
 {
-    return m_decoupler && m_decoupler->PostClose();
+    if (!m_decoupler)
+        return false;
+    // Held before the message can run; a second post keeps the one hold.
+    const bool held = !m_ownDtm && m_self;
+    if (held)
+        m_ownDtm = m_self;
+    if (m_decoupler->PostClose())
+        return true;
+    if (held)
+        m_ownDtm = nullptr; // the caller's reference keeps the object
+    return false;
+}
+
+void CDTMBase::EndWithoutRelease()
+{
+    if (!Live())
+        return;
+    Trace(DTM_HANDLER_LOCATION(u"CDTMBase::EndWithoutRelease"));
+    static_cast<void>(RunLogged([&] { OnEndWithoutRelease(); }));
+    static_cast<void>(RunLogged([&] { Framework(u"CDTMBase::EndWithoutRelease").SetCommunication(nullptr); }));
+    Terminate();
 }
 
 HWND CDTMBase::GetDecouplerWindow() const
@@ -556,6 +576,8 @@ bool CDTMBase::OnPrepareToDelete()
 {
     return true;
 }
+
+void CDTMBase::OnEndWithoutRelease() {}
 
 bool CDTMBase::OnInvokeFunction(LONG /*functionId*/, const _bstr_t& /*invokeId*/, _bstr_t& /*result*/, bool& handled)
 {

@@ -8,14 +8,21 @@
 // of every hook but ConfigureLogger, runs the instance's life cycle (set up in
 // the business object's final construction, ended by the asynchronous release
 // through its decoupler window) and offers the entry pattern the FDT entry
-// points of the business object are built on.
+// points of the business object are built on. The instance holds itself from
+// an accepted PrepareToRelease until the asynchronous release, so that the
+// frame may let go as soon as the call returns. An instance the frame lets go
+// of without that release (a frame that crashed, or one that went on after a
+// refused PrepareToRelease) ends with the frame's last reference: the business
+// object's FinalRelease calls EndWithoutRelease, which ends the device part's
+// work, the communication and the framework first.
 //
 //   HRESULT CMyDtm::FinalConstruct()
 //   {
 //       IDtmPtr self;
 //       _InternalQueryInterface(IID_IDtm, reinterpret_cast<void**>(&self));
-//       return Initialize(GetModuleInstance(), self) ? S_OK : E_FAIL;   // holds itself from now on
+//       return Initialize(GetModuleInstance(), self) ? S_OK : E_FAIL;
 //   }
+//   void CMyDtm::FinalRelease() { EndWithoutRelease(); }
 //   HRESULT CMyDtm::Config(BSTR user, VARIANT_BOOL* result)
 //   {
 //       return RunEntry(DTM_HANDLER_LOCATION(u"CDTMBase::_Config"), result, IncomingCondition::IDtm_Config,
@@ -96,11 +103,17 @@ public:
     /// Sets the instance up in the business object's final construction: the
     /// decoupler window on the calling thread, the logger, the framework
     /// implementation and the language. True once the framework implementation is
-    /// initialised (a failed language step is only logged); the instance then holds
-    /// `ownDtm`. False leaves nothing behind: no window, no framework, no reference.
+    /// initialised (a failed language step is only logged); the instance then knows
+    /// `ownDtm` (uncounted: it is held only while its release is pending). False
+    /// leaves nothing behind: no window, no framework, no reference.
     virtual bool Initialize(HMODULE module, IDtm* ownDtm);
     /// Terminates and deletes the framework implementation; a second call only traces.
     virtual void Terminate();
+    /// The business object's FinalRelease (its thread): for an instance whose
+    /// framework is still there, the frame let go without the release: the device
+    /// part's OnEndWithoutRelease, the parent channel dropped and Terminate, failures
+    /// logged; the frame is not told. Nothing after the asynchronous release.
+    void EndWithoutRelease();
     /// 0 FDT 1.2, 1 FDT 1.2.1.
     virtual void SetFdtVersion(LONG version);
     /// Adds the schemas of the frame's schema directory (when it named one).
@@ -160,6 +173,11 @@ public:
     bool OnReleaseCommunication() override;
     bool OnPrepareToRelease() override;
     bool OnPrepareToDelete() override;
+    /// The end of an instance the frame let go of without its release (see
+    /// EndWithoutRelease), before the framework goes: stop the device part's
+    /// threads and end its connection as the release of communication would. Nothing
+    /// by default.
+    virtual void OnEndWithoutRelease();
     bool OnInvokeFunction(LONG functionId, const _bstr_t& invokeId, _bstr_t& result, bool& handled) override;
     void FillParameterDocument(CDTMParameterDocument* document) override;
     bool SetParameters(CDTMParameterDocument* document) override;
@@ -307,8 +325,9 @@ protected:
     /// line come from the builtins both compilers have: clang 14 cannot build
     /// std::source_location with this standard library.)
     CDTMBaseImpl& Framework(const OLECHAR* function, const char* file = __builtin_FILE(), int line = __builtin_LINE());
-    /// Posts the release message to the decoupler window (IDtm::PrepareToRelease);
-    /// false without a window.
+    /// Posts the release message to the decoupler window (IDtm::PrepareToRelease),
+    /// and the instance holds itself until the asynchronous release; false without a
+    /// window (no hold then).
     bool PostRelease();
     /// The decoupler window; null before Initialize and once the release began.
     HWND GetDecouplerWindow() const;
@@ -350,7 +369,8 @@ private:
     void SetUp(HMODULE module, bool& initialized);
 
     std::unique_ptr<CDTMBaseImpl> m_impl;       // the frame's thread only; mirrored by m_live
-    IDtmPtr m_ownDtm;                           // the instance's hold on itself, from a successful Initialize on
+    IDtm* m_self = nullptr;                     // the own IDtm from a successful Initialize on; not counted
+    IDtmPtr m_ownDtm;                           // the instance's hold on itself while its release is pending
     CMessageDecoupler* m_decoupler = nullptr;   // deletes itself; null once the release began
     std::atomic<CDTMBaseImpl*> m_live{nullptr}; // m_impl for any thread
 };

@@ -166,7 +166,7 @@ public:
     /// On the frame thread: the control lets go, the DTM is prepared and released.
     void Release()
     {
-        PrepareToRelease();
+        EXPECT_EQ(PrepareToRelease(), VARIANT_TRUE);
         FinalRelease();
     }
     /// On the frame thread, after Release's preparations: the last references go,
@@ -195,12 +195,14 @@ public:
         });
         m_container = nullptr;
     }
-    /// On the frame thread: the preparations of Release only.
-    void PrepareToRelease()
+    /// On the frame thread: the preparations of Release only; the DTM's answer.
+    VARIANT_BOOL PrepareToRelease()
     {
         VARIANT_BOOL result = VARIANT_FALSE;
         EXPECT_EQ(m_control->PrepareToRelease(&result), S_OK);
+        result = VARIANT_FALSE;
         EXPECT_EQ(m_dtm->PrepareToRelease(&result), S_OK);
+        return result;
     }
 
 private:
@@ -389,6 +391,54 @@ TEST_F(RequestIntakeTest, TheOnlineNoticeFollowsTheConnectionNotTheStatusText)
     m_dtm->Read(u"1");
     ASSERT_TRUE(m_dtm->WaitForNotices(mark + 2));
     EXPECT_EQ(From(m_dtm->Notices(), mark), (std::vector<Notice>{kOffline, kNotCompleted}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RequestIntakeTest, AnOnlineDtmTheFrameLetsGoOfWhileARequestWaitsForASilentDeviceEndsAfterItsTimeOut)
+{
+    ASSERT_TRUE(m_dtm->GoOnline(m_container, m_communication));
+    // The first command of the working-range group gets no answer.
+    m_channel->Faults().Queue(CFaultTarget::Command(15), {.answers = 0});
+    m_dtm->Read(u"6");
+    m_dtm->Write(u"8", Document(u"FF")); // waits behind it, and is dropped
+    const DWORD start = GetRealTickCountForTesting();
+    while (m_dtm->Core().Requests().ThreadId() == 0 && GetRealTickCountForTesting() - start < kHangGuard)
+        Sleep(1);
+    const DWORD requestThread = m_dtm->Core().Requests().ThreadId();
+    ASSERT_NE(requestThread, 0u);
+    ASSERT_TRUE(WaitUntilThreadWaitsForTesting(requestThread, kHangGuard)) << "the request does not wait";
+    // The frame skips the release of communication: the DTM refuses the release
+    // while online, and the frame lets go of it all the same.
+    m_frame.Invoke([&] { EXPECT_EQ(m_dtm->PrepareToRelease(), VARIANT_FALSE); });
+    const size_t disconnects = m_channel->Log().Calls("IFdtCommunication::DisconnectRequest").size();
+
+    std::atomic<bool> releaseReturned{false};
+    Event pumpedDuringRelease;
+    m_frame.Post([&] {
+        m_dtm->FinalRelease();
+        releaseReturned = true;
+    });
+    // Dispatched only inside the end's pumping wait for the running request.
+    m_frame.Post([&] {
+        EXPECT_FALSE(releaseReturned.load());
+        pumpedDuringRelease.Set();
+    });
+    ASSERT_TRUE(pumpedDuringRelease.Wait());
+    // The silent exchange ends at its time-out; then the connection ends and the
+    // object with it.
+    AdvanceTickCountForTesting(20000);
+    m_frame.Drain();
+    const DWORD released = GetRealTickCountForTesting();
+    while (!releaseReturned.load() && GetRealTickCountForTesting() - released < kHangGuard)
+        m_frame.Drain();
+    ASSERT_TRUE(releaseReturned.load());
+    EXPECT_EQ(m_channel->Log().Calls("IFdtCommunication::DisconnectRequest").size(), disconnects + 1);
+    EXPECT_TRUE(m_channel->Connections().empty());
+    EXPECT_FALSE(m_channel->HasCallback()) << "the events callback outlived the DTM";
+    // The fixture's end checks that no object of the library is left.
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -150,7 +151,7 @@ TEST_F(DTMBaseTest, AFailedCreationLeavesNothingBehindAndEndsTheObjectOnce)
     }
 }
 
-TEST_F(DTMBaseTest, ACreatedInstanceHasItsWindowOnTheCreatingThreadAndHoldsItself)
+TEST_F(DTMBaseTest, ACreatedInstanceHasItsWindowOnTheCreatingThreadAndHoldsItselfWhileItsReleaseIsPending)
 {
     const int destroyed = TestDtm::Destructions().Count();
     CComObject<TestDtm>* dtm = Create();
@@ -161,15 +162,43 @@ TEST_F(DTMBaseTest, ACreatedInstanceHasItsWindowOnTheCreatingThreadAndHoldsItsel
     EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), m_frame.ThreadId());
     EXPECT_EQ(CDTMBaseImpl::GetInitializedInstances(), 1u);
 
-    // The frame's last Release alone does not end the instance.
     m_frame.Invoke([&] {
         dtm->AddRef();
-        EXPECT_EQ(dtm->Release(), 2u) << "the test's reference and the instance's own";
+        EXPECT_EQ(dtm->Release(), 1u) << "the test's reference only";
+        // From the posted release on, the frame's last Release alone does not end it.
+        ASSERT_TRUE(dtm->PostReleaseMessage());
+        ASSERT_TRUE(dtm->PostReleaseMessage());
+        dtm->AddRef();
+        EXPECT_EQ(dtm->Release(), 2u) << "the test's reference and the instance's own, once";
+        EXPECT_EQ(dtm->Release(), 1u);
     });
-    Release(dtm);
-    EXPECT_EQ(TestDtm::Destructions().Count(), destroyed + 1);
+    dtm = nullptr;
+    m_frame.Drain();
+    EXPECT_TRUE(TestDtm::Destructions().WaitFor(destroyed + 1)) << "the instance did not end";
+    m_frame.Drain();
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(CDTMBaseImpl::GetInitializedInstances(), 0u);
+}
+
+TEST_F(DTMBaseTest, AnInstanceTheFrameLetsGoOfWithoutItsReleaseEndsWithTheLastReference)
+{
+    // A crashed frame, or one that went on after a refused PrepareToRelease.
+    const int destroyed = TestDtm::Destructions().Count();
+    const int terminated = TestDtm::Terminations().Count();
+    CComObject<TestDtm>* dtm = Create();
+    ASSERT_TRUE(dtm);
+    Connect(dtm);
+    HWND window = nullptr;
+    m_frame.Invoke([&] {
+        window = dtm->GetDecouplerWindow();
+        std::exchange(dtm, nullptr)->Release();
+    });
+    m_frame.Drain();
+    EXPECT_EQ(TestDtm::Destructions().Count(), destroyed + 1);
+    EXPECT_EQ(TestDtm::Terminations().Count(), terminated + 1) << "the framework ended first";
+    EXPECT_EQ(CDTMBaseImpl::GetInitializedInstances(), 0u);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(FrameCalls("IDtmEvents::OnPreparedToRelease"), 0u) << "the frame did not ask for the release";
 }
 
 TEST_F(DTMBaseTest, AnInstanceStartsInTheLibrarysLanguageOr1033)

@@ -159,6 +159,8 @@ public:
         self->Release();
         return initialized ? S_OK : E_FAIL;
     }
+    /// The last reference went: an instance not released ends its framework first.
+    void FinalRelease() { EndWithoutRelease(); }
     /// For CFrameObjectRef.
     void Bind(CFrameThread& /*home*/) {}
 
