@@ -1,6 +1,8 @@
 // The answer texts of the stand-in parent HART channel.
 #include "host/ChannelAnswers.h"
 
+#include "platform/xml/XmlEscape.h"
+
 #include <string>
 
 namespace {
@@ -15,7 +17,7 @@ std::u16string Attribute(std::u16string_view name, std::u16string_view value)
     std::u16string text = u" ";
     text += name;
     text += u"='";
-    text += ChannelAnswers::Escape(value);
+    text += EscapeXmlAttribute(value);
     text += u"'";
     return text;
 }
@@ -38,25 +40,6 @@ std::u16string Decimal(unsigned value)
 {
     const std::string digits = std::to_string(value);
     return std::u16string(digits.begin(), digits.end());
-}
-
-std::u16string Escape(std::u16string_view value)
-{
-    std::u16string escaped;
-    escaped.reserve(value.size());
-    for (const char16_t character : value)
-    {
-        switch (character)
-        {
-        case u'&': escaped += u"&amp;"; break;
-        case u'<': escaped += u"&lt;"; break;
-        case u'>': escaped += u"&gt;"; break;
-        case u'\'': escaped += u"&apos;"; break;
-        case u'"': escaped += u"&quot;"; break;
-        default: escaped += character; break;
-        }
-    }
-    return escaped;
 }
 
 std::u16string ConnectResponse(std::u16string_view tag, const std::optional<std::u16string_view>& reference,

@@ -24,8 +24,6 @@ inline constexpr std::u16string_view kZeroReference = u"00000000-0000-0000-0000-
 
 /// The decimal text of `value`.
 std::u16string Decimal(unsigned value);
-/// `value` with &, <, >, ' and " as character references.
-std::u16string Escape(std::u16string_view value);
 
 /// The connect answer; without a reference it has no communicationReference attribute.
 std::u16string ConnectResponse(std::u16string_view tag, const std::optional<std::u16string_view>& reference,

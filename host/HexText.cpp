@@ -1,20 +1,11 @@
 // Hexadecimal text of HART byte arrays.
 #include "host/HexText.h"
 
+#include "platform/win32/CrtText.h"
+
 namespace {
 
 constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-
-int DigitValue(char16_t digit)
-{
-    if (digit >= u'0' && digit <= u'9')
-        return digit - u'0';
-    if (digit >= u'A' && digit <= u'F')
-        return digit - u'A' + 10;
-    if (digit >= u'a' && digit <= u'f')
-        return digit - u'a' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -40,8 +31,8 @@ std::optional<std::vector<BYTE>> ToBytes(std::u16string_view text)
     bytes.reserve(text.size() / 2);
     for (size_t index = 0; index < text.size(); index += 2)
     {
-        const int high = DigitValue(text[index]);
-        const int low = DigitValue(text[index + 1]);
+        const int high = HexDigitValue(text[index]);
+        const int low = HexDigitValue(text[index + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes.push_back(static_cast<BYTE>(high * 16 + low));

@@ -1,6 +1,6 @@
 // CConverterHartAccess: the read groups and write requests of the converter
-// user interface, one operation per group or request of its own; their ids and
-// reasons.
+// user interface, one operation per group or request of its own (their ids and
+// reasons are devices/ConverterRequestIds.h, which the control shares).
 //
 // Each read operation runs its group of ConverterReadGroups.cpp through
 // CReadEngine, and each of its four own writes runs its request of
@@ -20,48 +20,12 @@
 //   writer.EnableMaster(tag, address, reason, answer);    // reason 3000, "Response Code"
 #pragma once
 
+#include "devices/ConverterRequestIds.h"
 #include "devices/common/HartDeviceAccess.h"
 #include "devices/common/ReadEngine.h"
 
 #include "platform/com/Bstr.h"
 #include "platform/com/ComTypes.h"
-
-/// The ids of the converter's read groups, as the user interface sends them.
-enum class ConverterReadGroup : int
-{
-    ReadInformation = 1,
-    ReadHartInformation = 2,
-    ReadHartConfiguration = 3,
-    ReadSubDevice = 4,
-    ReadChangeCounters = 5,
-    ReadCurrent = 6,
-};
-
-/// The reasons of the read answers: which page the user interface fills.
-enum class ConverterView : LONG
-{
-    Information = 100,
-    HartInformation = 200,
-    HartConfiguration = 300,
-    SubDevice = 400,
-    ChangeCounters = 500,
-    Current = 600,
-};
-
-/// The ids of the converter's write and command requests, as the user interface sends them.
-enum class ConverterWriteRequest : int
-{
-    WriteInformation = 1,
-    WriteHartConfiguration = 2,
-    WriteSubDevice = 3,
-    SetFixedCurrent = 4,
-    TrimCurrentZero = 5,
-    TrimCurrentGain = 6,
-    ResetDevice = 7,
-    EnableMaster = 8,
-    ResetChangeCounters = 9,
-    LoopTest = 10, // the operation of 4
-};
 
 /// The table of read group `group` (ConverterReadGroups.cpp).
 const ReadGroup& ConverterReadGroupTable(ConverterReadGroup group);

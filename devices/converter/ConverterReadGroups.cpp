@@ -161,6 +161,7 @@ const ReadGroup& ConverterReadGroupTable(ConverterReadGroup group)
     case ConverterReadGroup::ReadSubDevice: return subDevice::kGroup;
     case ConverterReadGroup::ReadChangeCounters: return changeCounters::kGroup;
     case ConverterReadGroup::ReadCurrent: return current::kGroup;
+    case ConverterReadGroup::None: break; // a page without a read
     }
     throw std::out_of_range("No such converter read group");
 }

@@ -1,5 +1,6 @@
 // CTransmitterHartAccess: the read groups and write requests of the transmitter
-// user interface, one operation per group or request; their ids and reasons.
+// user interface, one operation per group or request (their ids and reasons are
+// devices/TransmitterRequestIds.h, which the control shares).
 //
 // Each read operation runs its group of TransmitterReadGroups.cpp through
 // CReadEngine, each write its request of TransmitterWriteRequests.cpp through
@@ -18,86 +19,12 @@
 //   writer.SetWriteProtect(tag, address, reason, answer, u"FF");   // reason 3000, "Response Code"
 #pragma once
 
+#include "devices/TransmitterRequestIds.h"
 #include "devices/common/HartDeviceAccess.h"
 #include "devices/common/ReadEngine.h"
 
 #include "platform/com/Bstr.h"
 #include "platform/com/ComTypes.h"
-
-/// The ids of the transmitter's read groups, as the user interface sends them.
-enum class TransmitterReadGroup : int
-{
-    ReadInformation = 1,
-    ReadHartInformation = 2,
-    ReadSensorInformation = 3,
-    ReadSensorConfiguration = 4,
-    ReadCallendarVanDusen = 5,
-    ReadWorkingRange = 6,
-    ReadTable = 7,
-    ReadDisplay = 8,
-    ReadOutputRelay = 9,
-    ReadDeviceIdAndWriteProtect = 10,
-    ReadDiagnosis = 11,
-    ReadObserve = 12,
-    ReadChangeCounters = 13,
-    ReadTemperature = 14,
-    ReadCalTemperature = 15,
-    ReadCurrent = 16,
-    ReadMaxMin = 17,
-    ReadHartConfiguration = 18,
-};
-
-/// The reasons of the read answers: which page the user interface fills. Not always
-/// the group id times 100: groups 11, 12 and 13 answer 1200, 1300 and 1100.
-enum class TransmitterView : LONG
-{
-    Information = 100,
-    HartInformation = 200,
-    SensorInformation = 300,
-    SensorConfiguration = 400,
-    CallendarVanDusen = 500,
-    WorkingRange = 600,
-    Table = 700,
-    Display = 800,
-    OutputRelay = 900,
-    DeviceIdAndWriteProtect = 1000,
-    ChangeCounters = 1100,
-    Diagnosis = 1200,
-    Observe = 1300,
-    Temperature = 1400,
-    CalTemperature = 1500,
-    Current = 1600,
-    MaxMin = 1700,
-    HartConfiguration = 1800,
-};
-
-/// The ids of the transmitter's write and command requests, as the user interface sends them.
-enum class TransmitterWriteRequest : int
-{
-    WriteInformation = 1,
-    WriteSensorConfiguration = 2,
-    WriteCallendarVanDusen = 3,
-    WriteWorkingRange = 4,
-    WriteTable = 5,
-    WriteDisplay = 6,
-    WriteOutputRelay = 7,
-    SetWriteProtect = 8,
-    ResetChangeCounters = 9,
-    SetUpperRangeWithReference = 10,
-    SetLowerRangeWithReference = 11,
-    TrimSensorHighPoint = 12,
-    TrimSensorLowPoint = 13,
-    TrimTemperature = 14,
-    TrimTemperatureAlt = 15, // the operation of 14
-    SetFixedCurrent = 16,
-    TrimCurrentZero = 17,
-    TrimCurrentGain = 18,
-    ResetDevice = 19,
-    LoopTest = 20, // the operation of 16
-    RestoreFactoryTrim = 21,
-    WritePvUnit = 22,
-    WriteHartConfiguration = 23,
-};
 
 /// The table of read group `group` (TransmitterReadGroups.cpp).
 const ReadGroup& TransmitterReadGroupTable(TransmitterReadGroup group);

@@ -410,6 +410,7 @@ const ReadGroup& TransmitterReadGroupTable(TransmitterReadGroup group)
     case TransmitterReadGroup::ReadCurrent: return current::kGroup;
     case TransmitterReadGroup::ReadMaxMin: return maxMin::kGroup;
     case TransmitterReadGroup::ReadHartConfiguration: return hartConfiguration::kGroup;
+    case TransmitterReadGroup::None: break; // a page without a read
     }
     throw std::out_of_range("No such transmitter read group");
 }

@@ -59,18 +59,6 @@ BYTE ParseByte(std::u16string_view text, int base)
     return static_cast<BYTE>(value);
 }
 
-/// 0 to 15 for a hexadecimal digit of either case, -1 for anything else.
-int HexDigitValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 _bstr_t CConversions::bool_to_string(bool value)

@@ -7,6 +7,7 @@
 
 #include "platform/com/ComError.h"
 #include "platform/win32/TextCase.h"
+#include "platform/xml/XmlEscape.h"
 
 #include <algorithm>
 #include <new>
@@ -109,20 +110,7 @@ bool CStringUtilities::EndsWith(const _bstr_t& text, const _bstr_t& suffix)
 
 _bstr_t CStringUtilities::EscapeAttributeValue(const _bstr_t& text)
 {
-    std::u16string escaped;
-    for (const char16_t c : text.view())
-    {
-        switch (c)
-        {
-        case u'&': escaped += u"&amp;"; break;
-        case u'<': escaped += u"&lt;"; break;
-        case u'>': escaped += u"&gt;"; break;
-        case u'\'': escaped += u"&apos;"; break;
-        case u'"': escaped += u"&quot;"; break;
-        default: escaped += c;
-        }
-    }
-    return _bstr_t(std::u16string_view(escaped));
+    return _bstr_t(std::u16string_view(EscapeXmlAttribute(text.view())));
 }
 
 void CStringUtilities::WriteToStream(IStream* stream, const _bstr_t& text)

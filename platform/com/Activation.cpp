@@ -8,6 +8,8 @@
 #include "platform/com/InprocServerCache.h"
 #include "platform/com/RefCountedObject.h"
 
+#include "platform/win32/CrtText.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -137,24 +139,13 @@ namespace {
 
 constexpr int kGuidTextLength = 38; // "{8-4-4-4-12}" without the NUL
 
-int HexValue(OLECHAR c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
-}
-
 /// Reads `digits` hexadecimal digits at `text`; false when one is not a digit.
 bool ReadHex(const OLECHAR* text, int digits, std::uint32_t& value)
 {
     value = 0;
     for (int i = 0; i < digits; ++i)
     {
-        int v = HexValue(text[i]);
+        int v = HexDigitValue(text[i]);
         if (v < 0)
             return false;
         value = (value << 4) | static_cast<std::uint32_t>(v);
@@ -171,7 +162,7 @@ bool IsGuidTextChar(int i, OLECHAR c)
         return c == u'}';
     if (i == 9 || i == 14 || i == 19 || i == 24)
         return c == u'-';
-    return HexValue(c) >= 0;
+    return HexDigitValue(c) >= 0;
 }
 
 bool ParseBracedGuid(const OLECHAR* text, GUID& guid)

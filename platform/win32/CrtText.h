@@ -40,6 +40,19 @@ DTM_PLATFORM_API std::u16string FormatDoubleG18(double value);
 DTM_PLATFORM_API std::u16string FormatDoubleShortest(double value);
 DTM_PLATFORM_API std::u16string FormatFloatShortest(float value);
 
+/// The value of `c` as a hexadecimal digit of either case, 0 to 15; -1 for any
+/// other character. The one digit reader of hexadecimal texts (byte arrays, GUIDs).
+constexpr int HexDigitValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
 /// Result of ParseLong/ParseULong.
 template <class T>
 struct ParsedNumber

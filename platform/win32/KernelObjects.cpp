@@ -72,6 +72,8 @@ struct TimedWaits
     struct Entry
     {
         DWORD threadId;
+        DWORD timeout;                                  // the milliseconds the wait was asked to wait at most
+        std::chrono::steady_clock::time_point deadline; // on the wait clock
         Waiter* waiter;
         std::uint64_t checked; // the last advance of the test clock this wait re-checked
     };
@@ -91,7 +93,8 @@ TimedWaits& Timed()
 class TimedWaitScope
 {
 public:
-    explicit TimedWaitScope(Waiter* waiter) : m_entry{GetCurrentThreadId(), waiter, Timed().advances}
+    TimedWaitScope(Waiter* waiter, DWORD timeout, std::chrono::steady_clock::time_point deadline)
+        : m_entry{GetCurrentThreadId(), timeout, deadline, waiter, Timed().advances}
     {
         Timed().running.push_back(&m_entry);
         Timed().changed.notify_all();
@@ -138,7 +141,7 @@ DWORD WaitAnyLocked(std::unique_lock<std::mutex>& lock, std::span<Waitable* cons
     Waiter waiter;
     std::optional<TimedWaitScope> timed;
     if (milliseconds != 0 && milliseconds != INFINITE)
-        timed.emplace(&waiter);
+        timed.emplace(&waiter, milliseconds, deadline);
     for (;;)
     {
         for (std::size_t i = 0; i < objects.size(); ++i)
@@ -323,4 +326,26 @@ BOOL WaitUntilThreadWaitsForTesting(DWORD threadId, DWORD milliseconds)
     }
     // Real time: the guard of a test must not end when the test clock moves.
     return timed.changed.wait_for(lock, std::chrono::milliseconds(milliseconds), waiting) ? TRUE : FALSE;
+}
+
+DWORD WaitUntilSomeThreadWaitsForTesting(DWORD timeout, DWORD milliseconds)
+{
+    std::unique_lock lock(KernelLock());
+    TimedWaits& timed = Timed();
+    DWORD threadId = 0;
+    // A wait whose time is up is on its way out, whatever it re-checked last.
+    const auto waiting = [&timed, timeout, &threadId] {
+        const auto now = WaitClockNow();
+        const auto found =
+            std::find_if(timed.running.begin(), timed.running.end(), [timeout, now](const TimedWaits::Entry* entry) {
+                return entry->timeout == timeout && entry->deadline > now;
+            });
+        threadId = found == timed.running.end() ? 0 : (*found)->threadId;
+        return threadId != 0;
+    };
+    if (milliseconds == INFINITE)
+        timed.changed.wait(lock, waiting);
+    else
+        timed.changed.wait_for(lock, std::chrono::milliseconds(milliseconds), waiting);
+    return threadId;
 }

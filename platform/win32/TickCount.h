@@ -17,6 +17,7 @@
 //
 //   WaitUntilThreadWaitsForTesting(worker.Id(), kHangGuard);   // the worker is in its 20000 ms wait
 //   AdvanceTickCountForTesting(20000);                         // which ends now with WAIT_TIMEOUT
+//   const DWORD id = WaitUntilSomeThreadWaitsForTesting(20000, kHangGuard);   // whose thread is unknown
 #pragma once
 
 #include "platform/com/ComTypes.h"
@@ -50,3 +51,9 @@ DTM_PLATFORM_API DWORD GetRealTickCountForTesting();
 /// TRUE when it is: the test clock can now end that wait. The phase step of tests that
 /// move the clock while another thread waits.
 DTM_PLATFORM_API BOOL WaitUntilThreadWaitsForTesting(DWORD threadId, DWORD milliseconds);
+/// Test seam: waits up to `milliseconds` of real time (INFINITE: no limit; 0: only a
+/// look) until some thread is blocked in a wait asked to time out after `timeout`
+/// milliseconds (neither 0 nor INFINITE), with time left; answers that thread's id,
+/// 0 when there is none. For a thread the test does not know, such as a library's
+/// worker, waiting by a time-out the test does know.
+DTM_PLATFORM_API DWORD WaitUntilSomeThreadWaitsForTesting(DWORD timeout, DWORD milliseconds);

@@ -20,6 +20,7 @@
 #include "platform/win32/Threads.h"
 #include "platform/win32/TickCount.h"
 #include "platform/xml/MsXml.h"
+#include "platform/xml/XmlEscape.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +43,8 @@ const std::u16string kRoot = u"<?xml version='1.0'?><FDT xmlns='x-schema:FDTHART
 /// The documents as the DTM's builder writes them.
 std::u16string ConnectDocument(const std::u16string& tag, const std::u16string& address)
 {
-    return kRoot + u"\t\t<ConnectRequest fdt:tag='" + ChannelAnswers::Escape(tag) +
-           u"' >\t\t<ShortAddress shortAddress='" + address + u"' />\t\t</ConnectRequest>\t\t</FDT>";
+    return kRoot + u"\t\t<ConnectRequest fdt:tag='" + EscapeXmlAttribute(tag) + u"' >\t\t<ShortAddress shortAddress='" +
+           address + u"' />\t\t</ConnectRequest>\t\t</FDT>";
 }
 
 std::u16string DisconnectDocument(const std::u16string& reference)

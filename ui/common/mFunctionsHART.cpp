@@ -1,6 +1,8 @@
 // Packed-ASCII and ASCII hex codecs of the HART text fields.
 #include "ui/common/mFunctionsHART.h"
 
+#include "platform/win32/CrtText.h"
+
 #include <array>
 
 namespace mFunctionsHART {
@@ -30,21 +32,15 @@ std::u16string PaddedTo(std::u16string_view text, int n)
     return padded;
 }
 
-int HexDigitValue(char16_t c)
+/// The value of hexadecimal digit `c`; a HartTextError for any other character.
+int CheckedHexDigit(char16_t c)
 {
-    if (c >= u'0' && c <= u'9')
+    const int value = HexDigitValue(c);
+    if (value < 0)
     {
-        return c - u'0';
+        throw HartTextError("A hex pair holds a character that is not a hex digit");
     }
-    if (c >= u'A' && c <= u'F')
-    {
-        return c - u'A' + 10;
-    }
-    if (c >= u'a' && c <= u'f')
-    {
-        return c - u'a' + 10;
-    }
-    throw HartTextError("A hex pair holds a character that is not a hex digit");
+    return value;
 }
 
 /// The byte of hex digits `index` × 2 + 1 and + 2 (counted from 1).
@@ -55,7 +51,7 @@ std::int32_t ByteAt(std::u16string_view hex, std::size_t index)
     {
         throw HartTextError("The hex text is too short for the bytes to decode");
     }
-    return HexDigitValue(hex[first]) * 16 + HexDigitValue(hex[first + 1]);
+    return CheckedHexDigit(hex[first]) * 16 + CheckedHexDigit(hex[first + 1]);
 }
 
 /// `count` characters, one per byte, from the byte window starting at byte
@@ -178,7 +174,7 @@ std::uint32_t ReadHex(std::u16string_view hex)
     std::uint32_t value = 0;
     for (char16_t c : hex)
     {
-        value = value << 4 | static_cast<std::uint32_t>(HexDigitValue(c));
+        value = value << 4 | static_cast<std::uint32_t>(CheckedHexDigit(c));
     }
     return value;
 }

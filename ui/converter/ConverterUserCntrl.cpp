@@ -5,6 +5,7 @@
 #include "ui/converter/ConverterViews.h"
 
 #include "ui/common/FormLayout.h"
+#include "ui/common/GroupId.h"
 #include "ui/common/RequestDocument.h"
 
 #include "platform/ui/ComboBox.h"

@@ -18,9 +18,10 @@
 
 #include "ui/converter/ConverterForm.h"
 #include "ui/converter/ConverterProfile.h"
-#include "ui/converter/ConverterRequests.h"
 
 #include "ui/common/UserCntrlBase.h"
+
+#include "devices/ConverterRequestIds.h"
 
 #include "platform/com/ComCoClass.h"
 #include "platform/com/RegistrationData.h"

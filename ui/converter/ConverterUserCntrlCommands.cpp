@@ -5,6 +5,7 @@
 
 #include "ui/converter/ConverterWrites.h"
 
+#include "ui/common/GroupId.h"
 #include "ui/common/RequestDocument.h"
 
 #include "platform/ui/Label.h"

@@ -19,7 +19,7 @@
 //   ConverterViews::Show(ConverterView::SubDevice, details, form, unitFamily);
 #pragma once
 
-#include "ui/converter/ConverterRequests.h"
+#include "devices/ConverterRequestIds.h"
 
 #include "platform/ui/Form.h"
 

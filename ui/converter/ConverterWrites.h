@@ -15,9 +15,9 @@
 //   const ConverterWrites::PageWrite write = ConverterWrites::Build(PageName(), Form());
 #pragma once
 
-#include "ui/converter/ConverterRequests.h"
-
 #include "ui/common/PageWriting.h"
+
+#include "devices/ConverterRequestIds.h"
 
 #include "platform/ui/Form.h"
 

@@ -12,9 +12,9 @@
 #pragma once
 
 #include "ui/transmitter/TransmitterModel.h"
-#include "ui/transmitter/TransmitterRequests.h"
 
 #include "devices/DeviceCommandSet.h"
+#include "devices/TransmitterRequestIds.h"
 
 #include "platform/com/ComTypes.h"
 

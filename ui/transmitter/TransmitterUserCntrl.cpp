@@ -5,6 +5,7 @@
 #include "ui/transmitter/TransmitterViews.h"
 
 #include "ui/common/FormLayout.h"
+#include "ui/common/GroupId.h"
 #include "ui/common/RequestDocument.h"
 #include "ui/common/UnitLists.h"
 

@@ -23,10 +23,11 @@
 
 #include "ui/transmitter/TransmitterForm.h"
 #include "ui/transmitter/TransmitterProfile.h"
-#include "ui/transmitter/TransmitterRequests.h"
 #include "ui/transmitter/TransmitterWrites.h"
 
 #include "ui/common/UserCntrlBase.h"
+
+#include "devices/TransmitterRequestIds.h"
 
 #include "platform/com/ComCoClass.h"
 #include "platform/com/RegistrationData.h"

@@ -4,6 +4,7 @@
 // trim). What a sub-page writes with the Write button is TransmitterUserCntrl.cpp.
 #include "ui/transmitter/TransmitterUserCntrl.h"
 
+#include "ui/common/GroupId.h"
 #include "ui/common/RequestDocument.h"
 
 #include "platform/ui/CommandButton.h"

@@ -26,7 +26,8 @@
 #pragma once
 
 #include "ui/transmitter/TransmitterProfile.h"
-#include "ui/transmitter/TransmitterRequests.h"
+
+#include "devices/TransmitterRequestIds.h"
 
 #include "platform/ui/Form.h"
 

@@ -29,9 +29,9 @@
 //   if (write.outcome == TransmitterWrites::Outcome::Send) SendWrite(GroupId(write.request), ...);
 #pragma once
 
-#include "ui/transmitter/TransmitterRequests.h"
-
 #include "ui/common/PageWriting.h"
+
+#include "devices/TransmitterRequestIds.h"
 
 #include "framework/documents/ViewDataRequest.h"
 

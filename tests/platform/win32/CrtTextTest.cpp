@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -132,6 +133,20 @@ TEST(CrtTextTest, ParseULongFollowsWcstoul)
     };
     for (const auto& c : cases)
         CheckParse(c, ParseULong);
+}
+
+TEST(CrtTextTest, HexDigitValueReadsDigitsOfEitherCaseAndNothingAroundThem)
+{
+    const std::pair<char16_t, int> cases[] = {
+        {u'0', 0},  {u'9', 9},   {u'a', 10}, {u'f', 15},      {u'A', 10}, {u'F', 15},
+        {u'/', -1}, {u':', -1},  {u'@', -1}, {u'G', -1},      {u'`', -1}, {u'g', -1},
+        {u' ', -1}, {u'\0', -1}, {u'x', -1}, {u'\uFF10', -1}, // a full-width zero
+    };
+    for (const auto& [c, value] : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c));
+        EXPECT_EQ(HexDigitValue(c), value);
+    }
 }
 
 } // namespace

@@ -312,6 +312,27 @@ TEST(WaitTest, TestClockEndsTimedWaitsWhenItReachesTheirTimeOut)
     }
 }
 
+TEST(WaitTest, AThreadInATimedWaitIsFoundByItsTimeOutUntilItsTimeIsUp)
+{
+    ClockedWait clocked{[](HANDLE event, DWORD ms) { return WaitForSingleObject(event, ms); },
+                        CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    EXPECT_EQ(WaitUntilSomeThreadWaitsForTesting(20000, 0), 0u) << "no thread waits yet";
+    unsigned id = 0;
+    auto thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &RunClockedWait, &clocked, 0, &id));
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitUntilSomeThreadWaitsForTesting(20000, kHangGuard), DWORD{id});
+    EXPECT_EQ(WaitUntilSomeThreadWaitsForTesting(19999, 0), 0u) << "another time-out";
+    AdvanceTickCountForTesting(20000);
+    EXPECT_EQ(WaitUntilSomeThreadWaitsForTesting(20000, 0), 0u) << "a wait whose time is up";
+
+    SetEvent(clocked.event);
+    ASSERT_EQ(WaitForSingleObject(thread, kHangGuard), WAIT_OBJECT_0);
+    EXPECT_EQ(clocked.result, WAIT_TIMEOUT);
+    CloseHandle(thread);
+    CloseHandle(clocked.event);
+    ResetTickCountForTesting();
+}
+
 TEST(WaitTest, RealTickCountIgnoresTheTestClock)
 {
     const DWORD real = GetRealTickCountForTesting();

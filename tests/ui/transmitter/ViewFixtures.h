@@ -8,9 +8,9 @@
 
 #include "tests/ui/common/TextTrace.h"
 
-#include "ui/transmitter/TransmitterRequests.h"
-
 #include "ui/common/mFunctionsHART.h"
+
+#include "devices/TransmitterRequestIds.h"
 
 #include "framework/documents/ViewDataDocument.h"
 
