@@ -21,6 +21,7 @@
 #include "host/ParentHartChannel.h"
 #include "host/SimHartDevice.h"
 
+#include "platform/ui/ComboBox.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/ScriptedMessageBoxes.h"
 #include "platform/ui/StatusBar.h"
@@ -244,6 +245,17 @@ protected:
             if (tree.Node(index).text == text)
                 return tree.UserClickNode(index);
         ADD_FAILURE() << "no node " << Narrow(text);
+        return false;
+    }
+
+    /// The user selects `item` in `combo`; false when the list lacks it.
+    static bool Choose(ui::Form& form, std::u16string_view combo, std::u16string_view item)
+    {
+        ui::ComboBox& box = form.Get<ui::ComboBox>(combo);
+        for (int index = 0; index < box.ItemCount(); ++index)
+            if (box.Item(index) == item)
+                return box.UserSelect(index);
+        ADD_FAILURE() << Narrow(combo) << " has no item " << Narrow(item);
         return false;
     }
 

@@ -3,7 +3,7 @@
 // start-up timer to a configuration write read back from the device.
 #include "models/TMX330/TMX330Identity.h"
 
-#include "tests/e2e/ui/HostedUiRig.h"
+#include "tests/e2e/ui/TransmitterUiRig.h"
 
 #include "host/ChannelFaults.h"
 #include "host/HartData.h"
@@ -44,28 +44,11 @@ std::shared_ptr<CSimHartDevice> NamedTmx330()
 
 const HostedModel kTmx330{{kTMX330Identity, TMX330_PATH}, PRJTMX330DTM_PATH, &NamedTmx330, 9};
 
-class Tmx330UiTest : public HostedUiTest
+class Tmx330UiTest : public TransmitterUiTest
 {
 protected:
-    Tmx330UiTest() : HostedUiTest(kTmx330) {}
+    Tmx330UiTest() : TransmitterUiTest(kTmx330) {}
 
-    CSimTransmitter& Transmitter() { return static_cast<CSimTransmitter&>(*m_device); }
-
-    /// The start-up, then the Configuration page filled from the device.
-    void ConfigurationPage()
-    {
-        StartUp();
-        OnForm([](ui::Form& form) { EXPECT_TRUE(ClickNode(form, u"Configuration")); });
-        ASSERT_TRUE(Until([](ui::Form& form) { return Box(form, 31) == u"100.00"; }));
-    }
-    /// The user enters `upperRange` as the upper range value and presses Write.
-    void WriteUpperRange(std::u16string_view upperRange)
-    {
-        OnForm([&](ui::Form& form) {
-            form.Get<ui::TextBox>(u"txtParameter", 31).SetText(upperRange);
-            EXPECT_TRUE(form.Get<ui::CommandButton>(u"cmdWriteParameter").UserClick());
-        });
-    }
     /// Waits until a read the user asks for reached the device: whatever was sent
     /// before it has been served by then.
     void AfterARead()
@@ -169,24 +152,12 @@ TEST_F(Tmx330UiTest, AWriteTheChannelRefusesShowsTheFailureAndClearsTheActivityP
 TEST_F(Tmx330UiTest, AFourMilliampTrimFixesTheCurrentTrimsItAndReleasesTheLoop)
 {
     StartUp();
-    OnForm([](ui::Form& form) {
-        EXPECT_TRUE(ClickNode(form, u"TRIM"));
-        EXPECT_TRUE(form.Get<ui::CommandButton>(u"cmd4mA").UserClick());
-    });
-    ASSERT_TRUE(Until([&](ui::Form&) {
-        return (m_device->Status() & CSimHartDevice::kStatusCurrentFixed) != 0 && m_device->LoopCurrent() == 4.0f;
-    })) << "fixed at 4 mA";
+    FixFourMilliamps();
     const size_t polls = DeviceCommands(2).size();
     Advance(3000);
     EXPECT_TRUE(Until([&](ui::Form&) { return DeviceCommands(2).size() > polls; })) << "the page reads the current";
 
-    OnForm([&](ui::Form& form) {
-        m_boxes->Answer(ui::IDYES);
-        form.Get<ui::TextBox>(u"txtParameter", 67).SetText(u"4.02");
-        EXPECT_TRUE(form.Get<ui::CommandButton>(u"cmdWriteParameter").UserClick());
-    });
-    ASSERT_TRUE(Until([&](ui::Form&) { return (m_device->Status() & CSimHartDevice::kStatusCurrentFixed) == 0; }))
-        << "the loop released";
+    TrimCurrentTo(u"4.02");
     const std::vector<CDeviceCommandRecord> trims = DeviceCommands(45);
     ASSERT_EQ(trims.size(), 1u);
     EXPECT_EQ(Narrow(trims[0].request), "4080A3D7");
@@ -195,7 +166,7 @@ TEST_F(Tmx330UiTest, AFourMilliampTrimFixesTheCurrentTrimsItAndReleasesTheLoop)
     ASSERT_EQ(fixes.size(), 2u);
     EXPECT_EQ(Narrow(fixes[0].request), "40800000");
     EXPECT_EQ(Narrow(fixes[1].request), "00000000");
-    EXPECT_EQ(BoxTexts().size(), 1u) << "the trim's one question";
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Look at Current, is it correct?"}) << "the trim's one question";
 }
 
 TEST_F(Tmx330UiTest, ClosingTheControlWhileTheCurrentIsFixedReleasesTheLoop)
