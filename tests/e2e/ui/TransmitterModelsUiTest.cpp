@@ -1,7 +1,7 @@
 // The TMX370's and the TMX310's user interfaces end to end, each against its own
 // simulated transmitter: what their builds have that the TMX330's lacks (the
 // TMX370's display page) or does otherwise (the TMX310's tree, unit families and
-// trim question).
+// trim questions).
 #include "models/TMX310/TMX310Identity.h"
 #include "models/TMX370/TMX370Identity.h"
 
@@ -9,6 +9,7 @@
 
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/CommandButton.h"
+#include "platform/ui/TextBox.h"
 #include "platform/ui/TreeView.h"
 
 #include <gtest/gtest.h>
@@ -90,15 +91,39 @@ TEST_F(Tmx310UiTest, ItsTreeHasNoExtraPageAndItsWorkingRangeThreeFamilies)
     });
 }
 
-TEST_F(Tmx310UiTest, ItsCurrentTrimAsksItsOwnQuestion)
+TEST_F(Tmx310UiTest, ItsTrimsAskTheirOwnQuestions)
 {
     StartUp();
     FixFourMilliamps();
     TrimCurrentTo(u"4.02");
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Please Look at Current, is it correct?"});
-    const std::vector<CDeviceCommandRecord> trims = DeviceCommands(45);
-    ASSERT_EQ(trims.size(), 1u);
-    EXPECT_EQ(Narrow(trims[0].request), "4080A3D7");
+    const std::vector<CDeviceCommandRecord> currentTrims = DeviceCommands(45);
+    ASSERT_EQ(currentTrims.size(), 1u);
+    EXPECT_EQ(Narrow(currentTrims[0].request), "4080A3D7");
+
+    // The high point of a Pt 100 in three wires: the user applies a resistance.
+    OnForm([](ui::Form& form) { EXPECT_TRUE(ClickNode(form, u"TRIM")); });
+    // The sensor information's answer enables the point trims.
+    ASSERT_TRUE(Until([](ui::Form& form) { return form.Get<ui::CommandButton>(u"cmdCalPointHigh").Enabled(); }));
+    OnForm([&](ui::Form& form) {
+        EXPECT_EQ(Box(form, 23), u"Three wires");
+        m_boxes->Answer(ui::IDOK);
+        EXPECT_TRUE(form.Get<ui::CommandButton>(u"cmdCalPointHigh").UserClick());
+    });
+    ASSERT_TRUE(Until([](ui::Form& form) { return form.Get<ui::CommandButton>(u"cmdWriteParameter").Enabled(); }));
+    OnForm([&](ui::Form& form) {
+        m_boxes->Answer(ui::IDYES);
+        form.Get<ui::TextBox>(u"txtParameter", 67).SetText(u"110");
+        EXPECT_TRUE(form.Get<ui::CommandButton>(u"cmdWriteParameter").UserClick());
+    });
+    ASSERT_TRUE(Until([&](ui::Form&) { return !DeviceCommands(129).empty(); }));
+    const std::vector<CDeviceCommandRecord> pointTrims = DeviceCommands(129);
+    ASSERT_EQ(pointTrims.size(), 1u);
+    EXPECT_EQ(Narrow(pointTrims[0].request), "2542DC0000") << "110 Ohm";
+    EXPECT_EQ(pointTrims[0].code, 0);
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{"Please Look at Current, is it correct?", "Please, Apply High Resistance!",
+                                        "Look at Temperature, is it correct?"}));
 }
 
 } // namespace
