@@ -1,6 +1,8 @@
 // The TMX330's user interface end to end: its control hosted in the stand-in
 // frame, its business object online against a simulated TMX330, from the
-// start-up timer to a configuration write read back from the device.
+// start-up timer to a configuration write read back from the device, with two
+// windows, a control bound beside the window, a pumping message box and the
+// release of the DTM.
 #include "models/TMX330/TMX330Identity.h"
 
 #include "tests/e2e/ui/TransmitterUiRig.h"
@@ -10,11 +12,11 @@
 #include "host/HexText.h"
 #include "host/KitEvent.h"
 #include "host/SimTransmitter.h"
+#include "host/StandInControl.h"
 
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/CommandButton.h"
 #include "platform/ui/OptionButton.h"
-#include "platform/win32/CurrentThread.h"
 #include "platform/win32/MessageQueue.h"
 
 #include <gtest/gtest.h>
@@ -263,11 +265,46 @@ TEST_F(Tmx330UiTest, TwoWindowsOnOneDtmBothReceiveEveryAnswerAndOneOutlivesTheOt
     EXPECT_TRUE(m_boxes->Shown().empty());
 }
 
-TEST_F(Tmx330UiTest, AnAnswerDuringAPumpingMessageBoxWaitsForTheBoxAndReachesTheFrameThread)
+TEST_F(Tmx330UiTest, EveryAnswerReachesEveryBoundControlOnTheFrameThread)
+{
+    StartUp();
+    // A recording control bound beside the window, as the frame program binds its own.
+    CFrameObjectRef<CStandInControl> beside = CStandInControl::Create(m_frame);
+    beside->EnableBinding(u"PrjLQT50PHDTM.UserCntrl");
+    OnFrame([&] {
+        VARIANT_BOOL bound = VARIANT_FALSE;
+        EXPECT_EQ(beside->Init(_bstr_t(u"beside"), _bstr_t(std::u16string(CHostedControl::kFunctionCall).c_str()),
+                               m_dtm.GetInterfacePtr(), &bound),
+                  S_OK);
+        EXPECT_EQ(bound, VARIANT_TRUE);
+    });
+    OnForm([](ui::Form& form) { EXPECT_TRUE(ClickNode(form, u"Configuration")); });
+    EXPECT_TRUE(Until([](ui::Form& form) { return Box(form, 31) == u"100.00"; }));
+    const auto answered = [&] {
+        for (const CCall& call : beside->Log().Calls("IUpdateUI::UpdateUI"))
+            if (call.Text(1).find(u"UpperRange_Value") != std::u16string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(Until([&](ui::Form&) { return answered(); })) << "the window's read answered to both";
+    const std::vector<CCall> updates = beside->Log().Calls("IUpdateUI::UpdateUI");
+    for (size_t index = 0; index < updates.size(); ++index)
+    {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(updates[index].ThreadId(), m_frame.ThreadId());
+    }
+    OnFrame([&] {
+        VARIANT_BOOL released = VARIANT_FALSE;
+        EXPECT_EQ(beside->PrepareToRelease(&released), S_OK);
+        EXPECT_EQ(released, VARIANT_TRUE);
+    });
+    beside.Reset();
+}
+
+TEST_F(Tmx330UiTest, AnAnswerDuringAPumpingMessageBoxWaitsUntilTheBoxCloses)
 {
     StartUp();
     StartUp();
-    const DWORD frameThread = m_frame.ThreadId();
     bool otherFilled = false;
     std::u16string shownInside;
     OnForm([&](ui::Form& form) {
@@ -290,7 +327,6 @@ TEST_F(Tmx330UiTest, AnAnswerDuringAPumpingMessageBoxWaitsForTheBoxAndReachesThe
             shownInside = Box(form, 31);
         });
         EXPECT_EQ(form.MessageBox(u"Wait", u"Test", ui::MessageBoxIcon::None, ui::MessageBoxButtons::Ok), ui::IDOK);
-        EXPECT_EQ(GetCurrentThreadId(), frameThread);
     });
     EXPECT_TRUE(otherFilled) << "the worker was not held up by the open box";
     EXPECT_EQ(Narrow(shownInside), "") << "no update ran inside the box";
