@@ -114,6 +114,13 @@ void CSimTransmitter::SetQvAvailable(bool available)
     m_qvAvailable = available;
 }
 
+void CSimTransmitter::SetWriteProtected(bool on)
+{
+    std::lock_guard lock(m_lock);
+    m_writeProtectCode = on ? 0xFF : 0x00;
+    m_writeProtected = on;
+}
+
 float CSimTransmitter::PrimaryValue() const
 {
     const float input = m_processValue;

@@ -54,6 +54,9 @@ public:
     /// Whether the fourth dynamic variable is available; while it is not, command 3
     /// reports it as not-a-number (7F C0 00 00), as HART devices do.
     void SetQvAvailable(bool available);
+    /// Protects the device (command 131 reports 0xFF, writes answer 7) or lifts the
+    /// protection, as command 132 does.
+    void SetWriteProtected(bool on);
 
 protected:
     /// The process input as the sensor trims correct it.

@@ -123,7 +123,7 @@ TEST(SimTransmitter, ChangeCountersWrapAndReset)
     EXPECT_EQ(Ask(device, 142).data, std::vector<BYTE>(12, 0));
 }
 
-TEST(SimTransmitter, CountersAndAnUnavailableVariableAsATestSetsThem)
+TEST(SimTransmitter, CountersAnUnavailableVariableAndTheProtectionAsATestSetsThem)
 {
     CSimTransmitter device(CSimTransmitter::Model::TMX310);
     device.SetChangeCounters({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
@@ -136,6 +136,13 @@ TEST(SimTransmitter, CountersAndAnUnavailableVariableAsATestSetsThem)
     EXPECT_EQ(Hex(Ask(device, 3).data), available.substr(0, 40) + u"7FC00000");
     device.SetQvAvailable(true);
     EXPECT_EQ(Hex(Ask(device, 3).data), available);
+
+    device.SetWriteProtected(true);
+    EXPECT_EQ(Hex(Ask(device, 131).data), u"FF");
+    EXPECT_EQ(Ask(device, 34, F(3)).code, CSimHartDevice::kWriteProtected);
+    device.SetWriteProtected(false);
+    EXPECT_EQ(Hex(Ask(device, 131).data), u"00");
+    EXPECT_EQ(Ask(device, 34, F(3)).code, CSimHartDevice::kSuccess);
 }
 
 TEST(SimTransmitter, SensorTrimsCorrectThePrimaryVariable)

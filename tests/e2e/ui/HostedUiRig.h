@@ -6,7 +6,8 @@
 // with scripted message boxes; its clock is the form's manual clock, while the
 // business object and the device run in real time. Every action and check runs
 // on the frame thread (OnForm), and Until repeats a check there until it holds,
-// guarded only against hanging.
+// guarded only against hanging. The kit's objects must all be gone once the
+// test has ended.
 //
 //   class Tmx330 : public HostedUiTest { protected: Tmx330() : HostedUiTest(kTmx330) {} };
 //   TEST_F(Tmx330, X) { Open(); Advance(1200); EXPECT_TRUE(Until([](ui::Form& f) { ... })); }
@@ -16,9 +17,11 @@
 
 #include "host/FrameRelease.h"
 #include "host/HostedControl.h"
+#include "host/KitObject.h"
 #include "host/ParentHartChannel.h"
 #include "host/SimHartDevice.h"
 
+#include "platform/ui/ComboBox.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/ScriptedMessageBoxes.h"
 #include "platform/ui/StatusBar.h"
@@ -44,6 +47,8 @@ struct HostedModel
     const char* controlLibrary;
     /// The simulated device the DTM talks to.
     std::function<std::shared_ptr<CSimHartDevice>()> device;
+    /// A box of the Information page that the start-up's read fills.
+    int informationBox;
 };
 
 /// `text` (upper-case ASCII) in packed ASCII, blank-padded to `characters` (a multiple of 4).
@@ -100,17 +105,26 @@ protected:
         OnFrame([&] { m_hosted.clear(); });
         if (m_dtm)
         {
-            // A DTM still busy with a request the closed control left refuses the
-            // preparation at first: the frame asks again.
-            EXPECT_EQ(PrepareReleaseOfCommunication(m_frame, m_dtm), VARIANT_TRUE)
-                << "the DTM refused to prepare the release of communication";
-            EXPECT_TRUE(m_container->Log().WaitForCalls("IDtmEvents::OnPreparedToReleaseCommunication", 1));
-            EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return m_dtm->ReleaseCommunication(r); }), VARIANT_TRUE);
-            m_communication = nullptr;
+            ReleaseCommunication();
             End(m_dtm);
         }
         m_channel = {};
         DeviceLibrariesTest::TearDown();
+        // The frame's and channel's last references go on the frame thread.
+        m_frame.Drain();
+        EXPECT_EQ(CKitObject::LiveObjects(), m_liveBefore) << "a kit object outlived the test";
+    }
+
+    /// The frame takes the DTM's communication back, as before its release.
+    void ReleaseCommunication()
+    {
+        // A DTM still busy with a request the closed control left refuses the
+        // preparation at first: the frame asks again.
+        EXPECT_EQ(PrepareReleaseOfCommunication(m_frame, m_dtm), VARIANT_TRUE)
+            << "the DTM refused to prepare the release of communication";
+        EXPECT_TRUE(m_container->Log().WaitForCalls("IDtmEvents::OnPreparedToReleaseCommunication", 1));
+        EXPECT_EQ(Flag([&](VARIANT_BOOL* r) { return m_dtm->ReleaseCommunication(r); }), VARIANT_TRUE);
+        m_communication = nullptr;
     }
 
     /// Opens a control of the DTM's user interface, its form with scripted boxes.
@@ -128,6 +142,7 @@ protected:
             access->Release();
             ASSERT_NE(form, nullptr);
             form->SetMessageBoxes(m_boxes);
+
             form->SetLocale(std::make_shared<ui::FixedLocale>(u"."));
             // A handler that ends with an exception ends silently on screen; here it fails the test.
             form->SetFailureHook([this](const ui::HandlerFailure& failure) {
@@ -140,10 +155,19 @@ protected:
         return hosted;
     }
 
+    /// The user closes the window of the control opened `which`-th (PrepareToRelease).
+    void CloseWindow(size_t which = 0)
+    {
+        OnFrame([&] { EXPECT_EQ(m_hosted.at(which)->Close(), S_OK); });
+        m_forms.at(which) = nullptr;
+    }
+
     /// Runs `action` with the form of the control opened `which`-th, on the frame thread.
     void OnForm(const std::function<void(ui::Form&)>& action, size_t which = 0)
     {
-        OnFrame([&] { action(*m_forms.at(which)); });
+        ui::Form* form = m_forms.at(which);
+        ASSERT_NE(form, nullptr) << "window " << which << " is closed";
+        OnFrame([&] { action(*form); });
     }
     /// Repeats `check` on the frame thread until it holds; false (with the page on
     /// show) when only the guard ended the wait.
@@ -177,6 +201,34 @@ protected:
         OnForm([&](ui::Form& form) { form.Clock().Advance(milliseconds); }, which);
     }
 
+    /// Opens a control and runs its start-up until its Information page is filled.
+    void StartUp()
+    {
+        Open();
+        const size_t which = m_forms.size() - 1;
+        Advance(1200, which);
+        ASSERT_TRUE(Until(
+            [&](ui::Form& form) {
+                return Panel(form, 1) == u"Connected" && !Box(form, m_model.informationBox).empty();
+            },
+            which));
+    }
+    /// The texts of the message boxes shown so far.
+    std::vector<std::string> BoxTexts()
+    {
+        std::vector<std::string> texts;
+        OnFrame([&] {
+            for (const ui::ShownMessageBox& box : m_boxes->Shown())
+                texts.push_back(Narrow(box.text));
+        });
+        return texts;
+    }
+    /// Waits until a message box has been shown; false when only the guard ended the wait.
+    bool UntilABox()
+    {
+        return Until([&](ui::Form&) { return !m_boxes->Shown().empty(); });
+    }
+
     static std::u16string Box(ui::Form& form, int index)
     {
         return form.Get<ui::TextBox>(u"txtParameter", index).Text();
@@ -196,6 +248,17 @@ protected:
         return false;
     }
 
+    /// The user selects `item` in `combo`; false when the list lacks it.
+    static bool Choose(ui::Form& form, std::u16string_view combo, std::u16string_view item)
+    {
+        ui::ComboBox& box = form.Get<ui::ComboBox>(combo);
+        for (int index = 0; index < box.ItemCount(); ++index)
+            if (box.Item(index) == item)
+                return box.UserSelect(index);
+        ADD_FAILURE() << Narrow(combo) << " has no item " << Narrow(item);
+        return false;
+    }
+
     /// The commands the device answered so far, in order.
     std::vector<CDeviceCommandRecord> DeviceCommands() { return m_channel->ChannelLog().DeviceCommands(); }
     /// The device commands numbered `command`.
@@ -209,6 +272,7 @@ protected:
     }
 
     const HostedModel& m_model;
+    const LONG m_liveBefore = CKitObject::LiveObjects();
     std::shared_ptr<CSimHartDevice> m_device;
     CFrameObjectRef<CParentHartChannel> m_channel;
     IDtmPtr m_dtm;

@@ -1,16 +1,23 @@
 // The TMX330's user interface end to end: its control hosted in the stand-in
 // frame, its business object online against a simulated TMX330, from the
-// start-up timer to a configuration write read back from the device.
+// start-up timer to a configuration write read back from the device, with two
+// windows, a control bound beside the window, a pumping message box and the
+// release of the DTM.
 #include "models/TMX330/TMX330Identity.h"
 
-#include "tests/e2e/ui/HostedUiRig.h"
+#include "tests/e2e/ui/TransmitterUiRig.h"
 
 #include "host/ChannelFaults.h"
+#include "host/HartData.h"
+#include "host/HexText.h"
+#include "host/KitEvent.h"
 #include "host/SimTransmitter.h"
+#include "host/StandInControl.h"
 
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/CommandButton.h"
 #include "platform/ui/OptionButton.h"
+#include "platform/win32/MessageQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -37,45 +44,13 @@ std::shared_ptr<CSimHartDevice> NamedTmx330()
     return device;
 }
 
-const HostedModel kTmx330{{kTMX330Identity, TMX330_PATH}, PRJTMX330DTM_PATH, &NamedTmx330};
+const HostedModel kTmx330{{kTMX330Identity, TMX330_PATH}, PRJTMX330DTM_PATH, &NamedTmx330, 9};
 
-class Tmx330UiTest : public HostedUiTest
+class Tmx330UiTest : public TransmitterUiTest
 {
 protected:
-    Tmx330UiTest() : HostedUiTest(kTmx330) {}
+    Tmx330UiTest() : TransmitterUiTest(kTmx330) {}
 
-    /// Opens the control and runs its start-up until the Information page is filled.
-    void StartUp()
-    {
-        Open();
-        Advance(1200);
-        ASSERT_TRUE(Until([](ui::Form& form) { return Panel(form, 1) == u"Connected" && !Box(form, 9).empty(); }));
-    }
-    /// The start-up, then the Configuration page filled from the device.
-    void ConfigurationPage()
-    {
-        StartUp();
-        OnForm([](ui::Form& form) { EXPECT_TRUE(ClickNode(form, u"Configuration")); });
-        ASSERT_TRUE(Until([](ui::Form& form) { return Box(form, 31) == u"100.00"; }));
-    }
-    /// The user enters `upperRange` as the upper range value and presses Write.
-    void WriteUpperRange(std::u16string_view upperRange)
-    {
-        OnForm([&](ui::Form& form) {
-            form.Get<ui::TextBox>(u"txtParameter", 31).SetText(upperRange);
-            EXPECT_TRUE(form.Get<ui::CommandButton>(u"cmdWriteParameter").UserClick());
-        });
-    }
-    /// The texts of the message boxes shown so far.
-    std::vector<std::string> BoxTexts()
-    {
-        std::vector<std::string> texts;
-        OnFrame([&] {
-            for (const ui::ShownMessageBox& box : m_boxes->Shown())
-                texts.push_back(Narrow(box.text));
-        });
-        return texts;
-    }
     /// Waits until a read the user asks for reached the device: whatever was sent
     /// before it has been served by then.
     void AfterARead()
@@ -160,7 +135,7 @@ TEST_F(Tmx330UiTest, AResponseCodeTheDeviceReturnsShowsItsMessage)
     ConfigurationPage();
     m_channel->Faults().Queue(CFaultTarget::Command(35), {.content = AnswerContent::ForcedCode, .value = 16});
     WriteUpperRange(u"150");
-    EXPECT_TRUE(Until([&](ui::Form&) { return !BoxTexts().empty(); }));
+    EXPECT_TRUE(UntilABox());
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Device returned response code 16!"});
 }
 
@@ -169,7 +144,7 @@ TEST_F(Tmx330UiTest, AWriteTheChannelRefusesShowsTheFailureAndClearsTheActivityP
     ConfigurationPage();
     m_channel->Script().SetDefault("IFdtCommunication::TransactionRequest", {.flag = VARIANT_FALSE});
     WriteUpperRange(u"150");
-    EXPECT_TRUE(Until([&](ui::Form&) { return !BoxTexts().empty(); }));
+    EXPECT_TRUE(UntilABox());
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Write to the device failed!"});
     EXPECT_TRUE(Until([](ui::Form& form) { return Panel(form, 4).empty(); }));
     EXPECT_TRUE(DeviceCommands(35).empty());
@@ -179,24 +154,12 @@ TEST_F(Tmx330UiTest, AWriteTheChannelRefusesShowsTheFailureAndClearsTheActivityP
 TEST_F(Tmx330UiTest, AFourMilliampTrimFixesTheCurrentTrimsItAndReleasesTheLoop)
 {
     StartUp();
-    OnForm([](ui::Form& form) {
-        EXPECT_TRUE(ClickNode(form, u"TRIM"));
-        EXPECT_TRUE(form.Get<ui::CommandButton>(u"cmd4mA").UserClick());
-    });
-    ASSERT_TRUE(Until([&](ui::Form&) {
-        return (m_device->Status() & CSimHartDevice::kStatusCurrentFixed) != 0 && m_device->LoopCurrent() == 4.0f;
-    })) << "fixed at 4 mA";
+    FixFourMilliamps();
     const size_t polls = DeviceCommands(2).size();
     Advance(3000);
     EXPECT_TRUE(Until([&](ui::Form&) { return DeviceCommands(2).size() > polls; })) << "the page reads the current";
 
-    OnForm([&](ui::Form& form) {
-        m_boxes->Answer(ui::IDYES);
-        form.Get<ui::TextBox>(u"txtParameter", 67).SetText(u"4.02");
-        EXPECT_TRUE(form.Get<ui::CommandButton>(u"cmdWriteParameter").UserClick());
-    });
-    ASSERT_TRUE(Until([&](ui::Form&) { return (m_device->Status() & CSimHartDevice::kStatusCurrentFixed) == 0; }))
-        << "the loop released";
+    TrimCurrentTo(u"4.02");
     const std::vector<CDeviceCommandRecord> trims = DeviceCommands(45);
     ASSERT_EQ(trims.size(), 1u);
     EXPECT_EQ(Narrow(trims[0].request), "4080A3D7");
@@ -205,7 +168,7 @@ TEST_F(Tmx330UiTest, AFourMilliampTrimFixesTheCurrentTrimsItAndReleasesTheLoop)
     ASSERT_EQ(fixes.size(), 2u);
     EXPECT_EQ(Narrow(fixes[0].request), "40800000");
     EXPECT_EQ(Narrow(fixes[1].request), "00000000");
-    EXPECT_EQ(BoxTexts().size(), 1u) << "the trim's one question";
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Look at Current, is it correct?"}) << "the trim's one question";
 }
 
 TEST_F(Tmx330UiTest, ClosingTheControlWhileTheCurrentIsFixedReleasesTheLoop)
@@ -220,8 +183,7 @@ TEST_F(Tmx330UiTest, ClosingTheControlWhileTheCurrentIsFixedReleasesTheLoop)
     ASSERT_TRUE(Until([&](ui::Form&) { return m_device->LoopCurrent() == 12.0f; })) << "the loop test at 12 mA";
     ASSERT_NE(m_device->Status() & CSimHartDevice::kStatusCurrentFixed, 0);
 
-    OnFrame([&] { EXPECT_EQ(m_hosted.at(0)->Close(), S_OK); });
-    m_forms.clear();
+    CloseWindow();
     EXPECT_TRUE(m_container->Log().WaitForCalls("IFdtContainer::UnlockDataSet", 1));
     const auto released = [&] { return (m_device->Status() & CSimHartDevice::kStatusCurrentFixed) == 0; };
     for (auto end = std::chrono::steady_clock::now() + kHangGuard;
@@ -231,6 +193,160 @@ TEST_F(Tmx330UiTest, ClosingTheControlWhileTheCurrentIsFixedReleasesTheLoop)
     const std::vector<CDeviceCommandRecord> fixes = DeviceCommands(40);
     ASSERT_FALSE(fixes.empty());
     EXPECT_EQ(Narrow(fixes.back().request), "00000000");
+}
+
+TEST_F(Tmx330UiTest, AWriteToAProtectedDeviceShowsTheProtection)
+{
+    ConfigurationPage();
+    Transmitter().SetWriteProtected(true);
+    WriteUpperRange(u"150");
+    EXPECT_TRUE(UntilABox());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"In Write Protect Mode!"});
+    const std::vector<CDeviceCommandRecord> writes = DeviceCommands(35);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].code, CSimHartDevice::kWriteProtected);
+    EXPECT_EQ(HartData::Float(m_device->Execute(15, {}).data, 3), 100.0f) << "the range stays";
+}
+
+TEST_F(Tmx330UiTest, AFourthVariableThatIsNotANumberShowsAsSuch)
+{
+    Transmitter().SetQvAvailable(false);
+    StartUp();
+    OnForm([](ui::Form& form) { EXPECT_TRUE(ClickNode(form, u"Observe")); });
+    EXPECT_TRUE(Until([](ui::Form& form) { return Box(form, 72) == u"1.#QNAN"; }));
+    EXPECT_TRUE(Until([](ui::Form& form) { return !Box(form, 75).empty(); })) << "the other values are shown";
+    EXPECT_TRUE(m_boxes->Shown().empty());
+}
+
+TEST_F(Tmx330UiTest, SmallVanDusenConstantsReachTheDeviceExactlyAndReadBack)
+{
+    // Constants other than those the user enters, so that the write shows.
+    std::vector<BYTE> constants = {0x04, 0x85, 0x00};
+    for (const float value : {3.9083e-3f, -1.0e-7f, -1.0e-12f, 100.0f})
+        HartData::AppendFloat(constants, value);
+    ASSERT_EQ(m_device->Execute(31, constants).code, CSimHartDevice::kSuccess);
+    StartUp();
+    OnForm([](ui::Form& form) { EXPECT_TRUE(ClickNode(form, u"Callendar Van Dusen")); });
+    ASSERT_TRUE(Until([](ui::Form& form) { return Box(form, 29) == u"-0.000000100000"; }));
+
+    OnForm([](ui::Form& form) {
+        form.Get<ui::TextBox>(u"txtParameter", 29).SetText(u"-0.0000005775");
+        form.Get<ui::TextBox>(u"txtParameter", 30).SetText(u"-0.000000000004183");
+        EXPECT_TRUE(form.Get<ui::CommandButton>(u"cmdWriteParameter").UserClick());
+    });
+    const auto written = [&] {
+        const CHartReply reply = m_device->Execute(31, std::vector<BYTE>{0x04, 0x03});
+        return reply.data.size() < 15 ? std::u16string() : HexText::FromBytes(std::span(reply.data).subspan(7, 8));
+    };
+    ASSERT_TRUE(Until([&](ui::Form&) { return written() == u"B51B057FAC932D1D"; })) << "B and C as stored";
+    Advance(2000);
+    EXPECT_TRUE(Until([](ui::Form& form) { return Box(form, 29) == u"-0.000000577500"; })) << "the re-read";
+    EXPECT_TRUE(m_boxes->Shown().empty());
+}
+
+TEST_F(Tmx330UiTest, TwoWindowsOnOneDtmBothReceiveEveryAnswerAndOneOutlivesTheOther)
+{
+    StartUp();
+    StartUp();
+    OnForm([](ui::Form& form) { EXPECT_TRUE(ClickNode(form, u"Configuration")); });
+    for (size_t window : {0u, 1u})
+    {
+        SCOPED_TRACE(window);
+        EXPECT_TRUE(Until([](ui::Form& form) { return Box(form, 31) == u"100.00"; }, window));
+    }
+
+    CloseWindow(1);
+    EXPECT_EQ(FrameCalls("IFdtContainer::LockDataSet"), 1u) << "one lock, counted per window";
+    EXPECT_EQ(FrameCalls("IFdtContainer::UnlockDataSet"), 0u) << "held while a window is open";
+    WriteUpperRange(u"150");
+    ASSERT_TRUE(Until([&](ui::Form&) { return !DeviceCommands(35).empty(); }));
+    Advance(2000);
+    EXPECT_TRUE(Until([](ui::Form& form) { return Box(form, 31) == u"150.00"; })) << "the window left works";
+    EXPECT_TRUE(m_boxes->Shown().empty());
+}
+
+TEST_F(Tmx330UiTest, EveryAnswerReachesEveryBoundControlOnTheFrameThread)
+{
+    StartUp();
+    // A recording control bound beside the window, as the frame program binds its own.
+    CFrameObjectRef<CStandInControl> beside = CStandInControl::Create(m_frame);
+    beside->EnableBinding(u"PrjLQT50PHDTM.UserCntrl");
+    OnFrame([&] {
+        VARIANT_BOOL bound = VARIANT_FALSE;
+        EXPECT_EQ(beside->Init(_bstr_t(u"beside"), _bstr_t(std::u16string(CHostedControl::kFunctionCall).c_str()),
+                               m_dtm.GetInterfacePtr(), &bound),
+                  S_OK);
+        EXPECT_EQ(bound, VARIANT_TRUE);
+    });
+    OnForm([](ui::Form& form) { EXPECT_TRUE(ClickNode(form, u"Configuration")); });
+    EXPECT_TRUE(Until([](ui::Form& form) { return Box(form, 31) == u"100.00"; }));
+    const auto answered = [&] {
+        for (const CCall& call : beside->Log().Calls("IUpdateUI::UpdateUI"))
+            if (call.Text(1).find(u"UpperRange_Value") != std::u16string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(Until([&](ui::Form&) { return answered(); })) << "the window's read answered to both";
+    const std::vector<CCall> updates = beside->Log().Calls("IUpdateUI::UpdateUI");
+    for (size_t index = 0; index < updates.size(); ++index)
+    {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(updates[index].ThreadId(), m_frame.ThreadId());
+    }
+    OnFrame([&] {
+        VARIANT_BOOL released = VARIANT_FALSE;
+        EXPECT_EQ(beside->PrepareToRelease(&released), S_OK);
+        EXPECT_EQ(released, VARIANT_TRUE);
+    });
+    beside.Reset();
+}
+
+TEST_F(Tmx330UiTest, AnAnswerDuringAPumpingMessageBoxWaitsUntilTheBoxCloses)
+{
+    StartUp();
+    StartUp();
+    bool otherFilled = false;
+    std::u16string shownInside;
+    OnForm([&](ui::Form& form) {
+        EXPECT_TRUE(ClickNode(form, u"Configuration"));
+        // While the box is open the frame thread serves the business object's calls:
+        // the other window takes the answer, this one keeps it for later.
+        m_boxes->Answer(ui::IDOK, [&] {
+            ui::Form& other = *m_forms.at(1);
+            const CKitTimeLimit limit(kKitHangGuard);
+            while (!(otherFilled = Box(other, 31) == u"100.00") && limit.Left() > 0)
+            {
+                MSG message{};
+                while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                {
+                    TranslateMessage(&message);
+                    DispatchMessageW(&message);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            shownInside = Box(form, 31);
+        });
+        EXPECT_EQ(form.MessageBox(u"Wait", u"Test", ui::MessageBoxIcon::None, ui::MessageBoxButtons::Ok), ui::IDOK);
+    });
+    EXPECT_TRUE(otherFilled) << "the worker was not held up by the open box";
+    EXPECT_EQ(Narrow(shownInside), "") << "no update ran inside the box";
+    EXPECT_TRUE(Until([](ui::Form& form) { return Box(form, 31) == u"100.00"; })) << "the kept answer";
+}
+
+TEST_F(Tmx330UiTest, TheReleaseOfTheDtmClosesAnOpenWindowThroughItsCloseRequest)
+{
+    StartUp();
+    OnForm([](ui::Form& form) { EXPECT_TRUE(ClickNode(form, u"Observe")); });
+    EXPECT_TRUE(Until([](ui::Form& form) { return !Box(form, 75).empty(); })) << "polling";
+    ReleaseCommunication();
+    End(m_dtm);
+    const auto requests = m_container->Log().Calls("IFdtActiveX::CloseActiveXControlRequest");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Text(0), m_hosted.at(0)->InvokeId());
+    EXPECT_FALSE(m_hosted.at(0)->IsOpen()) << "closed inside the request";
+    m_forms.clear();
+    EXPECT_EQ(FrameCalls("IFdtContainer::UnlockDataSet"), FrameCalls("IFdtContainer::LockDataSet"));
+    // The teardown finds every kit object gone: nothing kept the frame or the channel.
 }
 
 } // namespace
