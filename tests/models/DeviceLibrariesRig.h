@@ -16,6 +16,7 @@
 #include "tests/ui/common/TextTrace.h"
 
 #include "host/FrameThread.h"
+#include "host/KitEvent.h"
 #include "host/StandInFrame.h"
 
 #include "platform/com/Activation.h"
@@ -187,19 +188,20 @@ protected:
         });
         m_frame.Drain();
     }
-    /// DllCanUnloadNow of the loaded library, once the frame thread is idle.
+    /// DllCanUnloadNow of the loaded library once the frame thread is idle and the library
+    /// may be unloaded, or at the hang guard.
     long CanUnload(const std::string& path)
     {
-        long result = -1;
-        for (int i = 0; i < 200; ++i)
+        // The last destructor may run on another thread, later on a loaded machine.
+        const CKitTimeLimit limit(kKitHangGuard);
+        for (;;)
         {
             m_frame.Drain();
-            result = CanUnloadNow(path);
-            if (result != S_FALSE)
-                break;
+            const long result = CanUnloadNow(path);
+            if (result != S_FALSE || limit.Left() == 0)
+                return result;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return result;
     }
     std::u16string Functions(const IDtmPtr& dtm)
     {

@@ -79,7 +79,7 @@ TEST_F(TransmitterLibrariesTest, EachModelIsCreatedByItsClassIdAndBothProgIdsAnd
         EXPECT_EQ(ClassOf(identity.versionIndependentProgId), identity.classId);
         IDtmPtr dtm = Create(identity.classId);
         ASSERT_TRUE(dtm);
-        EXPECT_EQ(CanUnload(m_paths[i]), S_FALSE) << "an object lives";
+        EXPECT_EQ(CanUnloadNow(m_paths[i]), S_FALSE) << "an object lives";
         Enable(dtm);
         End(dtm);
         EXPECT_EQ(CanUnload(m_paths[i]), S_OK) << "the last object went with its release";
