@@ -6,6 +6,7 @@
 #include "devices/common/DeviceLock.h"
 #include "devices/transmitter/DeviceDocuments.h"
 
+#include "framework/communication/ApartmentWait.h"
 #include "framework/documents/DTMInformationDocument.h"
 #include "framework/documents/DTMParameterDocument.h"
 #include "framework/documents/DeviceType.h"
@@ -107,7 +108,14 @@ bool CDTMCoreImpl::OnPrepareToReleaseCommunication(bool& signalsLater)
     signalsLater = true;
     m_releasing = true;
     if (m_connection.IsConnected())
-        m_connection.Disconnect();
+    {
+        // The response queue serves one waiter: the disconnect waits for the exchange
+        // under way (the worker's connect, a request) to end. The frame thread keeps
+        // taking calls meanwhile, which that exchange's state report may need.
+        CApartmentLock lock(&DeviceLock());
+        if (m_connection.IsConnected())
+            m_connection.Disconnect();
+    }
     SetStatusText(kDisconnected);
     JoinShutdownThread();
     const auto [thread, id] = Threading::StartThread(this, &CDTMCoreImpl::ShutdownThread);
