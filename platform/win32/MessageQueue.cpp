@@ -326,13 +326,17 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
             slice = static_cast<DWORD>(std::clamp<decltype(left)>(left, 0, kForeignPumpSlice));
         }
         const DWORD result = WaitAnyLocked(lock, raw, input, slice);
-        if (result != WAIT_TIMEOUT || (milliseconds != INFINITE && WaitClockNow() >= deadline))
+        if (result != WAIT_TIMEOUT)
             return result;
+        // Every slice that passed lets the toolkit run, the last one too: a loaded
+        // machine may take the whole wait in one slice.
         lock.unlock();
         const std::function<void()> pump = t_foreignPump; // the pump may replace itself
         if (pump)
             pump();
         lock.lock();
+        if (milliseconds != INFINITE && WaitClockNow() >= deadline)
+            return WAIT_TIMEOUT;
     }
 }
 
