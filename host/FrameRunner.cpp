@@ -180,7 +180,7 @@ bool CFrameRunner::CloseUi()
     m_uiOpen = false;
     m_print.Note(m_options.uiSeconds ? "the user interface stays open " + std::to_string(*m_options.uiSeconds) + " s"
                                      : "the user interface stays open until its window is closed");
-    if (m_ui->Hold() && m_options.uiSeconds)
+    if (m_ui->Hold())
         m_print.Note("its window was closed");
     PrintRecorded();
     CFrameUi::CClosed closed;

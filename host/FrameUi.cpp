@@ -59,13 +59,18 @@ CFrameUi::COpened CFrameUi::Open(IUnknown* dtm, CCallScript& frameScript)
     VARIANT_BOOL shown = VARIANT_FALSE;
     if (FAILED(opened.hr = hosted->Control()->QueryInterface(uuidof<IUiWindow>(), reinterpret_cast<void**>(&window))) ||
         FAILED(opened.hr = window->ShowWindow(&shown)))
+    {
+        // The toolkit failed: the control is closed again.
+        Close();
         return opened;
+    }
     opened.shown = shown == VARIANT_TRUE;
     if (!opened.shown)
         return opened;
     m_window = window;
     {
         std::lock_guard lock(m_loop->lock);
+        m_loop->shown = true;
         m_loop->running = true;
     }
     // The toolkit's loop runs on the frame thread until the window closes; it serves
@@ -94,7 +99,7 @@ bool CFrameUi::Hold()
     if (!m_options.seconds)
     {
         m_loop->ended.wait(lock, closed);
-        return true;
+        return m_loop->shown;
     }
     const auto time = std::chrono::seconds(*m_options.seconds);
     if (m_loop->running)
@@ -114,7 +119,8 @@ CFrameUi::CClosed CFrameUi::Close()
     {
         VARIANT_BOOL saved = VARIANT_FALSE;
         closed.screenshotSaved =
-            m_window && SUCCEEDED(m_window->SaveScreenshot(_bstr_t(Utf8ToUtf16(m_options.screenshot)).GetBSTR(), &saved)) &&
+            m_window &&
+            SUCCEEDED(m_window->SaveScreenshot(_bstr_t(Utf8ToUtf16(m_options.screenshot)).GetBSTR(), &saved)) &&
             saved == VARIANT_TRUE;
     }
     if (m_options.dump)
@@ -127,6 +133,10 @@ CFrameUi::CClosed CFrameUi::Close()
     m_window = nullptr;
     closed.hr = m_hosted->Close();
     m_hosted.reset();
+    {
+        std::lock_guard lock(m_loop->lock);
+        m_loop->shown = false;
+    }
     closed.failures = std::move(*m_failures);
     return closed;
 }

@@ -55,9 +55,9 @@ public:
     /// What Close did.
     struct CClosed
     {
-        HRESULT hr = S_FALSE;                // CHostedControl::Close's
-        std::optional<bool> screenshotSaved; // none when no screenshot was asked for
-        std::u16string description;          // the form's, when a dump was asked for
+        HRESULT hr = S_FALSE;                 // CHostedControl::Close's
+        std::optional<bool> screenshotSaved;  // none when no screenshot was asked for
+        std::u16string description;           // the form's, when a dump was asked for
         std::vector<std::u16string> failures; // the handler failures since Open ("event: text")
     };
 
@@ -73,7 +73,7 @@ public:
     bool IsOpen() const;
     /// Any thread but the frame thread: waits until the window is closed, at most the
     /// seconds of the options; without them at once when no window is shown. True
-    /// when the window was closed (by its user) before the time was up.
+    /// when a shown window was closed (by its user) before any time was up.
     bool Hold();
     /// Frame thread: the screenshot, the description, the window closed, the control
     /// closed (PrepareToRelease and released).
@@ -85,7 +85,8 @@ private:
     {
         std::mutex lock;
         std::condition_variable ended;
-        bool running = false; // guarded by lock
+        bool shown = false;   // guarded by lock; from Open to Close
+        bool running = false; // guarded by lock; while the loop runs
     };
 
     CFrameThread& m_frame;
