@@ -90,8 +90,9 @@ void RunFrameSteady(benchmark::State& state, std::string_view steady, FrameStead
         Skip(state, "registration failed: ", registered.str());
         return;
     }
-    const CFrameOptions options = CFrameOptions::Read({"--quiet", "--wait-ms", "10000"},
-                                                      {.registry = DTM_BENCH_REGISTRY, .libraries = libraries});
+    const CFrameOptions options = CFrameOptions::Read(
+        {"--quiet", "--wait-ms", "10000"},
+        {.registry = DTM_BENCH_REGISTRY, .libraries = libraries, .controlLibraries = {}, .qtPlatform = ""});
     std::ostringstream printed;
     CFramePrinter print(printed, true);
     CFrameRunner runner(options, print);

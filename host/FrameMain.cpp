@@ -1,13 +1,16 @@
 // dtmframe: the command-line stand-in frame. It registers the business-object
 // libraries, then runs the default run (or a --script file) against a
 // simulated device and prints every call, event and update; see
-// FrameOptions.h for the command line and FrameScript.h for the steps.
+// FrameOptions.h for the command line and FrameScript.h for the steps. With --ui
+// the main thread is the frame's apartment and shows the user interface
+// (FrameRunner.h).
 #include "host/FrameOptions.h"
 #include "host/FramePrinter.h"
 #include "host/FrameRunner.h"
 
 #include "platform/dtmreg/RegistrationTool.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -43,7 +46,11 @@ std::string ReadScriptFile(const std::string& path)
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const CFrameDefaults defaults{.registry = DTM_FRAME_REGISTRY, .libraries = SplitPaths(DTM_FRAME_LIBRARIES)};
+    const char* qtPlatform = std::getenv("QT_QPA_PLATFORM");
+    const CFrameDefaults defaults{.registry = DTM_FRAME_REGISTRY,
+                                  .libraries = SplitPaths(DTM_FRAME_LIBRARIES),
+                                  .controlLibraries = SplitPaths(DTM_FRAME_CONTROLS),
+                                  .qtPlatform = qtPlatform ? qtPlatform : ""};
     CFrameOptions options;
     CFrameScript script;
     try

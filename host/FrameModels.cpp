@@ -5,19 +5,53 @@
 #include "host/SimTransmitter.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
-template <CSimTransmitter::Model Model>
-std::shared_ptr<CSimHartDevice> Transmitter(BYTE pollingAddress)
+/// The 8-character tag `tag` (upper case, blank-padded) in packed ASCII: four
+/// 6-bit characters in three bytes.
+std::vector<BYTE> PackedTag(std::string_view tag)
 {
-    return std::make_shared<CSimTransmitter>(Model, CSimDeviceOptions{.pollingAddress = pollingAddress});
+    std::string text(tag.substr(0, 8));
+    text.resize(8, ' ');
+    std::vector<BYTE> packed;
+    for (size_t at = 0; at < text.size(); at += 4)
+    {
+        unsigned bits = 0;
+        for (size_t k = 0; k < 4; ++k)
+            bits = bits << 6 | (static_cast<unsigned>(text[at + k]) & 0x3Fu);
+        packed.insert(packed.end(),
+                      {static_cast<BYTE>(bits >> 16), static_cast<BYTE>(bits >> 8), static_cast<BYTE>(bits)});
+    }
+    return packed;
+}
+
+/// `device` carrying the tag `tag`, written as a HART master writes it (command
+/// 18 with the descriptor and date it had).
+std::shared_ptr<CSimHartDevice> Tagged(std::shared_ptr<CSimHartDevice> device, std::string_view tag)
+{
+    std::vector<BYTE> identity = device->Execute(13, {}).data;
+    const std::vector<BYTE> packed = PackedTag(tag);
+    if (identity.size() >= packed.size())
+    {
+        std::copy(packed.begin(), packed.end(), identity.begin());
+        device->Execute(18, identity);
+    }
+    return device;
+}
+
+template <CSimTransmitter::Model Model>
+std::shared_ptr<CSimHartDevice> Transmitter(BYTE pollingAddress, std::string_view tag)
+{
+    return Tagged(std::make_shared<CSimTransmitter>(Model, CSimDeviceOptions{.pollingAddress = pollingAddress}), tag);
 }
 
 template <CSimConverter::Model Model>
-std::shared_ptr<CSimHartDevice> Converter(BYTE pollingAddress)
+std::shared_ptr<CSimHartDevice> Converter(BYTE pollingAddress, std::string_view tag)
 {
-    return std::make_shared<CSimConverter>(Model, CSimDeviceOptions{.pollingAddress = pollingAddress});
+    return Tagged(std::make_shared<CSimConverter>(Model, CSimDeviceOptions{.pollingAddress = pollingAddress}), tag);
 }
 
 constexpr CFrameModel kModels[] = {

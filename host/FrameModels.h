@@ -1,6 +1,7 @@
 // The five models as the command-line frame knows them: the name given to
 // --model, the business object's ProgID, the registration text its user
-// interface registers with, and the simulated device that stands for it.
+// interface registers with, and the simulated device that stands for it (its
+// tag the model's name, as the DTM's own tag is at first).
 //
 //   const CFrameModel* model = FindFrameModel("TMX330");
 //   channel->Bus().Attach(model->MakeDevice(address));
@@ -18,9 +19,9 @@ struct CFrameModel
     std::string_view progId;              // version-independent, "TMX330.DTMCore"
     std::u16string_view registrationText; // "PrjLQT50PHDTM.UserCntrl"
     bool transmitter;                     // false: a converter
-    std::shared_ptr<CSimHartDevice> (*makeDevice)(BYTE pollingAddress);
+    std::shared_ptr<CSimHartDevice> (*makeDevice)(BYTE pollingAddress, std::string_view tag);
 
-    std::shared_ptr<CSimHartDevice> MakeDevice(BYTE pollingAddress) const { return makeDevice(pollingAddress); }
+    std::shared_ptr<CSimHartDevice> MakeDevice(BYTE pollingAddress) const { return makeDevice(pollingAddress, name); }
 };
 
 std::span<const CFrameModel> FrameModels();

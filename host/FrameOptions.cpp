@@ -106,6 +106,14 @@ const std::string_view CFrameOptions::kUsage =
     "  --wait-ms MS         the bound of every wait for the DTM (default 60000)\n"
     "  --script FILE        run the steps of FILE instead of the default run\n"
     "  --quiet              print the failures and the summary only\n"
+    "  --ui                 once the DTM is online, open its user interface in a window (on\n"
+    "                       screen when a display is there, else on the platform\n"
+    "                       QT_QPA_PLATFORM names), beside the frame's own control; the\n"
+    "                       window closes before the release steps\n"
+    "  --ui-seconds N       keep the window open N seconds before it closes (default: until\n"
+    "                       its user closes it)\n"
+    "  --ui-screenshot FILE save what the window shows as a PNG file just before it closes\n"
+    "  --ui-dump            print the page on show with its fields as the window closes\n"
     "  --help               this text\n"
     "Exit code: 0 when every step answered as expected, 1 otherwise, 2 for a usage error.\n";
 
@@ -114,6 +122,7 @@ CFrameOptions CFrameOptions::Read(const std::vector<std::string>& arguments, con
     CFrameOptions options;
     options.registry = defaults.registry;
     options.libraries = defaults.libraries;
+    bool registerNamed = false;
     std::string modelName;
     CArguments cursor(arguments);
     while (!cursor.AtEnd())
@@ -124,7 +133,10 @@ CFrameOptions CFrameOptions::Read(const std::vector<std::string>& arguments, con
         else if (option == "--registry")
             options.registry = cursor.Value(option);
         else if (option == "--register")
+        {
             options.libraries = cursor.Values(option, 1);
+            registerNamed = true;
+        }
         else if (option == "--progid")
             options.progId = cursor.Value(option);
         else if (option == "--model")
@@ -158,6 +170,14 @@ CFrameOptions CFrameOptions::Read(const std::vector<std::string>& arguments, con
             options.scriptFile = cursor.Value(option);
         else if (option == "--quiet")
             options.quiet = true;
+        else if (option == "--ui")
+            options.ui = true;
+        else if (option == "--ui-seconds")
+            options.uiSeconds = NumberOf(option, cursor.Value(option), 86400);
+        else if (option == "--ui-screenshot")
+            options.uiScreenshot = cursor.Value(option);
+        else if (option == "--ui-dump")
+            options.uiDump = true;
         else
             throw CFrameUsageError("unknown option '" + option + "'");
     }
@@ -175,6 +195,14 @@ CFrameOptions CFrameOptions::Read(const std::vector<std::string>& arguments, con
         (!options.requests.empty() || options.address || !options.saveFile.empty() || !options.loadFile.empty()))
         throw CFrameUsageError("--read, --write, --upload, --address, --save and --load change the default run; "
                                "with --script, write their steps in the script");
+    if (!options.ui && (options.uiSeconds || !options.uiScreenshot.empty() || options.uiDump))
+        throw CFrameUsageError("--ui-seconds, --ui-screenshot and --ui-dump go with --ui");
+    if (options.ui && !options.uiSeconds && (defaults.qtPlatform == "offscreen" || defaults.qtPlatform == "minimal"))
+        throw CFrameUsageError("--ui on the " + defaults.qtPlatform +
+                               " platform needs --ui-seconds: nobody can close a window there");
+    if (options.ui && !registerNamed)
+        options.libraries.insert(options.libraries.end(), defaults.controlLibraries.begin(),
+                                 defaults.controlLibraries.end());
     if (options.libraries.empty())
         throw CFrameUsageError("no library to register");
     return options;

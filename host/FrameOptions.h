@@ -20,8 +20,10 @@
 /// What the program knows before the command line: the build tree's places.
 struct CFrameDefaults
 {
-    std::string registry;               // the class-registry directory
-    std::vector<std::string> libraries; // registered unless --register names others
+    std::string registry;                      // the class-registry directory
+    std::vector<std::string> libraries;        // registered unless --register names others
+    std::vector<std::string> controlLibraries; // registered too with --ui, unless --register names others
+    std::string qtPlatform;                    // QT_QPA_PLATFORM's value, empty when unset
 };
 
 class CFrameOptions
@@ -52,4 +54,8 @@ public:
     std::uint32_t waitMs = 60000;
     std::string scriptFile;
     bool quiet = false;
+    bool ui = false;                        // --ui: the user interface in a window once online
+    std::optional<std::uint32_t> uiSeconds; // --ui-seconds: how long it stays open
+    std::string uiScreenshot;               // --ui-screenshot FILE
+    bool uiDump = false;                    // --ui-dump
 };

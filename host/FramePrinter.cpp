@@ -44,9 +44,9 @@ void CFramePrinter::Line(std::string_view text, bool ok)
     m_out.flush(); // a reader sees each line as it happens, also while the frame waits
 }
 
-void CFramePrinter::Indented(std::u16string_view text, bool ok)
+void CFramePrinter::Indented(std::u16string_view text, bool ok, bool asked)
 {
-    if (m_quiet && ok)
+    if (m_quiet && ok && !asked)
         return;
     const std::string narrow = Utf16ToUtf8(std::u16string(text));
     size_t start = 0;
@@ -117,6 +117,13 @@ void CFramePrinter::Plain(std::string_view text)
 {
     if (!m_quiet)
         m_out << text << "\n";
+}
+
+void CFramePrinter::Asked(std::string_view line, std::u16string_view text)
+{
+    m_out << m_step << " " << line << "\n";
+    Indented(text, true, true);
+    m_out.flush();
 }
 
 void CFramePrinter::Summary(size_t steps, size_t failedSteps)

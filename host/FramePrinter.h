@@ -5,7 +5,8 @@
 // below; every recorded frame event and control update is one line with its
 // thread (marked "frame" when it ran on the frame thread), its texts below.
 // A call or event that is not what the frame expected is marked FAIL. Quiet,
-// only the failures and the summary are printed. The main thread only.
+// only the failures, the summary and what was asked for (the form's
+// description) are printed. One thread at a time: the script's.
 //
 //   CFramePrinter print(std::cout, quiet);
 //   print.Call(step, "IDtm::Environment", hr, "VARIANT_TRUE", {}, true);
@@ -38,6 +39,9 @@ public:
     void Note(std::string_view text, bool ok = true);
     /// Lines that are not about a step (registration), printed unless quiet.
     void Plain(std::string_view text);
+    /// A line with `text` indented below it that was asked for (the form's
+    /// description), printed also when quiet.
+    void Asked(std::string_view line, std::u16string_view text);
     void Summary(size_t steps, size_t failedSteps);
 
     /// "0x80004005".
@@ -46,7 +50,7 @@ public:
 private:
     void Line(std::string_view text, bool ok);
     /// `text` indented below the last line, line by line.
-    void Indented(std::u16string_view text, bool ok);
+    void Indented(std::u16string_view text, bool ok, bool asked = false);
 
     std::ostream& m_out;
     const bool m_quiet;

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 DTM_SMARTPTR_TYPEDEF(IStream);
 
@@ -124,10 +125,18 @@ IStreamPtr StreamOf(const std::vector<std::uint8_t>& bytes)
 
 } // namespace
 
-CFrameRunner::CFrameRunner(const CFrameOptions& options, CFramePrinter& print) : m_options(options), m_print(print)
+CFrameRunner::CFrameRunner(const CFrameOptions& options, CFramePrinter& print)
+    : m_options(options), m_print(print),
+      m_ownedFrameThread(options.ui ? std::make_unique<CFrameThread>(CFrameThread::adoptCallingThread)
+                                    : std::make_unique<CFrameThread>()),
+      m_frameThread(*m_ownedFrameThread)
 {
     m_print.SetFrameThread(m_frameThread.ThreadId());
     m_frame = CStandInFrame::Create(m_frameThread);
+    if (options.ui)
+        m_ui = std::make_unique<CFrameUi>(
+            m_frameThread,
+            CFrameUiOptions{.seconds = options.uiSeconds, .screenshot = options.uiScreenshot, .dump = options.uiDump});
     NewControl();
     m_channel = CParentHartChannel::Create();
     m_frame->SetSchemaPath(Wide(options.schemas));
@@ -140,12 +149,62 @@ CFrameRunner::CFrameRunner(const CFrameOptions& options, CFramePrinter& print) :
 
 CFrameRunner::~CFrameRunner()
 {
+    m_ui.reset();
     DropInstance();
     m_control.Reset();
     m_frameThread.Drain();
     m_channel.Reset();
     m_frame.Reset();
     m_frameThread.Invoke([] { CoFreeUnusedLibraries(); });
+}
+
+bool CFrameRunner::OpenUi()
+{
+    CFrameUi::COpened opened;
+    OnFrame([&] {
+        opened = m_dtm ? m_ui->Open(m_dtm.GetInterfacePtr(), m_frame->Script())
+                       : CFrameUi::COpened{.hr = kNoInstance, .shown = false, .progId = {}};
+        return opened.hr;
+    });
+    const bool ok = SUCCEEDED(opened.hr);
+    m_print.Call("user interface " + (opened.progId.empty() ? std::string("(none)") : Narrow(opened.progId)), opened.hr,
+                 ok ? (opened.shown ? "shown in a window" : "no display: headless") : Refusal(opened.hr), {}, ok);
+    m_uiOpen = ok;
+    return ok;
+}
+
+bool CFrameRunner::CloseUi()
+{
+    if (!m_uiOpen)
+        return true;
+    m_uiOpen = false;
+    m_print.Note(m_options.uiSeconds ? "the user interface stays open " + std::to_string(*m_options.uiSeconds) + " s"
+                                     : "the user interface stays open until its window is closed");
+    if (m_ui->Hold())
+        m_print.Note("its window was closed");
+    PrintRecorded();
+    CFrameUi::CClosed closed;
+    OnFrame([&] {
+        closed = m_ui->Close();
+        return closed.hr;
+    });
+    bool ok = true;
+    if (closed.screenshotSaved)
+    {
+        m_print.Note((*closed.screenshotSaved ? "screenshot saved into " : "no screenshot saved into ") +
+                         m_options.uiScreenshot,
+                     *closed.screenshotSaved);
+        ok = *closed.screenshotSaved;
+    }
+    if (m_options.uiDump)
+        m_print.Asked("the form on show:", closed.description);
+    // A handler that failed ends silently on screen; the frame tells.
+    for (const std::u16string& failure : closed.failures)
+        m_print.Note("a handler of the user interface failed: " + Narrow(failure), false);
+    ok = ok && closed.failures.empty();
+    const bool released = SUCCEEDED(closed.hr); // S_FALSE: the business object closed it already
+    m_print.Call("user interface closed: IDtmActiveXControl::PrepareToRelease", closed.hr, "", {}, released);
+    return ok && released;
 }
 
 void CFrameRunner::NewControl()
@@ -199,15 +258,38 @@ void CFrameRunner::ApplyFaults()
 
 int CFrameRunner::Run(const CFrameScript& script)
 {
+    if (!m_ui || !m_frameThread.IsCurrent())
+        return RunSteps(script);
+    // The frame's apartment is this thread: it serves the frame while the script runs.
+    int status = 1;
+    std::thread steps([&] {
+        status = RunSteps(script);
+        m_frameThread.Quit();
+    });
+    m_frameThread.RunUntilQuit();
+    steps.join();
+    return status;
+}
+
+int CFrameRunner::RunSteps(const CFrameScript& script)
+{
     m_stepNumber = 0;
     m_failedSteps = 0;
     for (const CFrameStepLine& step : script.Steps())
     {
         m_print.BeginStep(++m_stepNumber, step);
-        if (!RunStep(step))
+        const bool releases = step.step == FrameStep::Unbind || step.step == FrameStep::ReleaseCommunication ||
+                              step.step == FrameStep::Release;
+        bool ok = !releases || CloseUi();
+        ok = RunStep(step) && ok;
+        if (ok && m_ui && !m_uiOpen && step.step == FrameStep::Connect)
+            ok = OpenUi();
+        if (!ok)
             ++m_failedSteps;
         PrintRecorded();
     }
+    if (!CloseUi())
+        ++m_failedSteps;
     DropInstance();
     PrintRecorded();
     m_print.Summary(m_stepNumber, m_failedSteps);

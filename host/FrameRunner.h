@@ -16,6 +16,16 @@
 // object blocks the thread) is printed as a failure and ends the process with
 // exit code 1, since nothing of the run can then be released.
 //
+// With --ui the frame's apartment is the calling (main) thread, adopted, since
+// the toolkit's application and the window live there, and Run plays the
+// script on a second thread while the main thread serves the frame's queue.
+// Once a connect step has brought the DTM online, the business object's own
+// control is opened and shown (CFrameUi); the kit's control stays bound beside
+// it, so the script's requests keep their road and their answers reach the
+// window too. Before the first release step (unbind, release-communication,
+// release), or at the end of the run, the window is held open as --ui-seconds
+// says, its screenshot saved and its form printed as asked, and it is closed.
+//
 //   CFramePrinter print(std::cout, options.quiet);
 //   const int exitCode = CFrameRunner(options, print).Run(options.Script());
 #pragma once
@@ -23,12 +33,14 @@
 #include "host/FrameOptions.h"
 #include "host/FramePrinter.h"
 #include "host/FrameThread.h"
+#include "host/FrameUi.h"
 #include "host/ParentHartChannel.h"
 #include "host/StandInControl.h"
 #include "host/StandInFrame.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,7 +53,8 @@ public:
     CFrameRunner(const CFrameRunner&) = delete;
     CFrameRunner& operator=(const CFrameRunner&) = delete;
 
-    /// Runs every step; 0 when each answered as expected, else 1.
+    /// Runs every step; 0 when each answered as expected, else 1. With --ui it is
+    /// called on the thread that made the runner, which serves the frame meanwhile.
     int Run(const CFrameScript& script);
 
     /// The channel, for a caller that wants its log (the benchmark).
@@ -57,6 +70,14 @@ public:
     bool RunStep(const CFrameStepLine& step);
 
 private:
+    /// Runs every step on the calling thread.
+    int RunSteps(const CFrameScript& script);
+    /// --ui: opens and shows the business object's control; false (printed) when it
+    /// could not be opened.
+    bool OpenUi();
+    /// --ui: holds the window open, saves its screenshot, prints its form and closes
+    /// it; true when nothing failed (also when none is open).
+    bool CloseUi();
     /// A new control with binding on, in place of the one before (released).
     void NewControl();
     void ApplyFaults();
@@ -111,8 +132,11 @@ private:
 
     const CFrameOptions& m_options;
     CFramePrinter& m_print;
-    CFrameThread m_frameThread;
+    std::unique_ptr<CFrameThread> m_ownedFrameThread; // adopting the calling thread with --ui
+    CFrameThread& m_frameThread;
     CFrameObjectRef<CStandInFrame> m_frame;
+    std::unique_ptr<CFrameUi> m_ui; // with --ui
+    bool m_uiOpen = false;          // the script's thread
     CFrameObjectRef<CStandInControl> m_control;
     CFrameObjectRef<CParentHartChannel> m_channel; // on an apartment of its own
     std::shared_ptr<CSimHartDevice> m_device;      // on the bus from the first connect on

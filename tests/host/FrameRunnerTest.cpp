@@ -59,8 +59,9 @@ protected:
         return m_runner.Run(CFrameScript::Read(script));
     }
 
-    CFrameOptions m_options =
-        CFrameOptions::Read({"--wait-ms", "300"}, {.registry = "/nonexistent", .libraries = {"/nonexistent.so"}});
+    CFrameOptions m_options = CFrameOptions::Read(
+        {"--wait-ms", "300"},
+        {.registry = "/nonexistent", .libraries = {"/nonexistent.so"}, .controlLibraries = {}, .qtPlatform = ""});
     std::ostringstream m_out;
     CFramePrinter m_print{m_out, false};
     CFrameRunner m_runner{m_options, m_print};

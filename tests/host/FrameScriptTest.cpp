@@ -39,11 +39,14 @@ std::string UsageError(Call&& call)
     return {};
 }
 
-const CFrameDefaults kDefaults{.registry = "/tmp/registry", .libraries = {"/lib/libTMX330.so"}};
+const CFrameDefaults kDefaults{.registry = "/tmp/registry",
+                               .libraries = {"/lib/libTMX330.so"},
+                               .controlLibraries = {"/lib/libPrjTMX330DTM.so"},
+                               .qtPlatform = ""};
 
-CFrameOptions Options(const std::vector<std::string>& arguments)
+CFrameOptions Options(const std::vector<std::string>& arguments, const CFrameDefaults& defaults = kDefaults)
 {
-    return CFrameOptions::Read(arguments, kDefaults);
+    return CFrameOptions::Read(arguments, defaults);
 }
 
 TEST(FrameScript, ReadsStepsWithTheirArgumentsAndSkipsCommentsAndBlankLines)
@@ -167,11 +170,19 @@ TEST(FrameOptions, RefusesCommandLinesThatCannotRun)
         {{"--script", "run.txt", "--read", "1"}, "with --script"},
         {{"--fault", "device:gone"}, "--fault 'device:gone' is none of"},
         {{"--register"}, "--register needs a value"},
+        {{"--ui-seconds", "3"}, "go with --ui"},
+        {{"--ui-dump"}, "go with --ui"},
+        {{"--ui-screenshot", "a.png"}, "go with --ui"},
+        {{"--ui", "--ui-seconds", "x"}, "--ui-seconds takes a number"},
+        {{"--ui", "--ui-screenshot"}, "--ui-screenshot needs a value"},
+        {{"--ui"}, "--ui on the offscreen platform needs --ui-seconds"},
     };
+    CFrameDefaults offscreen = kDefaults;
+    offscreen.qtPlatform = "offscreen";
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.message);
-        const std::string message = UsageError([&] { (void)Options(row.arguments); });
+        const std::string message = UsageError([&] { (void)Options(row.arguments, offscreen); });
         EXPECT_NE(message.find(row.message), std::string::npos) << message;
     }
 }
@@ -195,6 +206,20 @@ TEST(FrameOptions, TakeTheModelFromTheProgIdUnlessNamed)
         SCOPED_TRACE(row.model);
         EXPECT_EQ(Options(row.arguments).model->name, row.model);
     }
+}
+
+TEST(FrameOptions, TheUserInterfaceRegistersTheControlsUnlessTheLibrariesAreNamed)
+{
+    const CFrameOptions shown = Options({"--ui", "--ui-seconds", "2", "--ui-screenshot", "ui.png", "--ui-dump"});
+    EXPECT_TRUE(shown.ui);
+    EXPECT_EQ(shown.uiSeconds, 2u);
+    EXPECT_EQ(shown.uiScreenshot, "ui.png");
+    EXPECT_TRUE(shown.uiDump);
+    EXPECT_EQ(shown.libraries, (std::vector<std::string>{"/lib/libTMX330.so", "/lib/libPrjTMX330DTM.so"}));
+    EXPECT_EQ(Options({"--ui"}).uiSeconds, std::nullopt) << "until its user closes the window";
+    EXPECT_EQ(Options({}).libraries, kDefaults.libraries) << "no control without --ui";
+    EXPECT_EQ(Options({"--ui", "--register", "/a.so"}).libraries, std::vector<std::string>{"/a.so"});
+    EXPECT_EQ(Words(Options({"--ui"}).Script()), Words(Options({}).Script())) << "the steps stay the default run's";
 }
 
 TEST(FrameOptions, TheStepOptionsChangeTheDefaultRun)

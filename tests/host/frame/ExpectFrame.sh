@@ -3,6 +3,8 @@
 #   ExpectFrame.sh CODE [PATTERN...] -- DTMFRAME [ARGUMENT...]
 # passes when the program ends with exit code CODE and its output (standard
 # output and error together) matches every extended regular expression PATTERN.
+# With FRAME_EXPECT_PNG set, that file is removed first and must then hold a
+# PNG image.
 expected=$1
 shift
 patterns=""
@@ -12,6 +14,7 @@ $1"
   shift
 done
 shift
+[ -n "${FRAME_EXPECT_PNG:-}" ] && rm -f "$FRAME_EXPECT_PNG"
 output=$("$@" 2>&1)
 status=$?
 printf '%s\n' "$output"
@@ -27,4 +30,9 @@ printf '%s\n' "$patterns" | while IFS= read -r pattern; do
     exit 1
   fi
 done || failed=1
+if [ -n "${FRAME_EXPECT_PNG:-}" ] &&
+  [ "$(od -An -tx1 -N8 "$FRAME_EXPECT_PNG" 2>/dev/null | tr -d ' \n')" != "89504e470d0a1a0a" ]; then
+  echo "EXPECTED a PNG image in $FRAME_EXPECT_PNG"
+  failed=1
+fi
 exit "$failed"
