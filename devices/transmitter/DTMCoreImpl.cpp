@@ -113,8 +113,13 @@ bool CDTMCoreImpl::OnPrepareToReleaseCommunication(bool& signalsLater)
         // under way (the worker's connect, a request) to end. The frame thread keeps
         // taking calls meanwhile, which that exchange's state report may need.
         CApartmentLock lock(&DeviceLock());
-        if (m_connection.IsConnected())
-            m_connection.Disconnect();
+        // A disconnect the parent refuses or answers with an error is logged, and the
+        // release goes on: the shutdown thread ends the provider's connection anyway.
+        static_cast<void>(StandardCatchSet::Log(DTM_HANDLER_LOCATION(u"CDTMCoreImpl::OnPrepareToReleaseCommunication"),
+                                                GetTag(), [&] {
+                                                    if (m_connection.IsConnected())
+                                                        m_connection.Disconnect();
+                                                }));
     }
     SetStatusText(kDisconnected);
     JoinShutdownThread();

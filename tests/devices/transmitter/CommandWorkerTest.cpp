@@ -584,8 +584,11 @@ TEST_F(CommandWorkerTest, TheReleaseDisconnectsOnceSignalsOnceAndRefusesLaterReq
     {
         const char* name;
         bool connected;
+        bool disconnectFails = false;
     };
-    for (const Case c : {Case{"connected", true}, Case{"offline", false}})
+    // A disconnect the parent answers with an error still ends in the release: a DTM
+    // that refused every later preparation could never be released.
+    for (const Case c : {Case{"connected", true}, Case{"offline", false}, Case{"disconnect fails", true, true}})
     {
         SCOPED_TRACE(c.name);
         m_container->Log().Clear();
@@ -600,6 +603,9 @@ TEST_F(CommandWorkerTest, TheReleaseDisconnectsOnceSignalsOnceAndRefusesLaterReq
             ASSERT_TRUE(WaitOnline(1));
         }
         EXPECT_EQ(Settle(dtm), c.connected);
+        if (c.disconnectFails)
+            m_channel->Faults().Queue(CFaultTarget::Kind(ParentRequest::Disconnect),
+                                      CChannelFault{.content = AnswerContent::CommunicationError});
 
         EXPECT_EQ(PrepareReleaseOfCommunication(m_frame, dtm), VARIANT_TRUE);
         EXPECT_EQ(dtm->Core().GetStatusText().view(), u"Disconnected");
