@@ -128,7 +128,10 @@ protected:
 TEST_F(Cnv40FUiTest, OpensReadsItsIdentificationAndClosesCleanly)
 {
     StartUp();
-    EXPECT_FALSE(DeviceCommands(13).empty()) << "group 1";
+    // Group 1 is read at the start-up timer and again at the online notice; the
+    // window closes once the device has served both reads (ordering code last).
+    EXPECT_TRUE(Until([&](ui::Form&) { return DeviceCommands(142).size() == 2; }));
+    EXPECT_EQ(DeviceCommands(13).size(), 2u) << "group 1";
     CloseWindow();
     EXPECT_TRUE(m_container->Log().WaitForCalls("IFdtContainer::UnlockDataSet", 1));
     EXPECT_TRUE(m_boxes->Shown().empty());

@@ -142,7 +142,6 @@ protected:
             access->Release();
             ASSERT_NE(form, nullptr);
             form->SetMessageBoxes(m_boxes);
-
             form->SetLocale(std::make_shared<ui::FixedLocale>(u"."));
             // A handler that ends with an exception ends silently on screen; here it fails the test.
             form->SetFailureHook([this](const ui::HandlerFailure& failure) {
