@@ -72,6 +72,10 @@ CCall CCallLog::Record(std::string_view name, std::vector<CCallArgument> argumen
 {
     std::lock_guard lock(m_lock);
     m_calls.emplace_back(std::string(name), std::move(arguments), GetCurrentThreadId(), g_nextOrder.fetch_add(1));
+    auto places = m_placesByName.find(name);
+    if (places == m_placesByName.end())
+        places = m_placesByName.emplace(std::string(name), std::vector<size_t>{}).first;
+    places->second.push_back(m_calls.size() - 1);
     for (HANDLE waiter : m_waiters)
         SetEvent(waiter);
     return m_calls.back();
@@ -87,9 +91,9 @@ std::vector<CCall> CCallLog::Calls(std::string_view name) const
 {
     std::lock_guard lock(m_lock);
     std::vector<CCall> calls;
-    for (const CCall& call : m_calls)
-        if (call.Name() == name)
-            calls.push_back(call);
+    if (const std::vector<size_t>* places = PlacesLocked(name))
+        for (const size_t place : *places)
+            calls.push_back(m_calls[place]);
     return calls;
 }
 
@@ -110,16 +114,22 @@ size_t CCallLog::Count(std::string_view name) const
 CCall CCallLog::CallOf(std::string_view name, size_t index) const
 {
     std::lock_guard lock(m_lock);
-    for (const CCall& call : m_calls)
-        if (call.Name() == name && index-- == 0)
-            return call;
-    throw std::out_of_range("CCallLog::CallOf: no such call");
+    const std::vector<size_t>* places = PlacesLocked(name);
+    if (!places || index >= places->size())
+        throw std::out_of_range("CCallLog::CallOf: no such call");
+    return m_calls[(*places)[index]];
+}
+
+const std::vector<size_t>* CCallLog::PlacesLocked(std::string_view name) const
+{
+    const auto found = m_placesByName.find(name);
+    return found == m_placesByName.end() ? nullptr : &found->second;
 }
 
 size_t CCallLog::CountLocked(std::string_view name) const
 {
-    return static_cast<size_t>(
-        std::count_if(m_calls.begin(), m_calls.end(), [name](const CCall& call) { return call.Name() == name; }));
+    const std::vector<size_t>* places = PlacesLocked(name);
+    return places ? places->size() : 0;
 }
 
 bool CCallLog::WaitForCalls(std::string_view name, size_t count, DWORD milliseconds) const
@@ -155,4 +165,5 @@ void CCallLog::Clear()
 {
     std::lock_guard lock(m_lock);
     m_calls.clear();
+    m_placesByName.clear();
 }

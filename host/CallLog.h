@@ -20,6 +20,8 @@
 #include "host/KitEvent.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -115,7 +117,11 @@ public:
 private:
     size_t CountLocked(std::string_view name) const;
 
+    /// The places in m_calls of the calls of `name`; null when there is none.
+    const std::vector<size_t>* PlacesLocked(std::string_view name) const;
+
     mutable std::mutex m_lock;
-    std::vector<CCall> m_calls;            // guarded by m_lock
+    std::vector<CCall> m_calls;                                             // guarded by m_lock
+    std::map<std::string, std::vector<size_t>, std::less<>> m_placesByName; // guarded by m_lock: index of m_calls
     mutable std::vector<HANDLE> m_waiters; // guarded by m_lock: events set by every Record
 };

@@ -152,6 +152,7 @@ void CCommunicationProvider::Terminate()
         CApartmentLock lock(&m_stateLock);
         m_status = nullptr;
     }
+    DropKeptParents();
     EndOptimize();
 }
 
@@ -186,12 +187,20 @@ void CCommunicationProvider::CheckRequestLocked(const OLECHAR* function, Incomin
         throw CBaseException(DTM_LOCATION(function), ERR_INVALID_COMMUNICATION_REFERENCE, g_emptyText);
 }
 
-IFdtCommunicationPtr CCommunicationProvider::GetParentLocked(const OLECHAR* function)
+IFdtCommunicationPtr CCommunicationProvider::GetParentLocked(const OLECHAR* function, bool keep)
 {
-    IFdtCommunicationPtr parent = m_interfaceAccess ? m_interfaceAccess->GetFdtCommunication() : nullptr;
+    IFdtInterfaceAccess* access = m_interfaceAccess;
+    const auto fetch = [access]() -> IFdtCommunicationPtr { return access ? access->GetFdtCommunication() : nullptr; };
+    IFdtCommunicationPtr parent = keep ? m_parents.ForCurrentThread(fetch) : fetch();
     if (!parent)
         throw CBaseException(DTM_LOCATION(function), ERR_INVALID_COMMUNICATION_POINTER, g_emptyText);
     return parent;
+}
+
+void CCommunicationProvider::DropKeptParents()
+{
+    // Released here, with no provider lock held: each release calls the parent's apartment.
+    static_cast<void>(m_parents.TakeAll());
 }
 
 IFdtCommunicationEventsPtr CCommunicationProvider::GetCallback()
@@ -203,6 +212,8 @@ IFdtCommunicationEventsPtr CCommunicationProvider::GetCallback()
 void CCommunicationProvider::ConnectRequest(const _bstr_t& invokeId, const _bstr_t& protocolId, const _bstr_t& document)
 {
     StandardCatchSet::Rethrow(DTM_HANDLER_LOCATION(kConnectRequest), [&] {
+        // A new connection fetches its parent anew: the frame may have set another.
+        DropKeptParents();
         CApartmentLock lock(&m_stateLock);
         CheckRequestLocked(kConnectRequest, IncomingCondition::IFdtCommunication_ConnectRequest, false);
         // A second connect while one is under way would leave the first unsettled.
@@ -252,6 +263,7 @@ void CCommunicationProvider::DisconnectRequest(const _bstr_t& invokeId, const _b
         const CBaseException failure = StandardCatchSet::Collect(DTM_HANDLER_LOCATION(kDisconnectRequest), [&] {
             hr = parent->DisconnectRequest(invokeId.GetBSTR(), document.GetBSTR(), &accepted);
         });
+        DropKeptParents();
 
         // An accepted request is left to its response, which may already be on the
         // events thread, holding the state lock while it reports the new state to the
@@ -300,6 +312,7 @@ void CCommunicationProvider::Abort(const _bstr_t& document)
         CancelAllPending();
         lock.Unlock();
         (void)parent->Abort(document.GetBSTR());
+        DropKeptParents();
         CApartmentLock again(&m_stateLock);
         SetDisconnected();
     });
@@ -310,7 +323,7 @@ _bstr_t CCommunicationProvider::GetSupportedProtocols()
     return StandardCatchSet::Rethrow(DTM_HANDLER_LOCATION(kGetSupportedProtocols), [&] {
         CApartmentLock lock(&m_stateLock);
         CheckRequestLocked(kGetSupportedProtocols, IncomingCondition::IFdtCommunication_GetSupportedProtocols, false);
-        const IFdtCommunicationPtr parent = GetParentLocked(kGetSupportedProtocols);
+        const IFdtCommunicationPtr parent = GetParentLocked(kGetSupportedProtocols, false);
         lock.Unlock();
         _bstr_t protocols;
         const HRESULT hr = parent->GetSupportedProtocols(protocols.GetAddress());

@@ -16,7 +16,9 @@
 // provider's own events thread (CommunicationEventsThread.h), complete the
 // matching record and hand it to the response queue, where the requesting
 // thread waits for it (WaitForResponse). Events never fail towards the parent:
-// they log and return.
+// they log and return. Each requesting thread fetches the parent once per
+// connection and keeps it (CParentPerThread) until the next connect, a
+// disconnect or abort it sends, or Terminate.
 //
 // Locks: the state lock (active flag, status, connection state, reference,
 // parent version, and a request's steps up to the parent call), then the
@@ -34,6 +36,7 @@
 #include "framework/communication/CommunicationEventsThread.h"
 #include "framework/communication/CommunicationTransaction.h"
 #include "framework/communication/IOptimizable.h"
+#include "framework/communication/ParentPerThread.h"
 #include "framework/communication/ResponseQueue.h"
 
 #include "framework/dtmbase/DTMStateTypes.h"
@@ -147,7 +150,7 @@ public:
     // IFdtCommunicationEvents2
     void OnConnectResponse2(BSTR invokeId, BSTR parentVersion, BSTR response) override;
 
-    // IOptimizable: the kept parent only holds it alive; requests fetch it afresh.
+    // IOptimizable: the kept parent only holds it alive; requests use their own.
     void Optimize() override;
     void EndOptimize() override;
 
@@ -217,7 +220,11 @@ private:
     /// check `condition` and throws 546 when `needsReference` and none is held.
     void CheckRequestLocked(const OLECHAR* function, IncomingCondition condition, bool needsReference);
     /// The parent's IFdtCommunication; 542 from `function` when there is none.
-    IFdtCommunicationPtr GetParentLocked(const OLECHAR* function);
+    /// With `keep`, the calling thread's kept one (fetched and kept on its first
+    /// request of the connection), else fetched afresh.
+    IFdtCommunicationPtr GetParentLocked(const OLECHAR* function, bool keep = true);
+    /// Releases the parents the request threads kept; with no provider lock held.
+    void DropKeptParents();
     /// The events proxy as the callback handed to the parent; null without one.
     IFdtCommunicationEventsPtr GetCallback();
     /// Cancels and leaves the connection when a reference is held, as Terminate does.
@@ -236,6 +243,7 @@ private:
     CRITICAL_SECTION m_pendingLock;                                    // re-entrant
     PendingMap m_pending;                                              // guarded by m_pendingLock; owns the records
     ConnectionState m_connectionState = ConnectionState::Disconnected; // guarded by m_stateLock
+    CParentPerThread m_parents;                                        // kept per request thread, for one connection
     IFdtCommunicationPtr m_optimizedParent;                            // guarded by m_stateLock
     DWORD m_optimizedThreadId = 0;                                     // guarded by m_stateLock
     IDTMStatus* m_status = nullptr;                                    // guarded by m_stateLock; not owned

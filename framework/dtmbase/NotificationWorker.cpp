@@ -27,13 +27,11 @@ _Notification::_Notification(DWORD cookie, LONG reason, const _bstr_t& text)
 
 void _Notification::Execute()
 {
-    const IDtmActiveXControlPtr control = GetGIT().GetInterface<IDtmActiveXControl>(m_cookie);
-    if (!control)
-        return;
+    // The control's IUpdateUI straight from the table: one call into its apartment.
     IUpdateUIPtr update;
-    const HRESULT hr = control.QueryInterface(IID_IUpdateUI, &update);
-    if (hr == E_NOINTERFACE)
-        return;
+    const HRESULT hr = GetGIT().QueryInterface(m_cookie, update);
+    if (hr == E_INVALIDARG || hr == E_NOINTERFACE)
+        return; // the cookie no longer resolves, or the control has no IUpdateUI
     if (FAILED(hr))
         _com_issue_error(hr);
     if (!update)

@@ -68,22 +68,31 @@ DWORD CGIT::RegisterInterface(IUnknown* object, REFIID iid)
     return cookie;
 }
 
-IUnknown* CGIT::GetInterfaceFromTable(DWORD cookie, REFIID iid)
+HRESULT CGIT::QueryTable(DWORD cookie, REFIID iid, IUnknown*& found)
 {
+    found = nullptr;
     if (cookie == 0)
-        return nullptr;
+        return E_INVALIDARG;
     const IGlobalInterfaceTablePtr table = Table(true);
     if (!table)
         _com_issue_error(E_POINTER);
-    void* found = nullptr;
-    const HRESULT hr = table->GetInterfaceFromGlobal(cookie, iid, &found);
+    void* given = nullptr;
+    const HRESULT hr = table->GetInterfaceFromGlobal(cookie, iid, &given);
     if (FAILED(hr))
     {
-        if (found)
-            static_cast<IUnknown*>(found)->Release();
-        return nullptr;
+        if (given)
+            static_cast<IUnknown*>(given)->Release();
+        return hr;
     }
-    return static_cast<IUnknown*>(found);
+    found = static_cast<IUnknown*>(given);
+    return hr;
+}
+
+IUnknown* CGIT::GetInterfaceFromTable(DWORD cookie, REFIID iid)
+{
+    IUnknown* found = nullptr;
+    static_cast<void>(QueryTable(cookie, iid, found));
+    return found;
 }
 
 IUnknownPtr CGIT::GetInterface(DWORD cookie, REFIID iid)

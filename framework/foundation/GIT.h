@@ -51,6 +51,19 @@ public:
     /// _com_error E_POINTER.
     IUnknownPtr GetInterface(DWORD cookie, REFIID iid);
 
+    /// GetInterface that tells why nothing came: S_OK with `found` set; E_INVALIDARG for
+    /// cookie 0 or an unknown or revoked cookie; else the object's answer to the query for
+    /// I (E_NOINTERFACE when it lacks it). One call into the object's apartment, where
+    /// fetching its registered interface and querying that would take two.
+    template <class I>
+    HRESULT QueryInterface(DWORD cookie, _com_ptr_t<I>& found)
+    {
+        IUnknown* given = nullptr;
+        const HRESULT hr = QueryTable(cookie, uuidof<I>(), given);
+        found = _com_ptr_t<I>(static_cast<I*>(given), false);
+        return hr;
+    }
+
     /// GetInterface typed as the interface asked for.
     template <class I>
     _com_ptr_t<I> GetInterface(DWORD cookie)
@@ -69,6 +82,8 @@ private:
     static IGlobalInterfaceTablePtr CreateStandardTable();
     /// The owned pointer of interface `iid` for `cookie`, or null.
     IUnknown* GetInterfaceFromTable(DWORD cookie, REFIID iid);
+    /// The table's answer for `cookie` and `iid`; `found` owns what it gave.
+    HRESULT QueryTable(DWORD cookie, REFIID iid, IUnknown*& found);
 
     const TableCreator m_create;
     CRITICAL_SECTION m_cs;            // guards m_table

@@ -4,7 +4,6 @@
 #include "framework/communication/CommunicationProvider.h"
 
 #include "framework/foundation/BaseException.h"
-#include "framework/foundation/CommunicationError.h"
 #include "framework/foundation/Conversions.h"
 #include "framework/foundation/NamespaceManager.h"
 #include "framework/foundation/ProcessServices.h"
@@ -147,10 +146,11 @@ void CHartAccessSynchron::WaitForAnswer(const OLECHAR* function, const _bstr_t& 
 void CHartAccessSynchron::ValidateResponseXML(const _bstr_t& response)
 {
     StandardCatchSet::Rethrow(DTM_HANDLER_LOCATION(u"CHartAccessSynchron::ValidateResponseXML"), [&] {
-        if (ContainsCommunicationError(response))
+        // One parse serves the check and the queries that follow.
+        m_extractor.LoadXML(response);
+        if (m_extractor.HasCommunicationError())
             throw CBaseException(DTM_LOCATION(u"CHartAccessSynchron::ValidateResponseXML"), ERR_FDT_COMMUNICATION_ERROR,
                                  response);
-        m_extractor.LoadXML(response);
     });
 }
 

@@ -45,6 +45,11 @@ BYTE CHartXMLExtractor::GetStatusByte(const _bstr_t& query)
     return static_cast<BYTE>(text);
 }
 
+bool CHartXMLExtractor::HasCommunicationError()
+{
+    return GetNode(u"//fdt:CommunicationError", false) != nullptr;
+}
+
 _bstr_t CHartXMLExtractor::GetResponseData()
 {
     const IXMLDOMNodePtr data = GetNode(u"//@byteArray", false);

@@ -32,6 +32,9 @@ public:
     /// Makes `response` the current document (no validation). 526 for a text that
     /// does not load, which keeps the previous document.
     void LoadXML(const _bstr_t& response);
+    /// True when the current document holds an fdt:CommunicationError element
+    /// (a parent's communication error in place of a response). 528 without a document.
+    bool HasCommunicationError();
     /// The first "byteArray" attribute's text; "" when there is none.
     _bstr_t GetResponseData();
     /// The device status, the kind of status element (a communication status

@@ -1,5 +1,5 @@
 // Tests of CGIT: interface pointers handed between apartments, the cookie rules,
-// refused registrations and the guarded creation of the table.
+// the query that tells why nothing came, refused registrations and the guarded creation of the table.
 #include "framework/foundation/GIT.h"
 
 #include "framework/foundation/BaseException.h"
@@ -15,6 +15,8 @@
 #include <atomic>
 #include <memory>
 #include <vector>
+
+DTM_SMARTPTR_TYPEDEF(IStream);
 
 namespace {
 
@@ -113,6 +115,35 @@ TEST_F(GITTest, CallBackIntoTheWaitingCallerCompletes)
         EXPECT_EQ(callerBody, caller.Id());
     }));
     GetGIT().RevokeInterface(cookie);
+}
+
+TEST_F(GITTest, AQueryTellsAGoneCookieFromAMissingInterface)
+{
+    ApartmentThread owner;
+    ApartmentThread other;
+    DWORD cookie = 0;
+    ASSERT_TRUE(owner.Run([&] {
+        ITestCalleePtr callee(new CTestCallee(), false);
+        cookie = GetGIT().RegisterInterface(callee, IID_ITestCallee);
+    }));
+    ASSERT_TRUE(other.Run([&] {
+        ITestCalleePtr callee;
+        ASSERT_EQ(GetGIT().QueryInterface(cookie, callee), S_OK);
+        ASSERT_TRUE(callee);
+        DWORD ranOn = 0;
+        EXPECT_EQ(callee->WhereAmI(&ranOn), S_OK);
+        EXPECT_EQ(ranOn, owner.Id());
+
+        IStreamPtr stream;
+        EXPECT_EQ(GetGIT().QueryInterface(cookie, stream), E_NOINTERFACE);
+        EXPECT_FALSE(stream);
+        EXPECT_EQ(GetGIT().QueryInterface(0, callee), E_INVALIDARG);
+        EXPECT_FALSE(callee);
+    }));
+    GetGIT().RevokeInterface(cookie);
+    ITestCalleePtr gone;
+    EXPECT_EQ(GetGIT().QueryInterface(cookie, gone), E_INVALIDARG);
+    EXPECT_FALSE(gone);
 }
 
 TEST_F(GITTest, RefusedRegistrationThrows548)

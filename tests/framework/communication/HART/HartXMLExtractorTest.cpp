@@ -1,6 +1,7 @@
 // The HART response reader: one table of response documents against their
 // data and status or the error they raise, the reads before any document, and
-// a failed load that keeps the previous document.
+// a failed load that keeps the previous document, and the communication-error
+// check on the loaded document.
 #include "framework/communication/HART/HartXMLExtractor.h"
 
 #include "HartTestSupport.h"
@@ -138,6 +139,33 @@ TEST(HartXMLExtractorTest, ReadsNeedALoadedDocument)
     EXPECT_EQ(xmltest::RaisedCode([&] { (void)extractor.GetResponseData(); }), ERR_CLASS_NOT_INITIALIZED);
     EXPECT_EQ(xmltest::RaisedCode([&] { extractor.LoadXML(u"<FDT"); }), ERR_INVALID_XML_FORMAT);
     EXPECT_EQ(xmltest::RaisedCode([&] { (void)extractor.GetStatus(); }), ERR_CLASS_NOT_INITIALIZED);
+}
+
+TEST(HartXMLExtractorTest, ACommunicationErrorIsFoundInTheLoadedDocument)
+{
+    struct Case
+    {
+        const char* name;
+        _bstr_t response;
+        bool error;
+    };
+    const Case cases[] = {
+        {"a response", Response(std::u16string(kData) + kCommandResponse), false},
+        {"an error in the data-types namespace",
+         _bstr_t(u"<FDT xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><fdt:CommunicationError "
+                 u"communicationError='busy' tag='T'/></FDT>"),
+         true},
+        {"the name without a namespace", _bstr_t(u"<FDT><CommunicationError communicationError='busy'/></FDT>"), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CHartXMLExtractor extractor;
+        extractor.LoadXML(c.response);
+        EXPECT_EQ(extractor.HasCommunicationError(), c.error);
+    }
+    CHartXMLExtractor empty;
+    EXPECT_EQ(xmltest::RaisedCode([&] { (void)empty.HasCommunicationError(); }), ERR_CLASS_NOT_INITIALIZED);
 }
 
 TEST(HartXMLExtractorTest, AFailedLoadKeepsThePreviousDocument)
