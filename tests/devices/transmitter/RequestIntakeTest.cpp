@@ -256,6 +256,22 @@ protected:
         return *m_others.back();
     }
 
+    /// Posts the frame's final release of the DTM and waits until the frame thread runs
+    /// a function posted behind it, which it can only do while it pumps inside that
+    /// release (false when it never did); m_releaseReturned is set as the release returns.
+    bool ReleaseAndWaitUntilItPumps()
+    {
+        m_frame.Post([&] {
+            m_dtm->FinalRelease();
+            m_releaseReturned = true;
+        });
+        m_frame.Post([&] {
+            EXPECT_FALSE(m_releaseReturned.load());
+            m_pumpedDuringRelease.Set();
+        });
+        return m_pumpedDuringRelease.Wait();
+    }
+
     const LONG m_locksBefore = GetThisModule().GetLockCount();
     CFrameThread m_frame;
     CFrameObjectRef<CStandInFrame> m_container;
@@ -263,6 +279,8 @@ protected:
     IFdtCommunicationPtr m_communication;
     std::unique_ptr<CBoundDtm> m_dtm;
     std::vector<std::unique_ptr<CBoundDtm>> m_others;
+    std::atomic<bool> m_releaseReturned{false};
+    Event m_pumpedDuringRelease;
 };
 
 TEST_F(RequestIntakeTest, EveryRequestIsAnsweredOnceInOrderAndGroupOneFirstGetsTheOnlineNotice)
@@ -338,22 +356,12 @@ TEST_F(RequestIntakeTest, ReleasingTheDtmWaitsPumpingForTheRunningRequestAndDrop
     m_dtm->Write(u"8"); // waits in the queue
     m_frame.Invoke([&] { m_dtm->PrepareToRelease(); });
 
-    std::atomic<bool> releaseReturned{false};
-    Event pumpedDuringRelease;
-    m_frame.Post([&] {
-        m_dtm->FinalRelease();
-        releaseReturned = true;
-    });
-    // Dispatched only while the frame thread pumps: inside the destructor's wait,
-    // since the running request cannot end while this thread holds the lock.
-    m_frame.Post([&] {
-        EXPECT_FALSE(releaseReturned.load());
-        pumpedDuringRelease.Set();
-    });
-    ASSERT_TRUE(pumpedDuringRelease.Wait());
+    // The frame thread pumps inside the destructor's wait, since the running request
+    // cannot end while this thread holds the lock.
+    ASSERT_TRUE(ReleaseAndWaitUntilItPumps());
     held.Unlock();
     m_frame.Drain();
-    EXPECT_TRUE(releaseReturned.load());
+    EXPECT_TRUE(m_releaseReturned.load());
 }
 
 } // namespace
@@ -415,26 +423,16 @@ TEST_F(RequestIntakeTest, AnOnlineDtmTheFrameLetsGoOfWhileARequestWaitsForASilen
     m_frame.Invoke([&] { EXPECT_EQ(m_dtm->PrepareToRelease(), VARIANT_FALSE); });
     const size_t disconnects = m_channel->Log().Calls("IFdtCommunication::DisconnectRequest").size();
 
-    std::atomic<bool> releaseReturned{false};
-    Event pumpedDuringRelease;
-    m_frame.Post([&] {
-        m_dtm->FinalRelease();
-        releaseReturned = true;
-    });
-    // Dispatched only inside the end's pumping wait for the running request.
-    m_frame.Post([&] {
-        EXPECT_FALSE(releaseReturned.load());
-        pumpedDuringRelease.Set();
-    });
-    ASSERT_TRUE(pumpedDuringRelease.Wait());
+    // The end waits, pumping, for the running request.
+    ASSERT_TRUE(ReleaseAndWaitUntilItPumps());
     // The silent exchange ends at its time-out; then the connection ends and the
     // object with it.
     AdvanceTickCountForTesting(20000);
     m_frame.Drain();
     const DWORD released = GetRealTickCountForTesting();
-    while (!releaseReturned.load() && GetRealTickCountForTesting() - released < kHangGuard)
+    while (!m_releaseReturned.load() && GetRealTickCountForTesting() - released < kHangGuard)
         m_frame.Drain();
-    ASSERT_TRUE(releaseReturned.load());
+    ASSERT_TRUE(m_releaseReturned.load());
     EXPECT_EQ(m_channel->Log().Calls("IFdtCommunication::DisconnectRequest").size(), disconnects + 1);
     EXPECT_TRUE(m_channel->Connections().empty());
     EXPECT_FALSE(m_channel->HasCallback()) << "the events callback outlived the DTM";
