@@ -79,11 +79,24 @@ void CDTMCoreImpl::OnEndWithoutRelease()
     StopThreads();
     // Without the release of communication the parent still holds the connection
     // and the events callback, whose thread would wait for it at the provider's end.
-    static_cast<void>(StandardCatchSet::Log(DTM_HANDLER_LOCATION(u"CDTMCoreImpl::OnEndWithoutRelease"), GetTag(), [&] {
+    EndConnection(DTM_HANDLER_LOCATION(u"CDTMCoreImpl::OnEndWithoutRelease"));
+    m_provider.Terminate();
+}
+
+void CDTMCoreImpl::EndConnection(const CHandlerLocation& location)
+{
+    if (!m_connection.IsConnected())
+        return;
+    // The response queue serves one waiter: the disconnect waits for the exchange
+    // under way (the worker's connect, a request) to end. The frame thread keeps
+    // taking calls meanwhile, which that exchange's state report may need.
+    CApartmentLock lock(&DeviceLock());
+    // A disconnect the parent refuses or answers with an error is logged, and the
+    // release goes on: the provider's end ends the connection anyway.
+    static_cast<void>(StandardCatchSet::Log(location, GetTag(), [&] {
         if (m_connection.IsConnected())
             m_connection.Disconnect();
     }));
-    m_provider.Terminate();
 }
 
 bool CDTMCoreImpl::OnSetCommunication()
@@ -107,20 +120,7 @@ bool CDTMCoreImpl::OnPrepareToReleaseCommunication(bool& signalsLater)
 {
     signalsLater = true;
     m_releasing = true;
-    if (m_connection.IsConnected())
-    {
-        // The response queue serves one waiter: the disconnect waits for the exchange
-        // under way (the worker's connect, a request) to end. The frame thread keeps
-        // taking calls meanwhile, which that exchange's state report may need.
-        CApartmentLock lock(&DeviceLock());
-        // A disconnect the parent refuses or answers with an error is logged, and the
-        // release goes on: the shutdown thread ends the provider's connection anyway.
-        static_cast<void>(StandardCatchSet::Log(DTM_HANDLER_LOCATION(u"CDTMCoreImpl::OnPrepareToReleaseCommunication"),
-                                                GetTag(), [&] {
-                                                    if (m_connection.IsConnected())
-                                                        m_connection.Disconnect();
-                                                }));
-    }
+    EndConnection(DTM_HANDLER_LOCATION(u"CDTMCoreImpl::OnPrepareToReleaseCommunication"));
     SetStatusText(kDisconnected);
     JoinShutdownThread();
     const auto [thread, id] = Threading::StartThread(this, &CDTMCoreImpl::ShutdownThread);

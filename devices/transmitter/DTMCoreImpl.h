@@ -31,6 +31,7 @@
 #include "framework/communication/HART/SlaveAddressInfo.h"
 #include "framework/dtmbase/DTMBase.h"
 #include "framework/dtmbase/StringObject.h"
+#include "framework/foundation/StandardCatchSet.h"
 #include "framework/foundation/WorkerQueue.h"
 
 #include "platform/com/Bstr.h"
@@ -150,6 +151,8 @@ private:
     /// The request runner (pumping while a request runs), a shutdown thread and the
     /// worker, stopped and waited for (the frame's thread).
     void StopThreads();
+    /// Ends the connection, if any, under the device lock; a failure is logged.
+    void EndConnection(const CHandlerLocation& location);
     /// Waits, pumping, for a shutdown thread still running (the frame's thread).
     void JoinShutdownThread();
 
